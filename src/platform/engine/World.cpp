@@ -4,6 +4,7 @@
 #include <cassert>
 
 #include "platform/engine/Debug.h"
+#include "platform/engine/Input.h"
 
 namespace vn {
 namespace {
@@ -20,6 +21,7 @@ World::World(Clock* clock) {
   clock_ = clock;
   virtualClock_ = dynamic_cast<VirtualClock*>(clock);
   gCurrent = this;
+  Input::Reset();
 }
 
 World::~World() {
@@ -86,6 +88,7 @@ void World::Frame(float unscaledDelta) {
   time_.unscaledTime += unscaledDelta;
   time_.time += time_.deltaTime;
   ++time_.frameCount;
+  Input::BeginFrame();
 
   for (auto it = preHooks_.begin(); it != preHooks_.end();) {
     auto hook = it->second;  // a hook may remove itself
