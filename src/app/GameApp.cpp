@@ -18,6 +18,7 @@
 #include "platform/engine/Time.h"
 #include "platform/engine/World.h"
 #include "scenes/Scenes.h"
+#include "services/app/EmbeddedServer.h"
 #ifdef VN_HAS_WINDOW
 #include "platform/render/Window.h"
 #endif
@@ -112,6 +113,24 @@ int RunGame(const AppOptions& options) {
   std::filesystem::create_directories(profileDir, ec);
   Debug::SetLogFile(profileDir + "/vornelle.log");
   if (options.seed) Random::InitState(*options.seed);
+
+  // Without --server the game brings its own services, on this machine only.
+  std::unique_ptr<server::EmbeddedServer> embedded;
+  std::string serverUrl = options.server;
+  if (serverUrl.empty()) {
+    server::EmbeddedServerOptions so;
+    so.dataDir = profileDir + "/server";
+    so.threads = 2;
+    embedded = std::make_unique<server::EmbeddedServer>(so);
+    if (auto error = embedded->start()) {
+      std::cerr << "vornelle: cannot start the embedded server: " << error->message << "\n";
+      return 1;
+    }
+    serverUrl = "ws://127.0.0.1:" + std::to_string(embedded->port());
+    (options.automation ? std::cerr : std::cout)
+        << "embedded server listening 127.0.0.1:" << embedded->port() << std::endl;
+  }
+  Debug::Log("Server: " + serverUrl);
 
   VirtualClock virtualClock;
   World world(options.virtualTime ? static_cast<Clock*>(&virtualClock) : nullptr);
