@@ -17,6 +17,7 @@
 #include "platform/engine/SceneManager.h"
 #include "platform/engine/Time.h"
 #include "platform/engine/World.h"
+#include "platform/store/Device.h"
 #include "scenes/Scenes.h"
 #include "services/app/EmbeddedServer.h"
 #ifdef VN_HAS_WINDOW
@@ -113,6 +114,7 @@ int RunGame(const AppOptions& options) {
   std::filesystem::create_directories(profileDir, ec);
   Debug::SetLogFile(profileDir + "/vornelle.log");
   if (options.seed) Random::InitState(*options.seed);
+  Device::Open(profileDir, [](std::string_view line) { Debug::Log(line); });
 
   // Without --server the game brings its own services, on this machine only.
   std::unique_ptr<server::EmbeddedServer> embedded;
@@ -196,6 +198,7 @@ int RunGame(const AppOptions& options) {
         ::poll(&none, 0, 16);
       }
     }
+    PlayerPrefs().Save();
     return 0;
   }
 
@@ -236,6 +239,10 @@ int RunGame(const AppOptions& options) {
     return {{"ok", false}, {"error", "no window in headless mode"}};
   });
 #endif
+
+  driver.AddCommand("prefs", [](const std::string&) -> nlohmann::json {
+    return {{"ok", true}, {"prefs", nlohmann::json::parse(PlayerPrefs().ToJson())}};
+  });
 
   LineReader reader;
   // The first frame draws the starting scene before the first command is read.
