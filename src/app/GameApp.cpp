@@ -159,6 +159,9 @@ int RunGame(const AppOptions& options) {
   }
 #endif
 
+#ifdef VN_HAS_WINDOW
+  if (window) scenes::SetGalleryPictures(window->sprites().Names());
+#endif
   scenes::devOptions().seats = options.seats;
   scenes::devOptions().mode = options.mode;
   scenes::RegisterAll();

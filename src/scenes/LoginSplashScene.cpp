@@ -27,11 +27,6 @@ void BuildLoginSplash() {
 
 }  // namespace
 
-DevOptions& devOptions() {
-  static DevOptions options;
-  return options;
-}
-
-void RegisterAll() { SceneManager::RegisterScene("LoginSplash", BuildLoginSplash); }
+void RegisterLoginSplash() { SceneManager::RegisterScene("LoginSplash", BuildLoginSplash); }
 
 }  // namespace vn::scenes

@@ -17,4 +17,9 @@ struct DevOptions {
 };
 DevOptions& devOptions();
 
+// The picture names the "Gallery" scene shows.
+void SetGalleryPictures(std::vector<std::string> names);
+void RegisterGallery();
+void RegisterLoginSplash();
+
 }  // namespace vn::scenes
