@@ -29,6 +29,5 @@ Result<ListenAddress> parseListenAddress(std::string_view text);
 Result<ServerSecret> loadOrCreateSecret(const std::filesystem::path& dataDir);
 
 inline constexpr std::string_view kSecretFileName = "server.secret";
-inline constexpr std::string_view kDatabaseFileName = "vornelle.sqlite";
 
 }  // namespace vn::server

@@ -30,6 +30,12 @@ inline constexpr int kListenBacklog = 512;
 // Threads that run the network and request handlers.
 inline constexpr int kDefaultServerThreads = 4;
 
+// Keys a rate limiter tracks at once.
+inline constexpr std::size_t kRateLimiterMaxKeys = 100'000;
+
+// Request bodies: nesting deeper than this is refused before any field is read.
+inline constexpr int kJsonDepthMax = 8;
+
 // Stored files.
 inline constexpr std::size_t kServerSecretBytes = 32;
 inline constexpr std::chrono::milliseconds kDatabaseBusyTimeout{5000};
