@@ -64,10 +64,12 @@ SpriteImage DrawNeutral(ArtContext&) {
   Canvas cv(kBoardSpriteSize, kBoardSpriteSize);
   const float S = kBoardSpriteSize;
   // Frame: a deep blue rim with a light bevel, then the grid-line colour under every cell.
-  cv.Fill(RoundRect(0, 0, S, S, 20), Linear({0, 0}, Hex(0x43589A), {0, S}, Hex(0x27335F)));
+  // (The grid covers the frame's middle, so only its ring is painted.)
+  const Shape grid = RoundRect(kBoardMargin, kBoardMargin, kBoardSize, kBoardSize, 9);
+  cv.Fill(Subtract(RoundRect(0, 0, S, S, 20), Grow(grid, -4)),
+          Linear({0, 0}, Hex(0x43589A), {0, S}, Hex(0x27335F)));
   cv.Fill(Outline(RoundRect(1.5f, 1.5f, S - 3, S - 3, 18.5f), 1.2f), Color{1, 1, 1, 0.28f});
-  cv.Fill(RoundRect(kBoardMargin - 1.5f, kBoardMargin - 1.5f, kBoardSize + 3, kBoardSize + 3, 10),
-          Color{0, 0, 0, 0.35f}, 2.0f);
+  cv.Fill(Subtract(Grow(grid, 1.5f), Grow(grid, -4)), Color{0, 0, 0, 0.35f}, 2.0f);
   cv.Fill(RoundRect(kBoardMargin, kBoardMargin, kBoardSize, kBoardSize, 9), kGridLine);
 
   // Track cells.

@@ -31,7 +31,7 @@ Premul Load(uint32_t p) {
 uint32_t Store(Premul c) {
   if (c.a <= 0.0f) return 0;
   const float inv = 1.0f / c.a;
-  auto q = [](float v) { return static_cast<uint8_t>(std::lround(Clamp01(v) * 255.0f)); };
+  auto q = [](float v) { return static_cast<uint8_t>(Clamp01(v) * 255.0f + 0.5f); };
   return PackRgba(q(c.r * inv), q(c.g * inv), q(c.b * inv), q(c.a));
 }
 
@@ -292,11 +292,28 @@ void Canvas::Apply(const Shape& shape, const Paint* paint, float softness, Mode 
   const int y0 = std::max(0, static_cast<int>(std::floor(b.y0 * ppu_)));
   const int x1 = std::min(w_, static_cast<int>(std::ceil(b.x1 * ppu_)));
   const int y1 = std::min(h_, static_cast<int>(std::ceil(b.y1 * ppu_)));
+  const float edgePx = featherPx / 2;
   for (int y = y0; y < y1; ++y) {
+    int solidUntil = x0;  // pixels before this one are known to be fully inside
     for (int x = x0; x < x1; ++x) {
       const Vec2 p{(x + 0.5f) / ppu_, (y + 0.5f) / ppu_};
-      const float d = shape.sdf(p);
-      const float cov = Clamp01(0.5f - d * ppu_ / featherPx);
+      float cov = 1.0f;
+      if (x >= solidUntil) {
+        const float dPx = shape.sdf(p) * ppu_;
+        // Everything within |d| − edge of this pixel is on the same side of the edge, so
+        // the row can skip ahead outside and paint without asking inside. Shapes keep
+        // their distances honest to within a little, hence the margin.
+        const int run = static_cast<int>((std::abs(dPx) - edgePx) * 0.85f) - 1;
+        if (dPx >= edgePx) {
+          x += std::max(0, run);
+          continue;
+        }
+        if (dPx <= -edgePx) {
+          solidUntil = x + 1 + std::max(0, run);
+        } else {
+          cov = Clamp01(0.5f - dPx / featherPx);
+        }
+      }
       if (cov <= 0.0f) continue;
       float* dst = &px_[(static_cast<size_t>(y) * w_ + x) * 4];
       if (mode == Mode::Erase) {
@@ -334,6 +351,24 @@ void Canvas::DrawImage(const SpriteImage& image, Box dst, Color tint, float rota
                      std::max(1, static_cast<int>(std::ceil(dh))));
     src = &reduced;
   }
+  if (tint.r == 1 && tint.g == 1 && tint.b == 1 && tint.a == 1 &&
+      std::fmod(rotationDegrees, 360.0f) == 0.0f && dst.x0 * ppu_ == std::floor(dst.x0 * ppu_) &&
+      dst.y0 * ppu_ == std::floor(dst.y0 * ppu_) && image.width == static_cast<int>(dw) &&
+      image.height == static_cast<int>(dh)) {
+    BlitExact(image, static_cast<int>(dst.x0 * ppu_), static_cast<int>(dst.y0 * ppu_), tint, 0);
+    return;
+  }
+  if (image.width == image.height && image.width == static_cast<int>(dw) &&
+      image.height == static_cast<int>(dh) && dst.x0 * ppu_ == std::floor(dst.x0 * ppu_) &&
+      dst.y0 * ppu_ == std::floor(dst.y0 * ppu_) &&
+      std::fmod(std::fmod(rotationDegrees, 360.0f) + 360.0f, 90.0f) == 0.0f) {
+    // Quarter turns of a picture drawn at its own size map pixels onto pixels exactly.
+    const int quarter =
+        static_cast<int>(std::fmod(std::fmod(rotationDegrees, 360.0f) + 360.0f, 360.0f)) / 90;
+    BlitExact(image, static_cast<int>(dst.x0 * ppu_), static_cast<int>(dst.y0 * ppu_), tint,
+              quarter);
+    return;
+  }
   const Vec2 centre{(dst.x0 + dst.x1) / 2 * ppu_, (dst.y0 + dst.y1) / 2 * ppu_};
   const float sx = src->width / dw;
   const float sy = src->height / dh;
@@ -351,6 +386,33 @@ void Canvas::DrawImage(const SpriteImage& image, Box dst, Color tint, float rota
       const Premul s = Sample(*src, u, v);
       const float sa = s.a * tint.a;
       if (sa <= 0.0f) continue;
+      float* d = &px_[(static_cast<size_t>(y) * w_ + x) * 4];
+      d[0] = s.r * tint.r * tint.a + d[0] * (1 - sa);
+      d[1] = s.g * tint.g * tint.a + d[1] * (1 - sa);
+      d[2] = s.b * tint.b * tint.a + d[2] * (1 - sa);
+      d[3] = sa + d[3] * (1 - sa);
+    }
+  }
+}
+
+void Canvas::BlitExact(const SpriteImage& image, int ox, int oy, Color tint, int quarterTurns) {
+  const int n = image.width;
+  for (int sy = 0; sy < image.height; ++sy) {
+    for (int sx = 0; sx < image.width; ++sx) {
+      const uint32_t src = image.rgba[static_cast<size_t>(sy) * n + sx];
+      if (Alpha(src) == 0) continue;
+      // Clockwise quarter turns on screen (y down): (x, y) → (n − 1 − y, x).
+      int x = sx, y = sy;
+      for (int q = 0; q < quarterTurns; ++q) {
+        const int t = x;
+        x = n - 1 - y;
+        y = t;
+      }
+      x += ox;
+      y += oy;
+      if (x < 0 || y < 0 || x >= w_ || y >= h_) continue;
+      const Premul s = Load(src);
+      const float sa = s.a * tint.a;
       float* d = &px_[(static_cast<size_t>(y) * w_ + x) * 4];
       d[0] = s.r * tint.r * tint.a + d[0] * (1 - sa);
       d[1] = s.g * tint.g * tint.a + d[1] * (1 - sa);

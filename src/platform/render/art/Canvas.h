@@ -103,6 +103,8 @@ class Canvas {
  private:
   enum class Mode { Over, Atop, Erase };
   void Apply(const Shape& shape, const Paint* paint, float softness, Mode mode);
+  // A picture at its own pixel size, at a whole-pixel offset, turned by quarter turns.
+  void BlitExact(const SpriteImage& image, int ox, int oy, Color tint, int quarterTurns);
 
   int w_;
   int h_;
