@@ -74,9 +74,9 @@ void DrawEars(Canvas& cv, const Critter& k, Color fur, Color line) {
     case Ears::Long:
       for (float side : {-1.0f, 1.0f}) {
         const Vec2 base{48 + side * 11, 34};
-        const Shape ear = RotateShape(Ellipse(base + Vec2{0, -19}, 7.5f, 19), base, side * 12);
+        const Shape ear = RotateShape(Ellipse(base + Vec2{0, -14}, 7.5f, 15.5f), base, side * 14);
         Part(cv, ear, fur, line);
-        cv.Fill(RotateShape(Ellipse(base + Vec2{0, -18}, 3.8f, 14), base, side * 12), inner);
+        cv.Fill(RotateShape(Ellipse(base + Vec2{0, -13.5f}, 3.8f, 11), base, side * 14), inner);
       }
       break;
     case Ears::Floppy:

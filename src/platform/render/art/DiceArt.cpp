@@ -84,8 +84,8 @@ std::array<float, 9> RotationXYZ(float ax, float ay, float az) {
 
 // One tumbling frame: a cube turned by the frame's angles, lit from the top-left, with its
 // visible faces' pips, a ground shadow and a faint motion trail.
-SpriteImage RollFrame(int frame) {
-  Canvas cv(kDie + 8, kDie + 8);
+SpriteImage RollFrame(int frame, float ppu = 2.0f) {
+  Canvas cv(kDie + 8, kDie + 8, ppu);
   const Vec2 centre{30, 28};
   const float ax = 28.0f + 53.0f * frame;
   const float ay = 35.0f + 67.0f * frame;
@@ -181,6 +181,10 @@ SpriteImage Background(ArtContext&) {
 }
 
 }  // namespace
+
+SpriteImage DrawDiceRollFrame(int frame, float pixelsPerUnit) {
+  return RollFrame(frame, pixelsPerUnit);
+}
 
 void RegisterDiceArt(SpriteRegistry& out) {
   for (int v = 1; v <= 6; ++v) {

@@ -47,17 +47,16 @@ SpriteImage RenderContactSheet(SpriteLibrary& sprites, const std::vector<std::st
   return cv.ToSprite();
 }
 
-SpriteImage RenderBoardPreview(SpriteLibrary& sprites, float ppu) {
-  const float size = kBoardSpriteSize + 24;
-  Canvas cv(size, size, ppu);
-  cv.Fill(RoundRect(0, 0, size, size, 0), Linear({0, 0}, Hex(0x2E7BD6), {0, size}, Hex(0x1B4C9C)));
-  const float off = 12;
-  const Box boardBox{off, off, off + kBoardSpriteSize, off + kBoardSpriteSize};
+namespace {
+
+// The board with its demonstration pawns, its top-left corner at `off`.
+void DrawBoardScene(Canvas& cv, SpriteLibrary& sprites, Vec2 off) {
+  const Box boardBox{off.x, off.y, off.x + kBoardSpriteSize, off.y + kBoardSpriteSize};
   DropShadow(cv, RoundRect(boardBox.x0, boardBox.y0, kBoardSpriteSize, kBoardSpriteSize, 20),
              {0, 5}, 10, 0.45f);
   cv.DrawImage(*sprites.Find("board"), boardBox);
 
-  auto at = [&](GridCell c) { return SpritePoint(c) + Vec2{off, off}; };
+  auto at = [&](GridCell c) { return SpritePoint(c) + off; };
   auto pawnSprite = [&](int pos, bool pair) {
     const std::string name = std::string(pair ? "pawn_multiple_" : "pawn_") +
                              std::string(NameOf(kBoardSpriteColors[pos]));
@@ -70,9 +69,9 @@ SpriteImage RenderBoardPreview(SpriteLibrary& sprites, float ppu) {
   };
 
   // Bases: position 0 and 3 keep all four pawns home; 1 and 2 have pawns out.
-  for (int pos = 0; pos < 4; ++pos) {
+  for (int pos = 1; pos < 4; ++pos) {
     const auto spots = BaseSpots(pos);
-    const int home = (pos == 0 || pos == 3) ? 4 : 2;
+    const int home = pos == 3 ? 4 : 2;
     for (int i = 0; i < home; ++i) drawPawn(pos, at(spots[i]), 1.0f);
   }
   // Highlights on position 0's pawns, as when a six was rolled.
@@ -96,6 +95,75 @@ SpriteImage RenderBoardPreview(SpriteLibrary& sprites, float ppu) {
   // Home locks at the entrance of positions 0 and 3.
   cv.DrawSprite(*sprites.Find("home_lock"), at(HomeColumn(0)[0]), 0.8f);
   cv.DrawSprite(*sprites.Find("home_lock"), at(HomeColumn(3)[0]), 0.8f);
+}
+
+}  // namespace
+
+SpriteImage RenderBoardPreview(SpriteLibrary& sprites, float ppu) {
+  const float size = kBoardSpriteSize + 24;
+  Canvas cv(size, size, ppu);
+  cv.Fill(RoundRect(0, 0, size, size, 0), Linear({0, 0}, Hex(0x2E7BD6), {0, size}, Hex(0x1B4C9C)));
+  DrawBoardScene(cv, sprites, {12, 12});
+  return cv.ToSprite();
+}
+
+SpriteImage RenderTablePreview(SpriteLibrary& sprites, float ppu) {
+  Canvas cv(540, 960, ppu);
+  cv.DrawImage(*sprites.Find("table_background"), {0, 0, 540, 960});
+  DrawBoardScene(cv, sprites, {6, 216});
+
+  struct Seat {
+    Vec2 avatar;
+    float diceSide;  // the dice sits towards the middle of the screen
+    const char* name;
+    int avatarIndex;
+  };
+  const Seat seats[4] = {{{64, 830}, 1, "You", 0},
+                         {{64, 128}, 1, "Mira", 8},
+                         {{476, 128}, -1, "Oskar", 3},
+                         {{476, 830}, -1, "Tilde", 17}};
+  FontCache& fonts = sprites.fonts();
+  for (int pos = 0; pos < 4; ++pos) {
+    const Seat& s = seats[pos];
+    const Color colour = ColorOf(kBoardSpriteColors[pos]);
+    const bool current = pos == 0;
+    const float scale = 80.0f / 96.0f;
+    cv.DrawSprite(*sprites.Find("timer_ring_back"), s.avatar, scale);
+    cv.DrawSprite(*sprites.Find("avatar" + std::to_string(s.avatarIndex)), s.avatar, 0.78f);
+    cv.DrawSprite(*sprites.Find("avatar_frame"), s.avatar, scale);
+    if (current) {
+      // The running turn timer: three quarters left, drawn as the radial fill would.
+      cv.Fill(Arc(s.avatar, 44 * scale, 6 * scale, -90, 180), colour);
+    }
+    const Vec2 plate = s.avatar + Vec2{0, 52};
+    cv.DrawImage(*sprites.Find("avatar_panel"),
+                 {plate.x - 56, plate.y - 15, plate.x + 56, plate.y + 15});
+    DrawText(cv, fonts, s.name, FontFace::Bold, 14, plate, Hex(0xFFFFFF));
+    for (int k = 0; k < 5; ++k) {
+      const Vec2 dot = plate + Vec2{-20.0f + 10.0f * k, 24};
+      cv.DrawSprite(*sprites.Find("chance_marker"), dot, 0.9f,
+                    (pos == 1 && k < 2) ? ColorOf(PawnColor::Red) : Color{1, 1, 1, 1});
+    }
+    const Vec2 dice = s.avatar + Vec2{s.diceSide * 96, 0};
+    cv.DrawSprite(*sprites.Find("dice_background"), dice, 1.0f, colour);
+    cv.DrawSprite(*sprites.Find("dice" + std::to_string(pos == 0 ? 6 : pos + 2)), dice, 1.0f);
+    if (current) {
+      cv.DrawSprite(*sprites.Find("dice_arrow"), dice + Vec2{0, -56}, 0.9f);
+    } else {
+      cv.DrawSprite(*sprites.Find("dice_shadow"), dice, 1.0f);
+    }
+  }
+  // A finished seat wears its crown and place badge; another sent an emoji.
+  cv.DrawSprite(*sprites.Find("crown"), seats[3].avatar + Vec2{0, -46}, 0.9f, {1, 1, 1, 1}, 8);
+  cv.DrawSprite(*sprites.Find("place1"), seats[3].avatar + Vec2{30, 26}, 0.8f);
+  const Vec2 bubble{268, 124};
+  cv.DrawImage(*sprites.Find("chat_bubble_right"),
+               {bubble.x - 60, bubble.y - 32, bubble.x + 60, bubble.y + 24});
+  cv.DrawSprite(*sprites.Find("emoji10"), bubble + Vec2{0, -6}, 0.8f);
+  // Prize strip at the top.
+  cv.DrawImage(*sprites.Find("panel_dark"), {170, 14, 370, 58});
+  cv.DrawSprite(*sprites.Find("coin"), {196, 36}, 0.9f);
+  DrawText(cv, fonts, "PRIZE  2 000", FontFace::Bold, 16, {284, 36}, Hex(0xFFE27A));
   return cv.ToSprite();
 }
 

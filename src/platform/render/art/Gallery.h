@@ -29,4 +29,9 @@ SpriteImage RenderContactSheet(SpriteLibrary& sprites, const std::vector<std::st
 // 2 red, 3 blue), pawns in bases, on a shared cell, a pair, highlights and a home lock.
 SpriteImage RenderBoardPreview(SpriteLibrary& sprites, float pixelsPerUnit = 2.0f);
 
+// The whole 540 × 960 table as the match scene is meant to look: background, board with
+// pawns, four avatar panels with timers, dice (one ready to roll, three shadowed), missed-turn
+// dots, a crown and place badge, a chat bubble with an emoji and the prize strip.
+SpriteImage RenderTablePreview(SpriteLibrary& sprites, float pixelsPerUnit = 1.0f);
+
 }  // namespace vn::art

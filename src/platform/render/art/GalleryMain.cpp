@@ -54,11 +54,15 @@ int main(int argc, char** argv) {
   }
   if (!raw.empty() && only.empty()) return 0;
   bool ok = SavePng(vn::art::RenderContactSheet(sprites, only), dir + "/gallery.png");
-  if (only.empty()) ok = SavePng(vn::art::RenderBoardPreview(sprites), dir + "/board.png") && ok;
+  if (only.empty()) {
+    ok = SavePng(vn::art::RenderBoardPreview(sprites), dir + "/board.png") && ok;
+    ok = SavePng(vn::art::RenderTablePreview(sprites), dir + "/table.png") && ok;
+  }
   if (!ok) {
     std::fprintf(stderr, "art-gallery: could not write the pictures to %s\n", dir.c_str());
     return 1;
   }
-  std::printf("wrote %s/gallery.png%s\n", dir.c_str(), only.empty() ? " and board.png" : "");
+  std::printf("wrote %s/gallery.png%s\n", dir.c_str(),
+              only.empty() ? ", board.png and table.png" : "");
   return 0;
 }

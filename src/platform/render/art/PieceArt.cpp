@@ -43,8 +43,8 @@ void DrawPawn(Canvas& cv, Vec2 o, Color c, bool tintable) {
   cv.Fill(Circle(cap + Vec2{-1.3f, -1.3f}, 1.0f), Color{1, 1, 1, 0.85f});
 }
 
-SpriteImage Pawn(Color c, bool tintable) {
-  Canvas cv(kPawnW, kPawnH);
+SpriteImage Pawn(Color c, bool tintable, float ppu = 2.0f) {
+  Canvas cv(kPawnW, kPawnH, ppu);
   DrawPawn(cv, {0, 0}, c, tintable);
   return cv.ToSprite();
 }
@@ -181,6 +181,8 @@ SpriteImage AvatarFrame(ArtContext&) {
 }
 
 }  // namespace
+
+SpriteImage DrawPawnSprite(Color c, float pixelsPerUnit) { return Pawn(c, false, pixelsPerUnit); }
 
 void RegisterPieceArt(SpriteRegistry& out) {
   out.emplace_back("pawn", [](ArtContext&) { return Pawn({1, 1, 1, 1}, true); });

@@ -314,16 +314,14 @@ SpriteImage Logo(ArtContext& ctx) {
   Canvas cv(470, 200);
   // A soft glow behind the lettering.
   cv.Fill(Ellipse({235, 104}, 220, 70), Color{1, 0.85f, 0.4f, 0.25f}, 40);
-  if (const SpriteImage* die = ctx.sprites.Find("dice_roll3")) {
-    cv.DrawSprite(*die, {64, 56}, 1.45f, {1, 1, 1, 1}, -14);
-  }
-  if (const SpriteImage* pawn = ctx.sprites.Find("pawn_red")) {
-    cv.DrawSprite(*pawn, {410, 48}, 1.5f, {1, 1, 1, 1}, 12);
-  }
-  if (const SpriteImage* pawn = ctx.sprites.Find("pawn_blue")) {
-    cv.DrawSprite(*pawn, {438, 64}, 1.2f, {1, 1, 1, 1}, 20);
-  }
-  DrawTitleText(cv, ctx.fonts, "VORNELLE", 78, {235, 108}, Hex(0xFFF27A), Hex(0xFF8A1F), 5.5f,
+  // Drawn at this canvas's own resolution times the scale, so they stay crisp.
+  const float ppu = cv.scale();
+  cv.DrawSprite(DrawDiceRollFrame(3, ppu * 1.3f), {62, 58}, 1.3f, {1, 1, 1, 1}, -14);
+  cv.DrawSprite(DrawPawnSprite(ColorOf(PawnColor::Blue), ppu * 1.2f), {436, 62}, 1.2f, {1, 1, 1, 1},
+                18);
+  cv.DrawSprite(DrawPawnSprite(ColorOf(PawnColor::Red), ppu * 1.45f), {410, 50}, 1.45f,
+                {1, 1, 1, 1}, 8);
+  DrawTitleText(cv, ctx.fonts, "VORNELLE", 70, {235, 106}, Hex(0xFFF27A), Hex(0xFF8A1F), 5.5f,
                 kInkDark);
   // A ribbon under the name.
   const Shape ribbon = Grow(Polygon({{120, 150}, {350, 150}, {340, 184}, {130, 184}}), 2);
