@@ -57,12 +57,12 @@ void checkConsistent([[maybe_unused]] const Board& board) {
 
 }  // namespace
 
-bool canMove(const Board& board, PawnId p, int value) {
-  assert(board.validPawn(p) && validValue(value) && "a seat's own pawn and a dice value");
-  const Pawn& pw = board.pawn(p);
-  assert(!pw.travelling && "legality is asked of resting pawns");
-  if (!pw.isOnBoard()) return value == kLeaveBaseValue;
+namespace {
 
+// Master: pairs move by half the value and pairs block.
+bool canMoveWithPairs(const Board& board, PawnId p, int value) {
+  const Pawn& pw = board.pawn(p);
+  if (!pw.isOnBoard()) return value == kLeaveBaseValue;
   int steps = value;
   if (pw.inPair()) {
     if (steps % 2 != 0) return false;
@@ -70,28 +70,38 @@ bool canMove(const Board& board, PawnId p, int value) {
   }
   const int from = pw.currentPosition;
   const int destination = from + steps;
-
-  // Blockades are pairs, and pairs exist only in Master.
-  if (pairsAllowed(board.mode())) {
-    if (destination < kPathLength) {
-      const PawnList& there = board.cell(board.pathCellOf(p.seat, destination)).pawns;
-      if (there.size() == 2 && board.pawn(there[0]).inPair()) {
-        // A pair may take another seat's pair; nothing else lands on a pair.
-        return pw.inPair() && there[0].seat != p.seat;
-      }
+  if (destination < kPathLength) {
+    const PawnList& there = board.cell(board.pathCellOf(p.seat, destination)).pawns;
+    if (there.size() == 2 && board.pawn(there[0]).inPair()) {
+      // A pair may take another seat's pair; nothing else lands on a pair.
+      return pw.inPair() && there[0].seat != p.seat;
     }
-    const int lastChecked = std::min(destination, kFinishIndex);
-    for (int i = from + 1; i <= lastChecked; ++i) {
-      if (board.isBlockade(board.pathCellOf(p.seat, i))) return false;
-    }
+  }
+  const int lastChecked = std::min(destination, kFinishIndex);
+  for (int i = from + 1; i <= lastChecked; ++i) {
+    if (board.isBlockade(board.pathCellOf(p.seat, i))) return false;
   }
   if (from == kFinishIndex) return false;
   if (destination > kFinishIndex) return false;  // a pawn finishes only on the exact value
-  if (destination > kLastTrackIndex && needToKillOpponentToEnterHome(board.mode()) &&
-      !board.seat(p.seat).canEnterHome) {
-    return false;
-  }
-  return true;
+  return destination <= kLastTrackIndex || board.seat(p.seat).canEnterHome;
+}
+
+}  // namespace
+
+bool canMove(const Board& board, PawnId p, int value) {
+  assert(board.validPawn(p) && validValue(value) && "a seat's own pawn and a dice value");
+  assert(!board.pawn(p).travelling && "legality is asked of resting pawns");
+  if (pairsAllowed(board.mode())) return canMoveWithPairs(board, p, value);
+  // Without pairs nothing blocks: only base, overshoot and the home lock matter. Written
+  // without branches, as the answer is different for nearly every pawn and value.
+  const int from = board.pawn(p).currentPosition;
+  const int destination = from + value;
+  const bool inBase = from == kBasePosition;
+  const bool homeShut =
+      needToKillOpponentToEnterHome(board.mode()) & !board.seat(p.seat).canEnterHome;
+  const bool onBoardMove =
+      (destination <= kFinishIndex) & !(homeShut & (destination > kLastTrackIndex));
+  return (inBase & (value == kLeaveBaseValue)) | (!inBase & onBoardMove);
 }
 
 int moveScore(const Board& board, PawnId p, int value) {
@@ -289,10 +299,14 @@ DiceReaction reactToDiceValue(const Board& board, TurnState& turn, int seat, int
     turn.sixStepsCount = 0;
     turn.nextShotPossible = false;
   }
+  // Collected in registers first: the list's count would otherwise go through memory.
+  std::array<PawnId, kPawnsPerSeat> movable{};
+  int found = 0;
   for (int i = 0; i < kPawnsPerSeat; ++i) {
-    const PawnId p = pawnId(seat, i);
-    if (canMove(board, p, value)) r.movable.push_back(p);
+    movable[found] = pawnId(seat, i);
+    found += canMove(board, movable[found], value) ? 1 : 0;
   }
+  for (int i = 0; i < found; ++i) r.movable.push_back(movable[i]);
   const int count = r.movable.size();
   if (count == 2 && board.pawn(r.movable[1]).inPair()) {
     const PawnId last = r.movable[1];
