@@ -43,14 +43,12 @@ class MatchRandom : public rules::ScriptRandom {
   std::uint64_t state_;
 };
 
-// FNV-1a over what every roll did and the positions it left.
+// A running hash of what every roll did and the positions it left, one word at a time.
 class Fingerprint {
  public:
   void add(std::uint64_t v) {
-    for (int i = 0; i < 8; ++i) {
-      hash_ ^= (v >> (8 * i)) & 0xFF;
-      hash_ *= 0x100000001B3ull;
-    }
+    hash_ = (hash_ ^ v) * 0x100000001B3ull;
+    hash_ ^= hash_ >> 29;
   }
   std::uint64_t value() const { return hash_; }
 
