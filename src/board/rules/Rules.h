@@ -74,6 +74,13 @@ struct LandingResult {
 // pairs, protected cells, finishing and the carry-on follow. A pair that lands on a
 // protected cell parts, and exactly one of its two landings carries the turn on: the one
 // that comes last.
+//
+// A pawn controller starts a move with `startMove`, animates each traveller's hops, and
+// calls `arrive` when that traveller's last hop ends; it then sends `captured` home, swaps
+// the pair pictures, lays out the cell when `layOutCell`, plays the home sound for
+// `finished`, sets the extra roll, and on the device that plays the turn reports
+// `seatFinished` or, with `carriesTurnOn`, rolls again or hands the turn back. Finished
+// pawns are counted on every device, so that every board agrees.
 LandingResult arrive(Board& board, PawnId pawn);
 
 // A whole move on a resting board: start, then every traveller's arrival in plan order.
