@@ -138,6 +138,12 @@ PawnId chooseBotPawn(const Board& board, std::span<const PawnId> movable, int va
 // No pawn of any playing seat can move with any value: nothing can change any more.
 bool isBoardFrozen(const Board& board);
 
+// Master only: a seat that has not captured and whose four pawns stand as two pairs on the
+// cell before its home column can never move them again, and nobody may land on or pass
+// that cell. Answers true when such walls leave no playing seat a way to bring home the
+// pawns it needs, though pawns behind the walls may still shuffle about.
+bool isBoardWalledIn(const Board& board);
+
 // The seats still playing when a match cannot go on, in the order they are placed: more
 // finished pawns first, then more progress along the path, then seat order.
 std::vector<int> placeSeatsStillPlaying(const Board& board);
