@@ -77,9 +77,10 @@ MatchOutcome playBotMatch(const MatchSetup& setup, MatchObserver* observer) {
     if (turnPasses) {
       current = nextPlayingSeat(board, current);
       startTurn(turn);
-      if (isBoardFrozen(board)) {
+      const bool frozen = isBoardFrozen(board);
+      if (frozen || isBoardWalledIn(board)) {
         placeTheRest(board, out);
-        out.end = MatchEnd::Frozen;
+        out.end = frozen ? MatchEnd::Frozen : MatchEnd::WalledIn;
         return out;
       }
     }

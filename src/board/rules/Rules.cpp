@@ -355,6 +355,53 @@ bool isBoardFrozen(const Board& board) {
   return true;
 }
 
+namespace {
+
+// The path index at which seat `s` visits track cell `cell`, or -1.
+int pathIndexOfTrackCell(const Board& board, int s, CellId cell) {
+  const int index =
+      (cell - board.seat(s).boardPosition * kTrackOffsetPerPosition + 2 * kTrackCellCount) %
+      kTrackCellCount;
+  return index <= kLastTrackIndex ? index : -1;
+}
+
+bool isWallOwner(const Board& board, int s) {
+  const Seat& seat = board.seat(s);
+  if (seat.state != SeatState::Playing || seat.canEnterHome) return false;
+  for (const Pawn& p : seat.pawns) {
+    if (p.currentPosition != kLastTrackIndex || !p.inPair()) return false;
+  }
+  const CellId cell = board.pathCellOf(s, kLastTrackIndex);
+  return board.isBlockade(cell) && board.cell(cell).pawns.size() > 2;
+}
+
+}  // namespace
+
+bool isBoardWalledIn(const Board& board) {
+  if (!pairsAllowed(board.mode())) return false;
+  std::array<CellId, kMaxSeats> walls{};
+  int wallCount = 0;
+  std::array<bool, kMaxSeats> owner{};
+  for (int s = 0; s < board.seatCount(); ++s) {
+    owner[s] = isWallOwner(board, s);
+    if (owner[s]) walls[wallCount++] = board.pathCellOf(s, kLastTrackIndex);
+  }
+  if (wallCount == 0) return false;
+  for (int t = 0; t < board.seatCount(); ++t) {
+    if (board.seat(t).state != SeatState::Playing || owner[t]) continue;
+    int free = 0;
+    for (const Pawn& p : board.seat(t).pawns) {
+      bool behind = false;
+      for (int w = 0; w < wallCount; ++w) {
+        behind |= p.currentPosition < pathIndexOfTrackCell(board, t, walls[w]);
+      }
+      free += behind ? 0 : 1;
+    }
+    if (free >= pawnsNeededToFinish(board.mode())) return false;
+  }
+  return true;
+}
+
 std::vector<int> placeSeatsStillPlaying(const Board& board) {
   struct Standing {
     int seat;

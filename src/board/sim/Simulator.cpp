@@ -114,7 +114,10 @@ class MatchRecorder : public rules::MatchObserver {
     j["match"] = index_;
     j["places"] = nlohmann::ordered_json::array();
     for (int i = 0; i < out.placeCount; ++i) j["places"].push_back(out.places[i]);
-    if (out.end == rules::MatchEnd::Frozen) j["frozen"] = true;
+    if (out.end == rules::MatchEnd::Frozen || out.end == rules::MatchEnd::WalledIn) {
+      j["frozen"] = true;
+    }
+    if (out.end == rules::MatchEnd::WalledIn) j["walledIn"] = true;
     if (out.end == rules::MatchEnd::Stalled) j["stalled"] = true;
     line(j);
   }
@@ -232,6 +235,7 @@ SimSummary runSimulation(const SimOptions& options, std::ostream* trace) {
       summary.rolls += r.outcome.rolls;
       summary.moves += r.outcome.moves;
       summary.frozen += r.outcome.end == rules::MatchEnd::Frozen ? 1 : 0;
+      summary.walledIn += r.outcome.end == rules::MatchEnd::WalledIn ? 1 : 0;
       summary.stalled += r.outcome.end == rules::MatchEnd::Stalled ? 1 : 0;
       for (int k = 0; k < r.outcome.placeCount; ++k) ++summary.places[r.outcome.places[k]][k];
       all.add(r.fingerprint);
@@ -262,6 +266,7 @@ std::string summaryJson(const SimOptions& options, const SimSummary& s) {
   }
   j["places"] = places;
   j["frozen"] = s.frozen;
+  j["walledIn"] = s.walledIn;
   j["stalled"] = s.stalled;
   char hex[17];
   std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(s.fingerprint));

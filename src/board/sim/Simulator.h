@@ -29,6 +29,7 @@ struct SimSummary {
   std::int64_t rolls = 0;
   std::int64_t moves = 0;
   std::int64_t frozen = 0;
+  std::int64_t walledIn = 0;
   std::int64_t stalled = 0;
   double seconds = 0;
   // places[seat][k]: matches in which the seat took place k + 1.
