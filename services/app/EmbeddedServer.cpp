@@ -1,0 +1,96 @@
+#include "services/app/EmbeddedServer.h"
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/address.hpp>
+#include <thread>
+#include <vector>
+
+#include "services/app/Services.h"
+#include "services/common/Config.h"
+#include "services/common/Listener.h"
+#include "services/common/Log.h"
+
+namespace vn::server {
+
+namespace net = boost::asio;
+
+struct EmbeddedServer::Impl {
+  EmbeddedServerOptions options;
+  std::uint16_t port = 0;
+  // Declared before the context: handlers that the context still holds may point into
+  // the router's services, so the context goes first.
+  std::shared_ptr<Router> router;
+  std::unique_ptr<ServiceContext> context;
+  std::unique_ptr<net::io_context> io;
+  std::shared_ptr<Listener> listener;
+  std::vector<std::thread> threads;
+};
+
+EmbeddedServer::EmbeddedServer(EmbeddedServerOptions options) : impl_(std::make_unique<Impl>()) {
+  impl_->options = std::move(options);
+  if (!impl_->options.clock) impl_->options.clock = std::make_shared<SystemClock>();
+  if (impl_->options.threads < 1) impl_->options.threads = 1;
+}
+
+EmbeddedServer::~EmbeddedServer() { stop(); }
+
+std::optional<Error> EmbeddedServer::start() {
+  Impl& s = *impl_;
+  if (s.io) return Error{"server already started"};
+  if (s.options.dataDir.empty()) return Error{"no data directory given"};
+
+  boost::system::error_code ec;
+  const auto address = net::ip::make_address(s.options.host, ec);
+  if (ec) return Error{"bad listen host '" + s.options.host + "'"};
+
+  auto secret = loadOrCreateSecret(s.options.dataDir);
+  if (!secret) return secret.error();
+
+  auto io = std::make_unique<net::io_context>(s.options.threads);
+  auto router = std::make_shared<Router>();
+  auto context = std::make_unique<ServiceContext>(
+      ServiceContext{s.options.dataDir, secret.value(), s.options.clock, *io, s.options.threads,
+                     s.options.durability, s.options.loginAttemptsPerAddressPerMinute});
+  if (auto error = installServices(*router, *context)) return error;
+
+  auto listener = Listener::create(*io, {address, s.options.port}, router);
+  if (!listener) return listener.error();
+
+  s.router = std::move(router);
+  s.context = std::move(context);
+  s.io = std::move(io);
+  s.listener = std::move(listener.value());
+  s.port = s.listener->port();
+  s.listener->run();
+  for (int i = 0; i < s.options.threads; ++i) {
+    s.threads.emplace_back([io = s.io.get()] { io->run(); });
+  }
+  serverLog().info("serving on {}", url());
+  return std::nullopt;
+}
+
+void EmbeddedServer::stop() {
+  Impl& s = *impl_;
+  if (!s.io) return;
+  s.listener->stop();
+  s.io->stop();
+  for (auto& t : s.threads) t.join();
+  s.threads.clear();
+  s.listener.reset();
+  // Destroying the context destroys every pending handler and with them the sessions.
+  s.io.reset();
+  s.context.reset();
+  s.router.reset();
+  serverLog().info("server stopped");
+}
+
+std::uint16_t EmbeddedServer::port() const { return impl_->port; }
+const std::string& EmbeddedServer::host() const { return impl_->options.host; }
+
+std::string EmbeddedServer::url() const {
+  const std::string& h = impl_->options.host;
+  const bool v6 = h.find(':') != std::string::npos;
+  return "http://" + (v6 ? "[" + h + "]" : h) + ":" + std::to_string(impl_->port);
+}
+
+}  // namespace vn::server

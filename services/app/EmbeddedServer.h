@@ -1,0 +1,54 @@
+// Every service of vornelle-server on one port, running on threads of its own. The
+// server program and the game (its embedded default) both run the server through this.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "services/common/Clock.h"
+#include "services/common/Limits.h"
+#include "services/common/Result.h"
+#include "services/common/SqliteDatabase.h"
+
+namespace vn::server {
+
+struct EmbeddedServerOptions {
+  std::filesystem::path dataDir = {};
+  std::string host = "127.0.0.1";
+  std::uint16_t port = 0;  // 0: an ephemeral port, see port()
+  int threads = limits::kDefaultServerThreads;
+  // Time for expiries and rate limits; the system clock when not set.
+  std::shared_ptr<const Clock> clock = nullptr;
+  // Normal survives a crash or kill of the server; Full also survives power loss.
+  Durability durability = Durability::Normal;
+  // Login and registration attempts one client address may make per minute (0: no limit).
+  int loginAttemptsPerAddressPerMinute = 120;
+};
+
+class EmbeddedServer {
+ public:
+  explicit EmbeddedServer(EmbeddedServerOptions options);
+  // Stops the server and joins its threads.
+  ~EmbeddedServer();
+  EmbeddedServer(const EmbeddedServer&) = delete;
+  EmbeddedServer& operator=(const EmbeddedServer&) = delete;
+
+  // Opens the data directory, binds the port and starts serving. On return the port
+  // accepts connections. An error leaves nothing running.
+  std::optional<Error> start();
+  void stop();
+
+  std::uint16_t port() const;
+  const std::string& host() const;
+  // "http://HOST:PORT"; WebSocket services sit at "ws://HOST:PORT/...".
+  std::string url() const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace vn::server

@@ -1,0 +1,35 @@
+// The services that make up vornelle-server, registered on one router. Each service
+// brings its handlers and keeps its state alive through them.
+#pragma once
+
+#include <boost/asio/io_context.hpp>
+#include <filesystem>
+#include <memory>
+#include <optional>
+
+#include "services/common/Clock.h"
+#include "services/common/Config.h"
+#include "services/common/Result.h"
+#include "services/common/Router.h"
+#include "services/common/SqliteDatabase.h"
+
+namespace vn::server {
+
+// What a service may use while it installs itself. Everything here outlives the router.
+struct ServiceContext {
+  std::filesystem::path dataDir;
+  ServerSecret secret;
+  std::shared_ptr<const Clock> clock;
+  // For services that keep their own strands and timers (rooms, channels).
+  boost::asio::io_context& io;
+  // Request threads: the size of each database connection pool.
+  int threads = 1;
+  Durability durability = Durability::Normal;
+  int loginAttemptsPerAddressPerMinute = 120;
+};
+
+// Installs /health and every service; an error (a database that cannot be opened) stops
+// the start-up.
+std::optional<Error> installServices(Router& router, ServiceContext& context);
+
+}  // namespace vn::server

@@ -1,0 +1,43 @@
+// Every limit that bounds what a client can make the server hold, wait for or parse.
+// One place, so that an operator can see at a glance how much one connection may cost.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+
+namespace vn::server::limits {
+
+// HTTP: the parser itself refuses anything larger, before a handler sees it.
+inline constexpr std::size_t kHttpHeaderMax = 8 * 1024;
+inline constexpr std::size_t kHttpBodyMax = 64 * 1024;
+// Responses queued while a keep-alive client pipelines requests; a client that
+// pipelines more than this is not read from until the queue drains.
+inline constexpr std::size_t kHttpPipelineMax = 8;
+inline constexpr std::chrono::seconds kHttpIdleTimeout{30};
+
+// WebSocket: lowered from the 16 MB default; game messages are small.
+inline constexpr std::size_t kWebSocketMessageMax = 16 * 1024;
+// Outgoing messages waiting behind the one write in flight; a peer that falls
+// further behind is closed rather than buffered without limit.
+inline constexpr std::size_t kWebSocketQueueMax = 64;
+inline constexpr std::chrono::seconds kWebSocketHandshakeTimeout{10};
+// Without traffic a ping goes out at half this time; no answer closes the socket.
+inline constexpr std::chrono::seconds kWebSocketIdleTimeout{60};
+
+// Connections accepted at once; further clients wait in the kernel's backlog.
+inline constexpr int kListenBacklog = 512;
+
+// Threads that run the network and request handlers.
+inline constexpr int kDefaultServerThreads = 4;
+
+// Keys a rate limiter tracks at once.
+inline constexpr std::size_t kRateLimiterMaxKeys = 100'000;
+
+// Request bodies: nesting deeper than this is refused before any field is read.
+inline constexpr int kJsonDepthMax = 8;
+
+// Stored files.
+inline constexpr std::size_t kServerSecretBytes = 32;
+inline constexpr std::chrono::milliseconds kDatabaseBusyTimeout{5000};
+
+}  // namespace vn::server::limits

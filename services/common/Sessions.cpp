@@ -1,0 +1,301 @@
+#include "services/common/Sessions.h"
+
+#include <boost/asio/dispatch.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <boost/beast/websocket.hpp>
+#include <deque>
+#include <optional>
+
+#include "services/common/Limits.h"
+#include "services/common/Log.h"
+
+namespace vn::server {
+
+namespace beast = boost::beast;
+namespace net = boost::asio;
+namespace websocket = beast::websocket;
+using tcp = net::ip::tcp;
+
+namespace {
+
+std::string_view targetOf(const HttpRequest& request) {
+  const auto target = request.target();
+  return {target.data(), target.size()};
+}
+
+std::string remoteOf(const tcp::socket& socket) {
+  boost::system::error_code ec;
+  auto endpoint = socket.remote_endpoint(ec);
+  return ec ? std::string("unknown") : endpoint.address().to_string();
+}
+
+class WebSocketSession final : public WebSocketPeer,
+                               public std::enable_shared_from_this<WebSocketSession> {
+ public:
+  WebSocketSession(tcp::socket&& socket, std::string remote)
+      : ws_(std::move(socket)), remote_(std::move(remote)) {}
+
+  void run(HttpRequest request, const WebSocketFactory& factory) {
+    auto [path, query] = splitTarget(targetOf(request));
+    handler_ = factory(IncomingRequest{request, path, query, remote_});
+    if (!handler_) {
+      refuse(std::move(request));
+      return;
+    }
+    websocket::stream_base::timeout timeout{};
+    timeout.handshake_timeout = limits::kWebSocketHandshakeTimeout;
+    timeout.idle_timeout = limits::kWebSocketIdleTimeout;
+    timeout.keep_alive_pings = true;
+    ws_.set_option(timeout);
+    ws_.read_message_max(limits::kWebSocketMessageMax);
+    ws_.set_option(websocket::stream_base::decorator(
+        [](websocket::response_type& res) { res.set(http::field::server, "vornelle-server"); }));
+    // The upgrade request must outlive the asynchronous accept.
+    upgrade_ = std::move(request);
+    ws_.async_accept(upgrade_,
+                     beast::bind_front_handler(&WebSocketSession::onAccept, shared_from_this()));
+  }
+
+  void send(std::shared_ptr<const std::string> text) override {
+    net::post(ws_.get_executor(), [self = shared_from_this(), text = std::move(text)]() mutable {
+      self->enqueue(std::move(text));
+    });
+  }
+
+  void close() override {
+    net::post(ws_.get_executor(), [self = shared_from_this()] { self->beginClose(); });
+  }
+
+  const std::string& remoteAddress() const override { return remote_; }
+
+ private:
+  void refuse(HttpRequest request) {
+    auto res = std::make_shared<HttpResponse>(errorResponse(
+        request, http::status::forbidden, "forbidden", "This connection was refused."));
+    res->keep_alive(false);
+    auto& stream = beast::get_lowest_layer(ws_);
+    stream.expires_after(limits::kHttpIdleTimeout);
+    http::async_write(
+        stream, *res, [self = shared_from_this(), res](beast::error_code, std::size_t) {
+          beast::error_code ignored;
+          beast::get_lowest_layer(self->ws_).socket().shutdown(tcp::socket::shutdown_send, ignored);
+        });
+  }
+
+  void onAccept(beast::error_code ec) {
+    if (ec) {
+      finish();
+      return;
+    }
+    open_ = true;
+    handler_->onOpen(weak_from_this());
+    doRead();
+  }
+
+  void doRead() {
+    ws_.async_read(buffer_,
+                   beast::bind_front_handler(&WebSocketSession::onRead, shared_from_this()));
+  }
+
+  void onRead(beast::error_code ec, std::size_t) {
+    if (ec) {
+      // Closed by the peer, timed out, or a message over the size limit.
+      if (ec != websocket::error::closed && ec != net::error::operation_aborted) {
+        serverLog().debug("websocket from {} ended: {}", remote_, ec.message());
+      }
+      finish();
+      return;
+    }
+    if (!ws_.got_text()) {
+      buffer_.consume(buffer_.size());
+      beginClose();
+      return;
+    }
+    const auto data = buffer_.cdata();
+    handler_->onMessage(std::string_view(static_cast<const char*>(data.data()), data.size()));
+    buffer_.consume(buffer_.size());
+    doRead();
+  }
+
+  void enqueue(std::shared_ptr<const std::string> text) {
+    if (!open_ || closing_) return;
+    if (queue_.size() >= limits::kWebSocketQueueMax) {
+      serverLog().warn("websocket client {} fell behind; closing", remote_);
+      beast::get_lowest_layer(ws_).close();
+      return;
+    }
+    queue_.push_back(std::move(text));
+    if (queue_.size() == 1) doWrite();
+  }
+
+  void doWrite() {
+    ws_.text(true);
+    ws_.async_write(net::buffer(*queue_.front()),
+                    beast::bind_front_handler(&WebSocketSession::onWrite, shared_from_this()));
+  }
+
+  void onWrite(beast::error_code ec, std::size_t) {
+    if (ec) {
+      queue_.clear();
+      return;  // the read side sees the failure and finishes
+    }
+    queue_.pop_front();
+    if (!queue_.empty()) {
+      doWrite();
+    } else if (closing_) {
+      sendClose();
+    }
+  }
+
+  void beginClose() {
+    if (!open_ || closing_) return;
+    closing_ = true;
+    if (queue_.empty()) sendClose();
+  }
+
+  void sendClose() {
+    ws_.async_close(websocket::close_code::normal,
+                    [self = shared_from_this()](beast::error_code) {});
+  }
+
+  void finish() {
+    if (finished_) return;
+    finished_ = true;
+    open_ = false;
+    if (handler_) handler_->onClose();
+  }
+
+  websocket::stream<beast::tcp_stream> ws_;
+  std::string remote_;
+  HttpRequest upgrade_;
+  beast::flat_buffer buffer_;
+  std::unique_ptr<WebSocketHandler> handler_;
+  std::deque<std::shared_ptr<const std::string>> queue_;
+  bool open_ = false;
+  bool closing_ = false;
+  bool finished_ = false;
+};
+
+class HttpSession final : public std::enable_shared_from_this<HttpSession> {
+ public:
+  HttpSession(tcp::socket&& socket, std::shared_ptr<const Router> router)
+      : remote_(remoteOf(socket)), stream_(std::move(socket)), router_(std::move(router)) {}
+
+  void run() {
+    net::dispatch(stream_.get_executor(),
+                  beast::bind_front_handler(&HttpSession::doRead, shared_from_this()));
+  }
+
+ private:
+  void doRead() {
+    parser_.emplace();
+    parser_->header_limit(static_cast<std::uint32_t>(limits::kHttpHeaderMax));
+    parser_->body_limit(limits::kHttpBodyMax);
+    stream_.expires_after(limits::kHttpIdleTimeout);
+    http::async_read(stream_, buffer_, *parser_,
+                     beast::bind_front_handler(&HttpSession::onRead, shared_from_this()));
+  }
+
+  void onRead(beast::error_code ec, std::size_t) {
+    if (ec == http::error::end_of_stream) {
+      doClose();
+      return;
+    }
+    if (ec) {
+      answerBadInput(ec);
+      return;
+    }
+
+    if (websocket::is_upgrade(parser_->get())) {
+      auto [path, query] = splitTarget(targetOf(parser_->get()));
+      if (const WebSocketFactory* factory = router_->findWebSocket(path)) {
+        stream_.expires_never();  // the WebSocket sets its own timeouts
+        std::make_shared<WebSocketSession>(stream_.release_socket(), remote_)
+            ->run(parser_->release(), *factory);
+        return;
+      }
+    }
+
+    const HttpRequest& request = parser_->get();
+    auto [path, query] = splitTarget(targetOf(request));
+    enqueue(router_->handle(IncomingRequest{request, path, query, remote_}));
+    if (queue_.size() < limits::kHttpPipelineMax && !closing_) doRead();
+  }
+
+  // A request that could not be parsed is answered once and the connection closed, since
+  // the rest of the byte stream can no longer be framed.
+  void answerBadInput(beast::error_code ec) {
+    if (ec == beast::error::timeout || ec == net::error::operation_aborted ||
+        ec.category() != http::make_error_code(http::error::body_limit).category()) {
+      return;  // timed out or the socket failed: nothing to answer
+    }
+    static const HttpRequest plain{http::verb::get, "/", 11};
+    http::status status = http::status::bad_request;
+    std::string_view code = "bad_request";
+    std::string_view message = "The request could not be read.";
+    if (ec == http::error::body_limit) {
+      status = http::status::payload_too_large;
+      code = "too_large";
+      message = "The request is too large.";
+    } else if (ec == http::error::header_limit) {
+      status = http::status::request_header_fields_too_large;
+      code = "too_large";
+      message = "The request headers are too large.";
+    } else if (ec == http::error::partial_message) {
+      return;  // the client went away mid-request
+    }
+    serverLog().info("rejected request from {}: {}", remote_, ec.message());
+    HttpResponse res = errorResponse(plain, status, code, message);
+    res.keep_alive(false);
+    enqueue(std::move(res));
+  }
+
+  void enqueue(HttpResponse response) {
+    if (!response.keep_alive()) closing_ = true;
+    queue_.push_back(std::make_shared<HttpResponse>(std::move(response)));
+    if (queue_.size() == 1) doWrite();
+  }
+
+  void doWrite() {
+    stream_.expires_after(limits::kHttpIdleTimeout);
+    auto& res = *queue_.front();
+    http::async_write(
+        stream_, res,
+        beast::bind_front_handler(&HttpSession::onWrite, shared_from_this(), res.need_eof()));
+  }
+
+  void onWrite(bool close, beast::error_code ec, std::size_t) {
+    if (ec) return;
+    if (close) {
+      doClose();
+      return;
+    }
+    const bool wasFull = queue_.size() >= limits::kHttpPipelineMax;
+    queue_.pop_front();
+    if (!queue_.empty()) doWrite();
+    if (wasFull && !closing_) doRead();
+  }
+
+  void doClose() {
+    beast::error_code ignored;
+    stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
+  }
+
+  std::string remote_;
+  beast::tcp_stream stream_;
+  beast::flat_buffer buffer_;
+  std::shared_ptr<const Router> router_;
+  std::optional<http::request_parser<http::string_body>> parser_;
+  std::deque<std::shared_ptr<HttpResponse>> queue_;
+  bool closing_ = false;
+};
+
+}  // namespace
+
+void startHttpSession(tcp::socket socket, std::shared_ptr<const Router> router) {
+  std::make_shared<HttpSession>(std::move(socket), std::move(router))->run();
+}
+
+}  // namespace vn::server

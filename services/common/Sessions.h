@@ -1,0 +1,16 @@
+// One connection's life: HTTP requests answered in order behind a bounded queue, or,
+// after an upgrade on a registered path, WebSocket messages with one write in flight.
+#pragma once
+
+#include <boost/asio/ip/tcp.hpp>
+#include <memory>
+
+#include "services/common/Router.h"
+
+namespace vn::server {
+
+// Starts serving an accepted socket; the session keeps itself alive through its pending
+// handlers and ends when the connection does.
+void startHttpSession(boost::asio::ip::tcp::socket socket, std::shared_ptr<const Router> router);
+
+}  // namespace vn::server

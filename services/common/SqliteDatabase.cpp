@@ -1,0 +1,101 @@
+#include "services/common/SqliteDatabase.h"
+
+#include <string>
+
+#include "services/common/Limits.h"
+
+namespace vn::server {
+
+SqliteDatabase::Lease::Lease(SqliteDatabase& owner, std::unique_ptr<SQLite::Database> db)
+    : owner_(&owner), db_(std::move(db)) {}
+
+SqliteDatabase::Lease::~Lease() {
+  if (db_) owner_->release(std::move(db_));
+}
+
+namespace {
+
+std::unique_ptr<SQLite::Database> openConnection(const std::filesystem::path& file,
+                                                 Durability durability) {
+  auto db = std::make_unique<SQLite::Database>(
+      file.string(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE | SQLite::OPEN_FULLMUTEX);
+  db->setBusyTimeout(static_cast<int>(limits::kDatabaseBusyTimeout.count()));
+  db->exec("PRAGMA journal_mode=WAL");
+  db->exec(durability == Durability::Full ? "PRAGMA synchronous=FULL"
+                                          : "PRAGMA synchronous=NORMAL");
+  db->exec("PRAGMA foreign_keys=ON");
+  return db;
+}
+
+int readVersion(SQLite::Database& db) { return db.execAndGet("PRAGMA user_version").getInt(); }
+
+}  // namespace
+
+Result<std::unique_ptr<SqliteDatabase>> SqliteDatabase::open(const std::filesystem::path& file,
+                                                             std::span<const Migration> migrations,
+                                                             int connections,
+                                                             Durability durability) {
+  std::unique_ptr<SqliteDatabase> pool(new SqliteDatabase());
+  try {
+    auto first = openConnection(file, durability);
+    const int latest = migrations.empty() ? 0 : migrations.back().version;
+    if (readVersion(*first) > latest) {
+      return Error{"database " + file.string() + " has schema version " +
+                   std::to_string(readVersion(*first)) + ", newer than this server's " +
+                   std::to_string(latest)};
+    }
+    for (const Migration& m : migrations) {
+      WriteTransaction tx(*first);
+      // Read inside the write lock: two servers starting at once migrate only once.
+      if (readVersion(*first) >= m.version) continue;
+      first->exec(std::string(m.sql));
+      first->exec("PRAGMA user_version=" + std::to_string(m.version));
+      tx.commit();
+    }
+    pool->idle_.push_back(std::move(first));
+    for (int i = 1; i < connections; ++i) pool->idle_.push_back(openConnection(file, durability));
+  } catch (const std::exception& e) {
+    return Error{"cannot open database " + file.string() + ": " + e.what()};
+  }
+  return pool;
+}
+
+SqliteDatabase::Lease SqliteDatabase::acquire() {
+  std::unique_lock lock(mutex_);
+  available_.wait(lock, [this] { return !idle_.empty(); });
+  auto db = std::move(idle_.back());
+  idle_.pop_back();
+  return Lease(*this, std::move(db));
+}
+
+void SqliteDatabase::release(std::unique_ptr<SQLite::Database> db) {
+  {
+    std::lock_guard lock(mutex_);
+    idle_.push_back(std::move(db));
+  }
+  available_.notify_one();
+}
+
+int SqliteDatabase::schemaVersion() {
+  auto lease = acquire();
+  return readVersion(lease.db());
+}
+
+WriteTransaction::WriteTransaction(SQLite::Database& db) : db_(db) { db_.exec("BEGIN IMMEDIATE"); }
+
+WriteTransaction::~WriteTransaction() {
+  if (!done_) {
+    try {
+      db_.exec("ROLLBACK");
+    } catch (...) {
+      // The transaction is already gone (the statement that failed ended it).
+    }
+  }
+}
+
+void WriteTransaction::commit() {
+  db_.exec("COMMIT");
+  done_ = true;
+}
+
+}  // namespace vn::server

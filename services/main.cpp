@@ -1,0 +1,77 @@
+// vornelle-server: every service on one port until SIGINT or SIGTERM.
+#include <CLI/CLI.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/signal_set.hpp>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+
+#include "services/app/EmbeddedServer.h"
+#include "services/common/Config.h"
+#include "services/common/Log.h"
+
+namespace {
+
+std::filesystem::path defaultDataDir() {
+  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) {
+    return std::filesystem::path(xdg) / "vornelle" / "server";
+  }
+  if (const char* home = std::getenv("HOME"); home && *home) {
+    return std::filesystem::path(home) / ".local" / "share" / "vornelle" / "server";
+  }
+  return "vornelle-data";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace vn::server;
+
+  CLI::App app{"vornelle-server: accounts, rooms, chat, social stand-in and wallet on one port"};
+  std::string listen = "127.0.0.1:0";
+  std::string dataDir = defaultDataDir().string();
+  int threads = limits::kDefaultServerThreads;
+  app.add_option("--listen", listen, "HOST:PORT to listen on (port 0: any free port)")
+      ->capture_default_str();
+  app.add_option("--data-dir", dataDir, "directory for the database and the server secret")
+      ->capture_default_str();
+  app.add_option("--threads", threads, "request threads")
+      ->check(CLI::Range(1, 64))
+      ->capture_default_str();
+  CLI11_PARSE(app, argc, argv);
+
+  auto address = parseListenAddress(listen);
+  if (!address) {
+    std::cerr << "vornelle-server: " << address.error().message << "\n";
+    return 2;
+  }
+
+  // Registered before the server starts, so that a signal during start-up is not lost.
+  boost::asio::io_context signalContext;
+  boost::asio::signal_set signals(signalContext, SIGINT, SIGTERM);
+  int received = 0;
+  signals.async_wait([&](const boost::system::error_code& ec, int signal) {
+    if (!ec) received = signal;
+  });
+
+  EmbeddedServer server({.dataDir = dataDir,
+                         .host = address->host,
+                         .port = address->port,
+                         .threads = threads,
+                         .clock = nullptr});
+  if (auto error = server.start()) {
+    std::cerr << "vornelle-server: " << error->message << "\n";
+    return 1;
+  }
+  const bool v6 = server.host().find(':') != std::string::npos;
+  std::printf("listening %s:%u\n", (v6 ? "[" + server.host() + "]" : server.host()).c_str(),
+              static_cast<unsigned>(server.port()));
+  std::fflush(stdout);
+
+  signalContext.run();
+  serverLog().info("signal {} received, shutting down", received);
+  server.stop();
+  return 0;
+}

@@ -1,0 +1,268 @@
+#include "app/GameApp.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <CLI/CLI.hpp>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <memory>
+#include <string>
+
+#include "platform/automation/AutomationDriver.h"
+#include "platform/engine/Debug.h"
+#include "platform/engine/Random.h"
+#include "platform/engine/SceneManager.h"
+#include "platform/engine/Time.h"
+#include "platform/engine/World.h"
+#include "platform/store/Device.h"
+#include "scenes/Scenes.h"
+#include "services/app/EmbeddedServer.h"
+#ifdef VN_HAS_WINDOW
+#include "platform/render/Window.h"
+#include "platform/render/art/SpriteLibrary.h"
+#endif
+
+namespace vn {
+namespace {
+
+constexpr double kFrameSeconds = 1.0 / 60.0;
+
+std::string DefaultProfileDir() {
+  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg)
+    return std::string(xdg) + "/vornelle";
+  if (const char* home = std::getenv("HOME"); home && *home)
+    return std::string(home) + "/.local/share/vornelle";
+  return ".vornelle";
+}
+
+// Reads whole lines from standard input without blocking the frame.
+class LineReader {
+ public:
+  // Waits up to `timeoutMs` (0: not at all, -1: until a line or the end) for a line.
+  std::optional<std::string> Next(int timeoutMs) {
+    for (;;) {
+      if (auto nl = buffer_.find('\n'); nl != std::string::npos) {
+        std::string line = buffer_.substr(0, nl);
+        buffer_.erase(0, nl + 1);
+        return line;
+      }
+      if (eof_) {
+        if (buffer_.empty()) return std::nullopt;
+        return std::exchange(buffer_, {});
+      }
+      pollfd pfd{STDIN_FILENO, POLLIN, 0};
+      const int ready = ::poll(&pfd, 1, timeoutMs);
+      if (ready <= 0) return std::nullopt;
+      char chunk[4096];
+      const ssize_t n = ::read(STDIN_FILENO, chunk, sizeof chunk);
+      if (n <= 0) {
+        eof_ = true;
+        continue;
+      }
+      buffer_.append(chunk, static_cast<size_t>(n));
+      if (buffer_.size() > AutomationDriver::kMaxLineBytes * 4 &&
+          buffer_.find('\n') == std::string::npos)
+        buffer_.clear();  // an endless line is dropped, not kept
+      timeoutMs = 0;
+    }
+  }
+  bool eof() const { return eof_ && buffer_.empty(); }
+
+ private:
+  std::string buffer_;
+  bool eof_ = false;
+};
+
+}  // namespace
+
+std::optional<int> ParseOptions(int argc, char** argv, AppOptions& o) {
+  CLI::App app{"Vornelle, a Ludo game for two or four players"};
+  app.add_option("--server", o.server, "URL of a running server (ws://HOST:PORT)");
+  app.add_option("--profile-dir", o.profileDir, "Directory of this device's preferences");
+  app.add_option("--seed", o.seed, "Seed of every random draw");
+  app.add_flag("--headless", o.headless, "Run without a window");
+  app.add_flag("--virtual-time", o.virtualTime, "Headless only: time advances only when told");
+  app.add_option("--time-scale", o.timeScale, "Game speed")->check(CLI::Range(0.0f, 100.0f));
+  app.add_flag("--automation", o.automation, "Read automation commands on standard input");
+  app.add_flag("--gallery", o.gallery, "Show every picture");
+  app.add_flag("--software", o.software, "Draw with the software renderer");
+  app.add_option("--scene", o.scene, "Scene to start in");
+  app.add_option("--seats", o.seats, "Seats of a development table")->check(CLI::IsMember({2, 4}));
+  app.add_option("--mode", o.mode, "Mode of a development table")
+      ->check(CLI::IsMember({"Classic", "Master", "Quick"}));
+  app.add_option("--config", o.config, "Deployment settings file (JSON)");
+  app.add_option("--width", o.width, "Window width")->check(CLI::Range(200, 4000));
+  app.add_option("--height", o.height, "Window height")->check(CLI::Range(200, 4000));
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    return app.exit(e);
+  }
+  if (o.virtualTime && !o.headless) {
+    std::cerr << "vornelle: --virtual-time needs --headless\n";
+    return 2;
+  }
+  if (o.gallery) o.scene = "Gallery";
+  return std::nullopt;
+}
+
+int RunGame(const AppOptions& options) {
+  const std::string profileDir = options.profileDir.empty() ? DefaultProfileDir() : options.profileDir;
+  std::error_code ec;
+  std::filesystem::create_directories(profileDir, ec);
+  Debug::SetLogFile(profileDir + "/vornelle.log");
+  if (options.seed) Random::InitState(*options.seed);
+  Device::Open(profileDir, [](std::string_view line) { Debug::Log(line); });
+
+  // Without --server the game brings its own services, on this machine only.
+  std::unique_ptr<server::EmbeddedServer> embedded;
+  std::string serverUrl = options.server;
+  if (serverUrl.empty()) {
+    server::EmbeddedServerOptions so;
+    so.dataDir = profileDir + "/server";
+    so.threads = 2;
+    embedded = std::make_unique<server::EmbeddedServer>(so);
+    if (auto error = embedded->start()) {
+      std::cerr << "vornelle: cannot start the embedded server: " << error->message << "\n";
+      return 1;
+    }
+    serverUrl = "ws://127.0.0.1:" + std::to_string(embedded->port());
+    (options.automation ? std::cerr : std::cout)
+        << "embedded server listening 127.0.0.1:" << embedded->port() << std::endl;
+  }
+  Debug::Log("Server: " + serverUrl);
+
+  VirtualClock virtualClock;
+  World world(options.virtualTime ? static_cast<Clock*>(&virtualClock) : nullptr);
+  Time::SetTimeScale(options.timeScale);
+
+#ifdef VN_HAS_WINDOW
+  std::unique_ptr<Window> window;
+  if (!options.headless) {
+    std::string error;
+    Window::Options wo;
+    wo.width = options.width;
+    wo.height = options.height;
+    wo.software = options.software;
+    window = Window::Open(wo, &error);
+    if (!window) {
+      std::cerr << "vornelle: " << error << "\n";
+      return 1;
+    }
+  }
+#else
+  if (!options.headless) {
+    std::cerr << "vornelle: this build has no window; run with --headless\n";
+    return 1;
+  }
+#endif
+
+#ifdef VN_HAS_WINDOW
+  if (window) scenes::SetGalleryPictures(window->sprites().Names());
+#endif
+  scenes::devOptions().seats = options.seats;
+  scenes::devOptions().mode = options.mode;
+  scenes::RegisterAll();
+  if (!SceneManager::HasScene(options.scene)) {
+    std::cerr << "vornelle: no scene named " << options.scene << "\n";
+    return 2;
+  }
+  Debug::Log("Vornelle starting in " + options.scene + (options.headless ? " (headless)" : ""));
+
+  bool windowOpen = true;
+  auto runFrame = [&] {
+#ifdef VN_HAS_WINDOW
+    if (window && !window->PumpEvents()) {
+      windowOpen = false;
+      world.Quit();
+    }
+#endif
+    if (options.virtualTime)
+      world.Step(static_cast<float>(kFrameSeconds));
+    else
+      world.RunFrame();
+#ifdef VN_HAS_WINDOW
+    if (window) window->Render();
+#endif
+  };
+
+  SceneManager::LoadScene(options.scene);
+
+  if (!options.automation) {
+    while (!world.quitRequested() && windowOpen) {
+      const double start = Time::unscaledTime();
+      runFrame();
+      (void)start;
+      if (!options.virtualTime) {
+        // Frame pacing: about sixty frames a second.
+        pollfd none{-1, 0, 0};
+        ::poll(&none, 0, 16);
+      }
+    }
+    PlayerPrefs().Save();
+    return 0;
+  }
+
+  auto advance = [&](double seconds) {
+    if (options.virtualTime) {
+      double left = seconds;
+      while (left > 1e-9 && !world.quitRequested()) {
+        const double step = std::min(left, kFrameSeconds);
+#ifdef VN_HAS_WINDOW
+        if (window) window->PumpEvents();
+#endif
+        world.Step(static_cast<float>(step));
+        left -= step;
+      }
+#ifdef VN_HAS_WINDOW
+      if (window) window->Render();
+#endif
+    } else {
+      const double end = Time::unscaledTime() + seconds;
+      while (Time::unscaledTime() < end && !world.quitRequested()) {
+        runFrame();
+        pollfd none{-1, 0, 0};
+        ::poll(&none, 0, 16);
+      }
+    }
+  };
+  AutomationDriver driver(runFrame, advance);
+#ifdef VN_HAS_WINDOW
+  driver.AddCommand("screenshot", [&](const std::string& path) -> nlohmann::json {
+    if (!window) return {{"ok", false}, {"error", "no window in headless mode"}};
+    if (path.empty()) return {{"ok", false}, {"error", "screenshot takes a file name"}};
+    std::string error;
+    if (!window->Screenshot(path, &error)) return {{"ok", false}, {"error", error}};
+    return {{"ok", true}, {"file", path}};
+  });
+#else
+  driver.AddCommand("screenshot", [](const std::string&) -> nlohmann::json {
+    return {{"ok", false}, {"error", "no window in headless mode"}};
+  });
+#endif
+
+  driver.AddCommand("prefs", [](const std::string&) -> nlohmann::json {
+    return {{"ok", true}, {"prefs", nlohmann::json::parse(PlayerPrefs().ToJson())}};
+  });
+
+  LineReader reader;
+  // The first frame draws the starting scene before the first command is read.
+  runFrame();
+  while (!world.quitRequested() && windowOpen) {
+    const int waitMs = options.virtualTime ? -1 : 16;
+    if (auto line = reader.Next(waitMs)) {
+      if (line->empty()) continue;
+      std::cout << driver.ExecuteLine(*line) << std::endl;
+    } else if (reader.eof()) {
+      break;
+    } else if (!options.virtualTime) {
+      runFrame();
+    }
+  }
+  return 0;
+}
+
+}  // namespace vn

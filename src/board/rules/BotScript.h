@@ -1,0 +1,45 @@
+#pragma once
+// The bot script a room shares: 100 dice values and 100 pauses, so that every device plays
+// every bot seat alike.
+#include <array>
+#include <string>
+#include <string_view>
+
+#include "board/rules/Parsed.h"
+
+namespace vn::rules {
+
+inline constexpr int kBotScriptLength = 100;
+// The longest script text read; a generated one is well under 1 KB.
+inline constexpr size_t kMaxBotScriptChars = 4096;
+// A pause longer than this is refused: a bot would hold the table for minutes.
+inline constexpr float kMaxBotPauseSeconds = 60.0f;
+
+struct BotScript {
+  std::array<int, kBotScriptLength> diceValues{};
+  std::array<float, kBotScriptLength> delays{};
+
+  // Every read uses the index after the counter, wrapping at the list length.
+  static int indexAfter(int botCounter) { return (botCounter + 1) % kBotScriptLength; }
+  int diceValueAfter(int botCounter) const { return diceValues[indexAfter(botCounter)]; }
+  float delayAfter(int botCounter) const { return delays[indexAfter(botCounter)]; }
+};
+
+// The draws a script is made of; integer ranges exclude the upper bound, float ranges
+// include it (the engine's random source behaves so).
+class ScriptRandom {
+ public:
+  virtual ~ScriptRandom() = default;
+  virtual int range(int low, int highExclusive) = 0;
+  virtual float range(float low, float highInclusive) = 0;
+};
+
+// "v,v,...,v;d,d,...,d": values 1..6, then pauses between max(T/10, 1.5) and T*0.125
+// seconds for a turn time T, written with a decimal point.
+std::string generateBotMoves(ScriptRandom& random, float playerTime);
+
+// Reads a script strictly: exactly 100 values 1..6 and 100 pauses, plain decimal numbers
+// only. A malformed script is refused as a whole.
+Parsed<BotScript> extractBotMoves(std::string_view data);
+
+}  // namespace vn::rules

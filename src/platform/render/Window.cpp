@@ -1,0 +1,544 @@
+#include "platform/render/Window.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+#include <SDL_ttf.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <vector>
+
+#include "platform/engine/Debug.h"
+#include "platform/engine/Input.h"
+#include "platform/engine/World.h"
+#include "platform/render/art/Fonts.h"
+#include "platform/render/art/SpriteLibrary.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/InputField.h"
+#include "platform/ui/Layout.h"
+#include "platform/ui/Selectable.h"
+#include "platform/ui/Slider.h"
+#include "platform/ui/Text.h"
+
+namespace vn {
+namespace {
+
+constexpr Color kLetterbox = Color::FromRgb(12, 14, 24);
+constexpr size_t kMaxCachedTexts = 600;
+constexpr int kRoundedSize = 64;
+constexpr int kRoundedRadius = 24;
+constexpr float kTapSlop = 12;  // canvas units a press may move and still be a tap
+
+SDL_Color ToSdl(const Color& c, float alphaScale = 1) {
+  auto ch = [](float v) { return static_cast<Uint8>(std::clamp(v, 0.f, 1.f) * 255.f + 0.5f); };
+  return {ch(c.r), ch(c.g), ch(c.b), ch(c.a * alphaScale)};
+}
+
+}  // namespace
+
+std::unique_ptr<Window> Window::Open(const Options& options, std::string* error) {
+  const char* display = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  if ((!display || !*display) && (!wayland || !*wayland)) {
+    *error = "no display found (DISPLAY is not set): run with --headless, or under a display";
+    return nullptr;
+  }
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    *error = std::string("cannot open the display: ") + SDL_GetError();
+    return nullptr;
+  }
+  if (TTF_WasInit() == 0 && TTF_Init() != 0) {
+    *error = std::string("cannot start the font renderer: ") + TTF_GetError();
+    return nullptr;
+  }
+  std::unique_ptr<Window> w(new Window());
+  Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+  if (options.hidden) flags |= SDL_WINDOW_HIDDEN;
+  w->window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED,
+                                SDL_WINDOWPOS_CENTERED, options.width, options.height, flags);
+  if (!w->window_) {
+    *error = std::string("cannot open a window: ") + SDL_GetError();
+    return nullptr;
+  }
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1");
+  if (!options.software)
+    w->renderer_ = SDL_CreateRenderer(w->window_, -1, SDL_RENDERER_ACCELERATED);
+  if (!w->renderer_) w->renderer_ = SDL_CreateRenderer(w->window_, -1, SDL_RENDERER_SOFTWARE);
+  if (!w->renderer_) {
+    *error = std::string("cannot draw in the window: ") + SDL_GetError();
+    return nullptr;
+  }
+  SDL_SetRenderDrawBlendMode(w->renderer_, SDL_BLENDMODE_BLEND);
+  w->sprites_ = std::make_unique<art::SpriteLibrary>();
+  w->regularFont_ = art::FindFontFile(art::FontFace::Regular).value_or("");
+  w->boldFont_ = art::FindFontFile(art::FontFace::Bold).value_or(w->regularFont_);
+  if (w->regularFont_.empty()) Debug::LogError("no text font installed: labels are not drawn");
+  SDL_StartTextInput();
+  w->UpdateViewport();
+  return w;
+}
+
+Window::~Window() {
+  for (auto& [k, t] : texts_) {
+    if (t.texture) SDL_DestroyTexture(t.texture);
+    if (t.outline) SDL_DestroyTexture(t.outline);
+  }
+  for (auto& [k, t] : textures_)
+    if (t) SDL_DestroyTexture(t);
+  if (rounded_) SDL_DestroyTexture(rounded_);
+  for (auto& [k, f] : fonts_) TTF_CloseFont(f);
+  if (renderer_) SDL_DestroyRenderer(renderer_);
+  if (window_) SDL_DestroyWindow(window_);
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+void Window::UpdateViewport() {
+  SDL_GetRendererOutputSize(renderer_, &pixelW_, &pixelH_);
+  scale_ = std::min(pixelW_ / World::kCanvasSize.x, pixelH_ / World::kCanvasSize.y);
+  offsetX_ = (pixelW_ - World::kCanvasSize.x * scale_) / 2;
+  offsetY_ = (pixelH_ - World::kCanvasSize.y * scale_) / 2;
+}
+
+Vec2 Window::CanvasToWindow(Vec2 p) const {
+  return {offsetX_ + (p.x + World::kCanvasSize.x / 2) * scale_,
+          offsetY_ + (World::kCanvasSize.y / 2 - p.y) * scale_};
+}
+
+Vec2 Window::WindowToCanvas(float x, float y) const {
+  int ww = 0, wh = 0;
+  SDL_GetWindowSize(window_, &ww, &wh);
+  const float px = ww > 0 ? x * pixelW_ / ww : x;
+  const float py = wh > 0 ? y * pixelH_ / wh : y;
+  return {(px - offsetX_) / scale_ - World::kCanvasSize.x / 2,
+          World::kCanvasSize.y / 2 - (py - offsetY_) / scale_};
+}
+
+// --- input ---
+
+namespace {
+void HitWalk(const GameObject* o, Vec2 p, const GameObject** hit) {
+  if (!o->activeInHierarchy() || o->destroyed()) return;
+  bool catches = false;
+  for (const auto& c : o->components()) {
+    if (!c->enabled()) continue;
+    if (auto* img = dynamic_cast<const Image*>(c.get()); img && img->raycastTarget) catches = true;
+    if (dynamic_cast<const Selectable*>(c.get())) catches = true;
+  }
+  if (catches && o->rect().ContainsWorldPoint(p)) *hit = o;
+  for (const auto& child : o->children()) HitWalk(child.get(), p, hit);
+}
+}  // namespace
+
+Selectable* Window::HitTest(Vec2 p, GameObject** hitObject) const {
+  const GameObject* hit = nullptr;
+  for (const auto& root : World::Current().roots()) HitWalk(root.get(), p, &hit);
+  if (hitObject) *hitObject = const_cast<GameObject*>(hit);
+  for (const GameObject* o = hit; o; o = o->parent())
+    if (auto* s = o->GetComponent<Selectable>()) return s;
+  return nullptr;
+}
+
+void Window::HandleTap(Vec2 p) {
+  Selectable* s = HitTest(p);
+  if (!s) {
+    InputField::ClearFocus();
+    return;
+  }
+  if (auto* slider = dynamic_cast<Slider*>(s)) {
+    const auto c = slider->rectTransform().WorldCorners();
+    const float width = c[3].x - c[0].x;
+    slider->TapAt(width > 0 ? (p.x - c[0].x) / width : 0);
+    return;
+  }
+  if (!dynamic_cast<InputField*>(s)) InputField::ClearFocus();
+  s->Tap();
+}
+
+bool Window::PumpEvents() {
+  SDL_Event e;
+  bool open = true;
+  while (SDL_PollEvent(&e)) {
+    switch (e.type) {
+      case SDL_QUIT: open = false; break;
+      case SDL_WINDOWEVENT:
+        if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) UpdateViewport();
+        break;
+      case SDL_MOUSEBUTTONDOWN:
+        if (e.button.button == SDL_BUTTON_LEFT) {
+          pressPoint_ = WindowToCanvas(static_cast<float>(e.button.x), static_cast<float>(e.button.y));
+          dragging_ = false;
+          pressed_ = Handle<GameObject>(nullptr);
+          GameObject* hit = nullptr;
+          HitTest(pressPoint_, &hit);
+          pressed_ = hit;
+        }
+        break;
+      case SDL_MOUSEMOTION:
+        if (e.motion.state & SDL_BUTTON_LMASK) {
+          const Vec2 p = WindowToCanvas(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y));
+          if (std::fabs(p.y - pressPoint_.y) > kTapSlop) dragging_ = true;
+          if (dragging_) {
+            for (GameObject* o = pressed_.get(); o; o = o->parent())
+              if (auto* sv = o->GetComponent<ScrollView>()) {
+                sv->ScrollBy(static_cast<float>(e.motion.yrel) * -1.f / scale_ * -1.f);
+                break;
+              }
+          }
+        }
+        break;
+      case SDL_MOUSEBUTTONUP:
+        if (e.button.button == SDL_BUTTON_LEFT && !dragging_)
+          HandleTap(WindowToCanvas(static_cast<float>(e.button.x), static_cast<float>(e.button.y)));
+        dragging_ = false;
+        break;
+      case SDL_MOUSEWHEEL: {
+        int mx = 0, my = 0;
+        SDL_GetMouseState(&mx, &my);
+        GameObject* hit = nullptr;
+        HitTest(WindowToCanvas(static_cast<float>(mx), static_cast<float>(my)), &hit);
+        for (GameObject* o = hit; o; o = o->parent())
+          if (auto* sv = o->GetComponent<ScrollView>()) {
+            sv->ScrollBy(static_cast<float>(-e.wheel.y) * 60.f);
+            break;
+          }
+        break;
+      }
+      case SDL_TEXTINPUT:
+        if (InputField* f = InputField::Focused()) f->TypeText(e.text.text);
+        break;
+      case SDL_KEYDOWN:
+        switch (e.key.keysym.sym) {
+          case SDLK_BACKSPACE:
+            if (InputField* f = InputField::Focused()) f->Backspace();
+            break;
+          case SDLK_RETURN:
+          case SDLK_KP_ENTER:
+            if (InputField* f = InputField::Focused())
+              f->EndEdit();
+            else
+              Input::PressKey("return");
+            break;
+          case SDLK_ESCAPE:
+          case SDLK_AC_BACK: Input::PressKey("escape"); break;
+          default: break;
+        }
+        break;
+      default: break;
+    }
+  }
+  return open;
+}
+
+// --- drawing ---
+
+SDL_Texture* Window::SpriteTexture(const std::string& name, const art::SpriteImage** info) {
+  auto it = textures_.find(name);
+  if (it != textures_.end()) {
+    *info = spriteInfo_[name];
+    return it->second;
+  }
+  const art::SpriteImage* img = sprites_->Find(name);
+  SDL_Texture* tex = nullptr;
+  if (!img) {
+    Debug::LogError("no picture named " + name);
+  } else if (img->width > 0 && img->height > 0) {
+    tex = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, img->width,
+                            img->height);
+    if (tex) {
+      SDL_UpdateTexture(tex, nullptr, img->rgba.data(), img->width * 4);
+      SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+    }
+  }
+  textures_[name] = tex;
+  spriteInfo_[name] = img;
+  *info = img;
+  return tex;
+}
+
+SDL_Texture* Window::RoundedTexture() {
+  if (rounded_) return rounded_;
+  std::vector<uint32_t> px(kRoundedSize * kRoundedSize);
+  const float r = kRoundedRadius;
+  for (int y = 0; y < kRoundedSize; ++y)
+    for (int x = 0; x < kRoundedSize; ++x) {
+      // Distance to the nearest corner circle, with a one-pixel soft edge.
+      const float cx = std::clamp(x + 0.5f, r, kRoundedSize - r);
+      const float cy = std::clamp(y + 0.5f, r, kRoundedSize - r);
+      const float d = std::hypot(x + 0.5f - cx, y + 0.5f - cy);
+      const float a = std::clamp(r - d + 0.5f, 0.f, 1.f);
+      px[y * kRoundedSize + x] = 0x00FFFFFFu | (static_cast<uint32_t>(a * 255) << 24);
+    }
+  rounded_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC,
+                               kRoundedSize, kRoundedSize);
+  SDL_UpdateTexture(rounded_, nullptr, px.data(), kRoundedSize * 4);
+  SDL_SetTextureBlendMode(rounded_, SDL_BLENDMODE_BLEND);
+  return rounded_;
+}
+
+namespace {
+
+struct Quad {
+  // Local-space rectangle and texture rectangle (texture v runs downwards).
+  float x0, y0, x1, y1;
+  float u0, v0, u1, v1;
+};
+
+// Splits a local rectangle into nine quads so the border keeps its size.
+void Slice(std::vector<Quad>& out, Vec2 lo, Vec2 hi, float l, float t, float r, float b, float tl,
+           float tt, float tr, float tb) {
+  l = std::min(l, (hi.x - lo.x) / 2);
+  r = std::min(r, (hi.x - lo.x) / 2);
+  t = std::min(t, (hi.y - lo.y) / 2);
+  b = std::min(b, (hi.y - lo.y) / 2);
+  const float xs[4] = {lo.x, lo.x + l, hi.x - r, hi.x};
+  const float ys[4] = {hi.y, hi.y - t, lo.y + b, lo.y};  // top to bottom
+  const float us[4] = {0, tl, 1 - tr, 1};
+  const float vs[4] = {0, tt, 1 - tb, 1};
+  for (int j = 0; j < 3; ++j)
+    for (int i = 0; i < 3; ++i)
+      out.push_back({xs[i], ys[j + 1], xs[i + 1], ys[j], us[i], vs[j + 1], us[i + 1], vs[j]});
+}
+
+}  // namespace
+
+void Window::DrawImage(const Image& image) {
+  const GameObject* o = image.gameObject();
+  const RectTransform& rt = o->rect();
+  const Affine2 m = rt.localToWorld();
+  Vec2 lo = rt.rectMin(), hi = rt.rectMax();
+  if (hi.x - lo.x <= 0 || hi.y - lo.y <= 0 || image.color.a <= 0) return;
+
+  const art::SpriteImage* info = nullptr;
+  SDL_Texture* tex = nullptr;
+  const bool plain = image.sprite.empty();
+  if (!plain) {
+    tex = SpriteTexture(image.sprite, &info);
+    if (!tex) return;
+  } else if (image.cornerRadius > 0) {
+    tex = RoundedTexture();
+  }
+
+  if (info && image.preserveAspect && info->height > 0) {
+    const float aspect = static_cast<float>(info->width) / info->height;
+    const float w = hi.x - lo.x, h = hi.y - lo.y;
+    Vec2 c = (lo + hi) * 0.5f;
+    Vec2 half = w / h > aspect ? Vec2{h * aspect / 2, h / 2} : Vec2{w / 2, w / aspect / 2};
+    lo = c - half;
+    hi = c + half;
+  }
+
+  std::vector<Quad> quads;
+  if (info && info->sliced()) {
+    const float ppu = info->pixelsPerUnit;
+    Slice(quads, lo, hi, info->sliceLeft / ppu, info->sliceTop / ppu, info->sliceRight / ppu,
+          info->sliceBottom / ppu, static_cast<float>(info->sliceLeft) / info->width,
+          static_cast<float>(info->sliceTop) / info->height,
+          static_cast<float>(info->sliceRight) / info->width,
+          static_cast<float>(info->sliceBottom) / info->height);
+  } else if (plain && image.cornerRadius > 0) {
+    const float rr = std::min({image.cornerRadius, (hi.x - lo.x) / 2, (hi.y - lo.y) / 2});
+    const float tr = static_cast<float>(kRoundedRadius) / kRoundedSize;
+    Slice(quads, lo, hi, rr, rr, rr, rr, tr, tr, tr, tr);
+  } else {
+    quads.push_back({lo.x, lo.y, hi.x, hi.y, 0, 1, 1, 0});
+  }
+
+  const float fill = image.fillAmount();
+  const SDL_Color col = ToSdl(image.color);
+  std::vector<SDL_Vertex> verts;
+  std::vector<int> indices;
+  auto vertex = [&](float x, float y, float u, float v) {
+    const Vec2 w = CanvasToWindow(m.Apply({x, y}));
+    verts.push_back({{w.x, w.y}, col, {u, v}});
+    return static_cast<int>(verts.size() - 1);
+  };
+
+  if (image.fillMethod == Image::FillMethod::Radial360 && fill < 1) {
+    if (fill <= 0) return;
+    // A fan from the centre, clockwise from the top, covering the filled share.
+    const Vec2 c = (lo + hi) * 0.5f;
+    const Vec2 half = (hi - lo) * 0.5f;
+    const int segments = std::max(2, static_cast<int>(std::ceil(fill * 48)));
+    const int center = vertex(c.x, c.y, 0.5f, 0.5f);
+    int prev = -1;
+    for (int i = 0; i <= segments; ++i) {
+      const float a = 3.14159265f / 2 - fill * 2 * 3.14159265f * i / segments;
+      // Project the ray onto the rectangle's border so the whole picture is covered.
+      const float dx = std::cos(a), dy = std::sin(a);
+      const float k = 1.f / std::max(std::fabs(dx), std::fabs(dy));
+      const float px = c.x + dx * k * half.x, py = c.y + dy * k * half.y;
+      const int cur = vertex(px, py, 0.5f + dx * k * 0.5f, 0.5f - dy * k * 0.5f);
+      if (prev >= 0) indices.insert(indices.end(), {center, prev, cur});
+      prev = cur;
+    }
+  } else {
+    for (Quad q : quads) {
+      if (image.fillMethod == Image::FillMethod::Horizontal && fill < 1) {
+        const float cut = lo.x + (hi.x - lo.x) * fill;
+        if (q.x0 >= cut) continue;
+        if (q.x1 > cut) {
+          q.u1 = q.u0 + (q.u1 - q.u0) * (cut - q.x0) / (q.x1 - q.x0);
+          q.x1 = cut;
+        }
+      } else if (image.fillMethod == Image::FillMethod::Vertical && fill < 1) {
+        const float cut = lo.y + (hi.y - lo.y) * fill;
+        if (q.y0 >= cut) continue;
+        if (q.y1 > cut) {
+          q.v1 = q.v0 + (q.v1 - q.v0) * (cut - q.y0) / (q.y1 - q.y0);
+          q.y1 = cut;
+        }
+      }
+      const int a = vertex(q.x0, q.y0, q.u0, q.v0);
+      const int b = vertex(q.x0, q.y1, q.u0, q.v1);
+      const int c = vertex(q.x1, q.y1, q.u1, q.v1);
+      const int d = vertex(q.x1, q.y0, q.u1, q.v0);
+      indices.insert(indices.end(), {a, b, c, a, c, d});
+    }
+  }
+  if (!indices.empty())
+    SDL_RenderGeometry(renderer_, tex, verts.data(), static_cast<int>(verts.size()),
+                       indices.data(), static_cast<int>(indices.size()));
+}
+
+TTF_Font* Window::Font(int pixelSize, bool bold) {
+  pixelSize = std::clamp(pixelSize, 4, 400);
+  auto key = std::make_pair(pixelSize, bold);
+  if (auto it = fonts_.find(key); it != fonts_.end()) return it->second;
+  const std::string& path = bold ? boldFont_ : regularFont_;
+  TTF_Font* f = path.empty() ? nullptr : TTF_OpenFont(path.c_str(), pixelSize);
+  fonts_[key] = f;
+  return f;
+}
+
+Window::CachedText* Window::TextTexture(const TextKey& key) {
+  if (auto it = texts_.find(key); it != texts_.end()) {
+    it->second.lastUsed = frame_;
+    return &it->second;
+  }
+  if (texts_.size() > kMaxCachedTexts) {
+    for (auto it = texts_.begin(); it != texts_.end();) {
+      if (it->second.lastUsed + 2 < frame_) {
+        if (it->second.texture) SDL_DestroyTexture(it->second.texture);
+        if (it->second.outline) SDL_DestroyTexture(it->second.outline);
+        it = texts_.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+  TTF_Font* font = Font(key.pixelSize, key.bold);
+  if (!font) return nullptr;
+  CachedText entry;
+  entry.lastUsed = frame_;
+  auto make = [&](int outline) -> SDL_Texture* {
+    TTF_SetFontOutline(font, outline);
+    SDL_Surface* s = key.wrapWidth > 0
+                         ? TTF_RenderUTF8_Blended_Wrapped(font, key.text.c_str(),
+                                                          SDL_Color{255, 255, 255, 255},
+                                                          static_cast<Uint32>(key.wrapWidth))
+                         : TTF_RenderUTF8_Blended(font, key.text.c_str(), SDL_Color{255, 255, 255, 255});
+    TTF_SetFontOutline(font, 0);
+    if (!s) return nullptr;
+    if (!outline) {
+      entry.w = s->w;
+      entry.h = s->h;
+    }
+    SDL_Texture* t = SDL_CreateTextureFromSurface(renderer_, s);
+    SDL_FreeSurface(s);
+    return t;
+  };
+  entry.texture = make(0);
+  if (key.outline) entry.outline = make(std::max(1, key.pixelSize / 14));
+  return &(texts_[key] = entry);
+}
+
+void Window::DrawText(const Text& text) {
+  if (text.text.empty() || text.color.a <= 0) return;
+  const GameObject* o = text.gameObject();
+  const auto corners = o->rect().WorldCorners();
+  const Vec2 tl = CanvasToWindow(corners[1]);
+  const Vec2 br = CanvasToWindow(corners[3]);
+  const float boxW = std::fabs(br.x - tl.x), boxH = std::fabs(br.y - tl.y);
+  if (boxW < 1 || boxH < 1) return;
+  const float objScale = o->rect().localToWorld().ScaleY();
+  int px = static_cast<int>(std::lround(text.fontSize * objScale * scale_));
+  if (px < 4) return;
+  TextKey key{text.text, px, text.bold, text.wrap ? static_cast<int>(boxW) : 0, text.outline};
+  CachedText* ct = TextTexture(key);
+  if (text.bestFit) {
+    while (ct && px > 8 && (ct->w > boxW + 1 || ct->h > boxH + 1)) {
+      px = px * 9 / 10;
+      key.pixelSize = px;
+      ct = TextTexture(key);
+    }
+  }
+  if (!ct || !ct->texture) return;
+  float x = std::min(tl.x, br.x), y = std::min(tl.y, br.y);
+  if (text.align == Text::Align::Center) x += (boxW - ct->w) / 2;
+  if (text.align == Text::Align::Right) x += boxW - ct->w;
+  if (text.valign == Text::VAlign::Middle) y += (boxH - ct->h) / 2;
+  if (text.valign == Text::VAlign::Bottom) y += boxH - ct->h;
+  const SDL_Color col = ToSdl(text.color);
+  if (ct->outline) {
+    int ow = 0, oh = 0;
+    SDL_QueryTexture(ct->outline, nullptr, nullptr, &ow, &oh);
+    const float off = std::max(1, key.pixelSize / 14);
+    SDL_FRect od{std::floor(x - off), std::floor(y - off), static_cast<float>(ow), static_cast<float>(oh)};
+    SDL_SetTextureColorMod(ct->outline, 20, 20, 30);
+    SDL_SetTextureAlphaMod(ct->outline, col.a);
+    SDL_RenderCopyF(renderer_, ct->outline, nullptr, &od);
+  }
+  SDL_FRect dst{std::floor(x), std::floor(y), static_cast<float>(ct->w), static_cast<float>(ct->h)};
+  SDL_SetTextureColorMod(ct->texture, col.r, col.g, col.b);
+  SDL_SetTextureAlphaMod(ct->texture, col.a);
+  SDL_RenderCopyF(renderer_, ct->texture, nullptr, &dst);
+}
+
+void Window::DrawObject(const GameObject* o) {
+  if (!o->activeInHierarchy() || o->destroyed()) return;
+  for (const auto& c : o->components()) {
+    if (!c->enabled()) continue;
+    if (auto* img = dynamic_cast<const Image*>(c.get()))
+      DrawImage(*img);
+    else if (auto* t = dynamic_cast<const Text*>(c.get()))
+      DrawText(*t);
+  }
+  for (const auto& child : o->children()) DrawObject(child.get());
+}
+
+void Window::Render() {
+  ++frame_;
+  const SDL_Color bg = ToSdl(kLetterbox);
+  SDL_SetRenderDrawColor(renderer_, bg.r, bg.g, bg.b, 255);
+  SDL_RenderClear(renderer_);
+  SDL_Rect clip{static_cast<int>(offsetX_), static_cast<int>(offsetY_),
+                static_cast<int>(World::kCanvasSize.x * scale_ + 0.5f),
+                static_cast<int>(World::kCanvasSize.y * scale_ + 0.5f)};
+  SDL_RenderSetClipRect(renderer_, &clip);
+  for (const auto& root : World::Current().roots()) DrawObject(root.get());
+  SDL_RenderSetClipRect(renderer_, nullptr);
+  SDL_RenderPresent(renderer_);
+}
+
+bool Window::Screenshot(const std::string& path, std::string* error) {
+  // The last frame is drawn again into the back buffer and read from there.
+  Render();
+  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, pixelW_, pixelH_, 32, SDL_PIXELFORMAT_RGBA32);
+  if (!s) {
+    *error = SDL_GetError();
+    return false;
+  }
+  const SDL_Color bg = ToSdl(kLetterbox);
+  SDL_SetRenderDrawColor(renderer_, bg.r, bg.g, bg.b, 255);
+  SDL_RenderClear(renderer_);
+  for (const auto& root : World::Current().roots()) DrawObject(root.get());
+  const bool ok = SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGBA32, s->pixels, s->pitch) == 0 &&
+                  IMG_SavePNG(s, path.c_str()) == 0;
+  if (!ok) *error = SDL_GetError();
+  SDL_FreeSurface(s);
+  SDL_RenderPresent(renderer_);
+  return ok;
+}
+
+}  // namespace vn

@@ -1,0 +1,103 @@
+#pragma once
+// The game window: draws the scene tree on a portrait canvas letter-boxed into the window,
+// turns mouse and touch into taps on buttons, toggles, fields and sliders, sends typing to
+// the focused field, and writes screenshots.
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <tuple>
+
+#include "platform/engine/Handle.h"
+#include "platform/engine/Math.h"
+
+struct SDL_Window;
+struct SDL_Renderer;
+struct SDL_Texture;
+typedef struct _TTF_Font TTF_Font;
+
+namespace vn {
+
+namespace art {
+class SpriteLibrary;
+struct SpriteImage;
+}  // namespace art
+
+class GameObject;
+class Image;
+class Text;
+class Selectable;
+
+class Window {
+ public:
+  struct Options {
+    int width = 540;
+    int height = 960;
+    std::string title = "Vornelle";
+    bool hidden = false;
+    bool software = false;  // the software renderer, whatever the machine offers
+  };
+
+  // Opens the window; nullopt with a readable reason when there is no display.
+  static std::unique_ptr<Window> Open(const Options& options, std::string* error);
+  ~Window();
+
+  // Handles pending window events. Answers false once the player closed the window.
+  bool PumpEvents();
+  // Draws the loaded scenes and shows the frame.
+  void Render();
+  bool Screenshot(const std::string& path, std::string* error);
+  art::SpriteLibrary& sprites() { return *sprites_; }
+
+  // Canvas point under a window pixel, and the other way round.
+  Vec2 WindowToCanvas(float x, float y) const;
+  Vec2 CanvasToWindow(Vec2 p) const;
+  // The selectable that a tap at this canvas point would reach, if any.
+  Selectable* HitTest(Vec2 canvasPoint, GameObject** hitObject = nullptr) const;
+
+ private:
+  Window() = default;
+  struct TextKey {
+    std::string text;
+    int pixelSize;
+    bool bold;
+    int wrapWidth;
+    bool outline;
+    auto operator<=>(const TextKey&) const = default;
+  };
+  struct CachedText {
+    SDL_Texture* texture = nullptr;
+    SDL_Texture* outline = nullptr;
+    int w = 0, h = 0;
+    uint64_t lastUsed = 0;
+  };
+
+  void DrawObject(const GameObject* object);
+  void DrawImage(const Image& image);
+  void DrawText(const Text& text);
+  SDL_Texture* SpriteTexture(const std::string& name, const art::SpriteImage** info);
+  SDL_Texture* RoundedTexture();
+  TTF_Font* Font(int pixelSize, bool bold);
+  CachedText* TextTexture(const TextKey& key);
+  void UpdateViewport();
+  void HandleTap(Vec2 canvasPoint);
+
+  SDL_Window* window_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;
+  std::unique_ptr<art::SpriteLibrary> sprites_;
+  std::map<std::string, SDL_Texture*, std::less<>> textures_;
+  std::map<std::string, const art::SpriteImage*, std::less<>> spriteInfo_;
+  SDL_Texture* rounded_ = nullptr;
+  std::map<std::pair<int, bool>, TTF_Font*> fonts_;
+  std::map<TextKey, CachedText> texts_;
+  uint64_t frame_ = 0;
+  float scale_ = 1, offsetX_ = 0, offsetY_ = 0;
+  int pixelW_ = 0, pixelH_ = 0;
+  std::string regularFont_, boldFont_;
+  Handle<GameObject> pressed_;
+  Vec2 pressPoint_{};
+  bool dragging_ = false;
+};
+
+}  // namespace vn

@@ -1,0 +1,66 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include <nlohmann/json.hpp>
+
+#include "tests/support/Process.h"
+
+namespace vn {
+namespace {
+
+using nlohmann::json;
+
+std::string GameBinary() { return std::string(VN_BINARY_DIR) + "/src/app/vornelle"; }
+
+class GameProcess {
+ public:
+  explicit GameProcess(std::vector<std::string> extra = {}) {
+    dir_ = std::filesystem::temp_directory_path() /
+           ("vornelle-e2e-" + std::to_string(::getpid()) + "-" + std::to_string(counter_++));
+    std::filesystem::create_directories(dir_);
+    std::vector<std::string> args{"--headless", "--automation", "--virtual-time",
+                                  "--profile-dir", dir_.string(), "--seed", "1"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    process_ = std::make_unique<test::Process>(GameBinary(), args);
+  }
+  ~GameProcess() {
+    process_.reset();
+    std::filesystem::remove_all(dir_);
+  }
+  json Send(const std::string& command) {
+    process_->WriteLine(command);
+    auto line = process_->ReadLine();
+    if (!line) return {{"ok", false}, {"error", "no answer to " + command}};
+    return json::parse(*line);
+  }
+  test::Process& process() { return *process_; }
+
+ private:
+  static inline int counter_ = 0;
+  std::filesystem::path dir_;
+  std::unique_ptr<test::Process> process_;
+};
+
+TEST(LoginSplashFlow, ClickingPlayShowsItsEffectThroughAutomation) {
+  GameProcess game;
+  EXPECT_EQ(game.Send("scene")["scene"], "LoginSplash");
+  EXPECT_EQ(game.Send("dump Canvas/Status 0")["node"]["components"][0]["text"], "");
+  EXPECT_TRUE(game.Send("click Canvas/PlayButton")["ok"]);
+  EXPECT_EQ(game.Send("dump Canvas/Status 0")["node"]["components"][0]["text"],
+            "Welcome to Vornelle!");
+  const json refused = game.Send("click Canvas/NoSuchButton");
+  EXPECT_FALSE(refused["ok"]);
+  EXPECT_EQ(game.Send("scene")["scene"], "LoginSplash") << "the game goes on after an error";
+  EXPECT_TRUE(game.Send("quit")["ok"]);
+  EXPECT_EQ(game.process().Wait(), 0);
+}
+
+TEST(LoginSplashFlow, WithoutADisplayTheWindowedGameSaysSoAndExitsOne) {
+  test::Process game(GameBinary(), {"--profile-dir", "/tmp/vornelle-nodisplay"},
+                     {"DISPLAY=", "WAYLAND_DISPLAY="});
+  EXPECT_EQ(game.Wait(), 1);
+}
+
+}  // namespace
+}  // namespace vn

@@ -1,0 +1,134 @@
+// The in-process server over a real loopback socket: health, routing and what happens to
+// requests that are too large or cannot be parsed.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "TestClient.h"
+#include "services/app/EmbeddedServer.h"
+#include "services/common/Limits.h"
+
+namespace vn::server {
+namespace {
+
+using test::http::verb;
+
+class HttpServerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto error = server.start();
+    ASSERT_FALSE(error) << error->message;
+    ASSERT_NE(server.port(), 0);
+  }
+
+  void expectStillServing() {
+    auto reply = test::request(server.port(), verb::get, "/health");
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->status, 200);
+  }
+
+  test::TempDir dir;
+  EmbeddedServer server{{.dataDir = dir.path(), .threads = 2}};
+};
+
+TEST_F(HttpServerTest, HealthAnswersJson) {
+  auto reply = test::request(server.port(), verb::get, "/health");
+  ASSERT_TRUE(reply);
+  EXPECT_EQ(reply->status, 200);
+  auto body = nlohmann::json::parse(reply->body);
+  EXPECT_EQ(body.at("status"), "ok");
+  EXPECT_EQ(server.url(), "http://127.0.0.1:" + std::to_string(server.port()));
+}
+
+TEST_F(HttpServerTest, UnknownPathAndWrongMethod) {
+  struct Case {
+    verb method;
+    const char* target;
+    int status;
+  };
+  const Case cases[] = {
+      {verb::get, "/nothing-here", 404},
+      {verb::get, "/healthz", 404},
+      {verb::post, "/health", 405},
+      {verb::get, "/health?x=1", 200},
+  };
+  for (const Case& c : cases) {
+    auto reply = test::request(server.port(), c.method, c.target);
+    ASSERT_TRUE(reply) << c.target;
+    EXPECT_EQ(reply->status, c.status) << c.target;
+  }
+}
+
+TEST_F(HttpServerTest, KeepAliveServesSeveralRequestsOnOneConnection) {
+  test::Connection c(server.port());
+  for (int i = 0; i < 3; ++i) {
+    auto reply = c.send(verb::get, "/health");
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->status, 200);
+  }
+}
+
+TEST_F(HttpServerTest, OversizedRequestIsRejected) {
+  const std::string bigBody(limits::kHttpBodyMax + 1, 'x');
+  const std::string bigHeader(limits::kHttpHeaderMax + 1, 'h');
+  struct Case {
+    std::string bytes;
+    int status;
+  };
+  // A body still on its way may be cut off by the close, so its answer can be lost.
+  const Case cases[] = {
+      {"POST /health HTTP/1.1\r\nHost: x\r\nContent-Length: " + std::to_string(bigBody.size()) +
+           "\r\n\r\n" + bigBody,
+       0},
+      {"POST /health HTTP/1.1\r\nHost: x\r\nContent-Length: 999999999\r\n\r\n", 413},
+      {"POST /health HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n" +
+           std::string("10001\r\n") + bigBody + "\r\n0\r\n\r\n",
+       0},
+      {"GET /health HTTP/1.1\r\nHost: x\r\nX-Big: " + bigHeader + "\r\n\r\n", 431},
+  };
+  for (const Case& c : cases) {
+    auto result = test::rawExchange(server.port(), c.bytes);
+    const int status = test::statusOf(result.received);
+    if (c.status != 0) {
+      EXPECT_EQ(status, c.status) << result.received.substr(0, 80);
+    } else {
+      EXPECT_TRUE(status == 413 || status == 0) << result.received.substr(0, 80);
+    }
+    EXPECT_TRUE(result.closedByServer);
+  }
+  expectStillServing();
+}
+
+TEST_F(HttpServerTest, MalformedRequestIsAnswered400AndClosed) {
+  const std::string cases[] = {
+      "GARBAGE\r\n\r\n",
+      "GET /health HTTP/9.9\r\n\r\n",
+      "GET /health HTTP/1.1\r\nContent-Length: abc\r\n\r\n",
+      "GET /health HTTP/1.1\r\nBad Header Line\r\n\r\n",
+      std::string("GET /he\0alth HTTP/1.1\r\n\r\n", 25),
+  };
+  for (const std::string& bytes : cases) {
+    auto result = test::rawExchange(server.port(), bytes);
+    const int status = test::statusOf(result.received);
+    EXPECT_EQ(status, 400) << result.received.substr(0, 80);
+    EXPECT_TRUE(result.closedByServer);
+  }
+  expectStillServing();
+}
+
+TEST(EmbeddedServer, ReportsABadStartAndRestartsOnTheSameData) {
+  test::TempDir dir;
+  EmbeddedServer bad{{.dataDir = dir.path(), .host = "not-an-address"}};
+  EXPECT_TRUE(bad.start());
+
+  for (int round = 0; round < 2; ++round) {
+    EmbeddedServer server{{.dataDir = dir.path(), .threads = 1}};
+    ASSERT_FALSE(server.start());
+    auto reply = test::request(server.port(), verb::get, "/health");
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->status, 200);
+  }
+}
+
+}  // namespace
+}  // namespace vn::server

@@ -1,0 +1,104 @@
+// WebSocket routes on the shared plumbing: a registered path upgrades, a refused one does
+// not, and a message over the limit closes the connection.
+#include <gtest/gtest.h>
+
+#include <boost/asio/io_context.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/websocket.hpp>
+#include <thread>
+
+#include "TestClient.h"
+#include "services/common/Limits.h"
+#include "services/common/Listener.h"
+
+namespace vn::server {
+namespace {
+
+namespace beast = boost::beast;
+namespace net = boost::asio;
+namespace websocket = beast::websocket;
+
+// Answers every message with "echo:" + message.
+class EchoHandler final : public WebSocketHandler {
+ public:
+  void onOpen(std::weak_ptr<WebSocketPeer> peer) override { peer_ = std::move(peer); }
+  void onMessage(std::string_view text) override {
+    if (auto p = peer_.lock())
+      p->send(std::make_shared<const std::string>("echo:" + std::string(text)));
+  }
+  void onClose() override {}
+
+ private:
+  std::weak_ptr<WebSocketPeer> peer_;
+};
+
+class WebSocketTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto router = std::make_shared<Router>();
+    router->registerWebSocket("/echo",
+                              [](const IncomingRequest& req) -> std::unique_ptr<WebSocketHandler> {
+                                if (req.query != "token=good") return nullptr;
+                                return std::make_unique<EchoHandler>();
+                              });
+    auto listener = Listener::create(io, {net::ip::make_address("127.0.0.1"), 0}, router);
+    ASSERT_TRUE(listener);
+    port = listener.value()->port();
+    listener.value()->run();
+    thread = std::thread([this] { io.run(); });
+  }
+  void TearDown() override {
+    io.stop();
+    if (thread.joinable()) thread.join();
+  }
+
+  // Connects, sends `message`, and returns the answer or the error text.
+  std::pair<beast::error_code, std::string> exchange(const std::string& target,
+                                                     const std::string& message) {
+    net::io_context clientIo;
+    websocket::stream<beast::tcp_stream> ws(clientIo);
+    beast::flat_buffer buffer;
+    beast::error_code result;
+    beast::get_lowest_layer(ws).expires_after(test::kIoDeadline);
+    beast::get_lowest_layer(ws).async_connect(
+        {net::ip::make_address("127.0.0.1"), port}, [&](beast::error_code ec) {
+          if ((result = ec)) return;
+          ws.async_handshake("127.0.0.1", target, [&](beast::error_code ec) {
+            if ((result = ec)) return;
+            ws.async_write(net::buffer(message), [&](beast::error_code ec, std::size_t) {
+              if ((result = ec)) return;
+              ws.async_read(buffer, [&](beast::error_code ec, std::size_t) { result = ec; });
+            });
+          });
+        });
+    clientIo.run();
+    return {result, beast::buffers_to_string(buffer.data())};
+  }
+
+  net::io_context io;
+  std::thread thread;
+  std::uint16_t port = 0;
+};
+
+TEST_F(WebSocketTest, RegisteredPathEchoes) {
+  auto [ec, text] = exchange("/echo?token=good", "hello");
+  ASSERT_FALSE(ec) << ec.message();
+  EXPECT_EQ(text, "echo:hello");
+}
+
+TEST_F(WebSocketTest, RefusedAndUnknownPathsDoNotUpgrade) {
+  for (const char* target : {"/echo?token=bad", "/elsewhere"}) {
+    auto [ec, text] = exchange(target, "hello");
+    EXPECT_TRUE(ec) << target;
+  }
+}
+
+TEST_F(WebSocketTest, MessageOverTheLimitClosesTheConnection) {
+  auto [ec, text] =
+      exchange("/echo?token=good", std::string(limits::kWebSocketMessageMax + 1, 'x'));
+  EXPECT_TRUE(ec);
+  EXPECT_TRUE(text.empty());
+}
+
+}  // namespace
+}  // namespace vn::server
