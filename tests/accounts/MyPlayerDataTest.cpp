@@ -246,7 +246,7 @@ TEST_F(ProfileTest, CoinChangesMayGoNegativeButNeverWrapOrUseABadBalance) {
 TEST_F(ProfileTest, UpdateChangesOnlyLoadedKeysLocallyAndKeepsThemWhenTheWriteFails) {
   const std::string me = SignInWith({});
   MyPlayerData profile(Records({{"Coins", "10"}}), ProfileOf::OtherPlayer);
-  backend->FailEveryRequest(BackendError{backend_error::kTransport, "offline", {}});
+  backend->FailEveryRequest(BackendError{std::string(kTransportError), "offline", {}});
   profile.UpdateUserData({{"Coins", "20"}, {"Cash", "5"}});
   EXPECT_EQ(profile.GetCoins(), 20);
   EXPECT_EQ(profile.GetCash(), 0) << "a key the loaded map lacks is not added locally";

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include "platform/services/InMemoryBackend.h"
+#include "protocol/BackendMessages.h"
 
 namespace vn {
 namespace {
+
+namespace errors = protocol::backend::errors;
 
 class InMemoryBackendTest : public ::testing::Test {
  protected:
@@ -40,24 +43,24 @@ TEST_F(InMemoryBackendTest, WritesNeedASignedInAccountAndBoundedEntries) {
     const char* what;
     bool signIn;
     UserDataEntries entries;
-    int code;  // 0: success
+    std::string_view code;  // empty: success
   };
   const Case cases[] = {
-      {"not signed in", false, {{"Coins", "1"}}, backend_error::kNotLoggedIn},
-      {"no entries", true, {}, backend_error::kInvalidInput},
-      {"empty key", true, {{"", "1"}}, backend_error::kInvalidInput},
+      {"not signed in", false, {{"Coins", "1"}}, errors::kNotLoggedIn},
+      {"no entries", true, {}, errors::kInvalidRequest},
+      {"empty key", true, {{"", "1"}}, errors::kInvalidRequest},
       {"value too long",
        true,
        {{"Chats", std::string(InMemoryBackend::kMaxValueLength + 1, 'x')}},
-       backend_error::kInvalidInput},
-      {"valid", true, {{"Coins", "1"}, {"Cash", "2"}}, 0},
+       errors::kInvalidRequest},
+      {"valid", true, {{"Coins", "1"}, {"Cash", "2"}}, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     backend.SignIn(c.signIn ? backend.AddAccount() : "");
-    int code = -1;
+    std::string code = "unanswered";
     backend.UpdateUserData(
-        c.entries, UserDataPermission::Public, [&] { code = 0; },
+        c.entries, UserDataPermission::Public, [&] { code.clear(); },
         [&](const BackendError& e) { code = e.code; });
     world.Step(0.02f);
     EXPECT_EQ(code, c.code);

@@ -3,9 +3,11 @@
 // friends and the realtime token. Every answer arrives later, on the main thread, as one
 // call of either the success or the failure callback of its request.
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -16,7 +18,7 @@ enum class UserDataPermission { Private, Public };
 // One user-data record as the backend keeps it; the game reads only `value`.
 struct UserDataRecord {
   std::string value;
-  std::string lastUpdated;  // ISO-8601 UTC text, as the backend reports it
+  int64_t lastUpdated = 0;  // seconds since the Unix epoch
   UserDataPermission permission = UserDataPermission::Public;
 };
 using UserDataRecords = std::map<std::string, UserDataRecord, std::less<>>;
@@ -24,23 +26,16 @@ using UserDataRecords = std::map<std::string, UserDataRecord, std::less<>>;
 // Keys and values of one write, in the order the caller gave them; keys are distinct.
 using UserDataEntries = std::vector<std::pair<std::string, std::string>>;
 
+// A failed call: the service's stable code (the codes of protocol/BackendMessages.h, or
+// kTransportError when no answer came), a message fit to show, and any further details.
 struct BackendError {
-  int code = 0;
+  std::string code;
   std::string message;
   std::string details;
 };
 
-// Well-known error codes of the backend, as both the real and the in-memory client report
-// them.
-namespace backend_error {
-inline constexpr int kTransport = 1;        // no answer: network or configuration
-inline constexpr int kNotLoggedIn = 2;      // the call needs a signed-in account
-inline constexpr int kAccountNotFound = 3;  // no account by that id, address or token
-inline constexpr int kInvalidInput = 4;     // a field is missing, too long or malformed
-inline constexpr int kWrongPassword = 5;    // e-mail login with a wrong password
-inline constexpr int kAlreadyExists = 6;    // registration of a used address, friend twice
-inline constexpr int kLinkedElsewhere = 7;  // social account linked to another account
-}  // namespace backend_error
+// No answer from the service: network, address or configuration.
+inline constexpr std::string_view kTransportError = "transport";
 
 struct LoginResult {
   std::string playerId;

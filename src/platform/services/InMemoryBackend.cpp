@@ -3,8 +3,12 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "protocol/BackendMessages.h"
+
 namespace vn {
 namespace {
+
+namespace errors = protocol::backend::errors;
 
 UserDataRecords::iterator Upsert(UserDataRecords& records, const std::string& key) {
   return records.try_emplace(key).first;
@@ -28,8 +32,9 @@ void InMemoryBackend::Answer(std::function<void()> deliver) {
   pending_.push_back(std::move(deliver));
 }
 
-void InMemoryBackend::Fail(const ErrorCallback& onFailure, int code, std::string message) {
-  Answer([onFailure, error = BackendError{code, std::move(message), {}}] {
+void InMemoryBackend::Fail(const ErrorCallback& onFailure, std::string_view code,
+                           std::string message) {
+  Answer([onFailure, error = BackendError{std::string(code), std::move(message), {}}] {
     if (onFailure) onFailure(error);
   });
 }
@@ -44,7 +49,7 @@ bool InMemoryBackend::Refused(const std::string& request, const ErrorCallback& o
     return true;
   }
   if (needsSignIn && !FindAccount(signedIn_)) {
-    Fail(onFailure, backend_error::kNotLoggedIn, "Must be logged in to call this method");
+    Fail(onFailure, errors::kNotLoggedIn, "Must be logged in to call this method");
     return true;
   }
   return false;
@@ -89,12 +94,12 @@ void InMemoryBackend::LoginWithCustomId(std::string customId, CreateAccount crea
                                         ErrorCallback onFailure) {
   if (Refused("LoginWithCustomId", onFailure, false)) return;
   if (customId.empty() || customId.size() > kMaxIdLength)
-    return Fail(onFailure, backend_error::kInvalidInput, "Invalid custom id");
+    return Fail(onFailure, errors::kInvalidRequest, "Invalid custom id");
   LoginResult result;
   Account* a = FindBy(&Account::customId, customId);
   if (!a) {
     if (create == CreateAccount::No)
-      return Fail(onFailure, backend_error::kAccountNotFound, "User not found");
+      return Fail(onFailure, errors::kAccountNotFound, "User not found");
     a = &Create();
     a->customId = customId;
     result.newlyCreated = true;
@@ -111,12 +116,12 @@ void InMemoryBackend::LoginWithSocialToken(std::string accessToken, CreateAccoun
   auto token = std::find_if(socialTokens_.begin(), socialTokens_.end(),
                             [&](const auto& t) { return t.first == accessToken; });
   if (accessToken.empty() || token == socialTokens_.end())
-    return Fail(onFailure, backend_error::kInvalidInput, "Invalid social access token");
+    return Fail(onFailure, errors::kInvalidSocialToken, "Invalid social access token");
   LoginResult result;
   Account* a = FindBy(&Account::socialUserId, token->second);
   if (!a) {
     if (create == CreateAccount::No)
-      return Fail(onFailure, backend_error::kAccountNotFound, "User not found");
+      return Fail(onFailure, errors::kAccountNotFound, "User not found");
     a = &Create();
     a->socialUserId = token->second;
     result.newlyCreated = true;
@@ -131,9 +136,9 @@ void InMemoryBackend::LoginWithEmail(std::string email, std::string password,
                                      ErrorCallback onFailure) {
   if (Refused("LoginWithEmail " + email, onFailure, false)) return;
   Account* a = FindBy(&Account::email, email);
-  if (!a) return Fail(onFailure, backend_error::kAccountNotFound, "User not found");
+  if (!a) return Fail(onFailure, errors::kAccountNotFound, "User not found");
   if (a->password != password)
-    return Fail(onFailure, backend_error::kWrongPassword, "Invalid email address or password");
+    return Fail(onFailure, errors::kInvalidCredentials, "Invalid email address or password");
   signedIn_ = a->playerId;
   Answer([onSuccess, result = LoginResult{a->playerId, false}] { onSuccess(result); });
 }
@@ -144,9 +149,9 @@ void InMemoryBackend::Register(std::string email, std::string password,
   if (Refused("Register " + email, onFailure, false)) return;
   if (email.empty() || email.size() > kMaxIdLength || password.size() < 6 ||
       password.size() > kMaxIdLength)
-    return Fail(onFailure, backend_error::kInvalidInput, "Invalid input parameters");
+    return Fail(onFailure, errors::kInvalidRequest, "Invalid input parameters");
   if (FindBy(&Account::email, email))
-    return Fail(onFailure, backend_error::kAlreadyExists, "Email address not available");
+    return Fail(onFailure, errors::kEmailTaken, "Email address not available");
   Account& a = Create();
   a.email = std::move(email);
   a.password = std::move(password);
@@ -158,7 +163,7 @@ void InMemoryBackend::SendRecoveryEmail(std::string email, DoneCallback onSucces
                                         ErrorCallback onFailure) {
   if (Refused("SendRecoveryEmail " + email, onFailure, false)) return;
   if (!FindBy(&Account::email, email))
-    return Fail(onFailure, backend_error::kAccountNotFound, "User not found");
+    return Fail(onFailure, errors::kAccountNotFound, "User not found");
   Answer(std::move(onSuccess));
 }
 
@@ -168,11 +173,11 @@ void InMemoryBackend::LinkSocialAccount(std::string accessToken, ForceLink force
   auto token = std::find_if(socialTokens_.begin(), socialTokens_.end(),
                             [&](const auto& t) { return t.first == accessToken; });
   if (token == socialTokens_.end())
-    return Fail(onFailure, backend_error::kInvalidInput, "Invalid social access token");
+    return Fail(onFailure, errors::kInvalidSocialToken, "Invalid social access token");
   if (Account* other = FindBy(&Account::socialUserId, token->second);
       other && other->playerId != signedIn_) {
     if (force == ForceLink::No)
-      return Fail(onFailure, backend_error::kLinkedElsewhere,
+      return Fail(onFailure, errors::kLinkInUse,
                   "Social account already linked to another account");
     other->socialUserId.clear();
   }
@@ -185,7 +190,7 @@ void InMemoryBackend::SetDisplayName(std::string displayName,
                                      ErrorCallback onFailure) {
   if (Refused("SetDisplayName " + displayName, onFailure)) return;
   if (displayName.empty() || displayName.size() > kMaxIdLength)
-    return Fail(onFailure, backend_error::kInvalidInput, "Invalid display name");
+    return Fail(onFailure, errors::kInvalidRequest, "Invalid display name");
   FindAccount(signedIn_)->displayName = displayName;
   Answer([onSuccess, displayName] { onSuccess(displayName); });
 }
@@ -195,7 +200,7 @@ void InMemoryBackend::GetUserData(std::string playerId,
                                   ErrorCallback onFailure) {
   if (Refused("GetUserData " + playerId, onFailure)) return;
   const Account* a = FindAccount(playerId);
-  if (!a) return Fail(onFailure, backend_error::kAccountNotFound, "User not found");
+  if (!a) return Fail(onFailure, errors::kAccountNotFound, "User not found");
   // The answer is the records as they are now, not when it is delivered.
   Answer([onSuccess, records = a->records] { onSuccess(records); });
 }
@@ -206,10 +211,10 @@ void InMemoryBackend::UpdateUserData(UserDataEntries entries, UserDataPermission
   for (const auto& [key, value] : entries) request += " " + key + "=" + value;
   if (Refused(request, onFailure)) return;
   if (entries.empty() || entries.size() > kMaxEntriesPerUpdate)
-    return Fail(onFailure, backend_error::kInvalidInput, "Invalid number of keys");
+    return Fail(onFailure, errors::kInvalidRequest, "Invalid number of keys");
   for (const auto& [key, value] : entries)
     if (key.empty() || key.size() > kMaxKeyLength || value.size() > kMaxValueLength)
-      return Fail(onFailure, backend_error::kInvalidInput, "Invalid key or value");
+      return Fail(onFailure, errors::kInvalidRequest, "Invalid key or value");
   // The whole write is applied at once, as the hosted service does.
   Account& a = *FindAccount(signedIn_);
   for (auto& [key, value] : entries) {
@@ -235,10 +240,10 @@ void InMemoryBackend::AddFriend(std::string friendPlayerId, DoneCallback onSucce
                                 ErrorCallback onFailure) {
   if (Refused("AddFriend " + friendPlayerId, onFailure)) return;
   if (!FindAccount(friendPlayerId) || friendPlayerId == signedIn_)
-    return Fail(onFailure, backend_error::kAccountNotFound, "User not found");
+    return Fail(onFailure, errors::kAccountNotFound, "User not found");
   auto& friends = FindAccount(signedIn_)->friends;
   if (std::find(friends.begin(), friends.end(), friendPlayerId) != friends.end())
-    return Fail(onFailure, backend_error::kAlreadyExists, "Users are already friends");
+    return Fail(onFailure, errors::kAlreadyFriends, "Users are already friends");
   friends.push_back(std::move(friendPlayerId));
   Answer(std::move(onSuccess));
 }
@@ -248,7 +253,7 @@ void InMemoryBackend::RemoveFriend(std::string friendPlayerId, DoneCallback onSu
   if (Refused("RemoveFriend " + friendPlayerId, onFailure)) return;
   auto& friends = FindAccount(signedIn_)->friends;
   if (std::erase(friends, friendPlayerId) == 0)
-    return Fail(onFailure, backend_error::kAccountNotFound, "Users are not friends");
+    return Fail(onFailure, errors::kNotFriends, "Users are not friends");
   Answer(std::move(onSuccess));
 }
 
@@ -257,7 +262,7 @@ void InMemoryBackend::GetRealtimeToken(std::string applicationId,
                                        ErrorCallback onFailure) {
   if (Refused("GetRealtimeToken", onFailure)) return;
   if (applicationId.empty() || applicationId.size() > kMaxIdLength)
-    return Fail(onFailure, backend_error::kInvalidInput, "Invalid application id");
+    return Fail(onFailure, errors::kInvalidRequest, "Invalid application id");
   Answer([onSuccess, token = "token-" + signedIn_ + "-" + applicationId] { onSuccess(token); });
 }
 

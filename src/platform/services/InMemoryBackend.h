@@ -16,7 +16,7 @@ namespace vn {
 class InMemoryBackend final : public BackendClient {
  public:
   // Limits of one request, as the hosted service enforces them.
-  static constexpr size_t kMaxEntriesPerUpdate = 16;
+  static constexpr size_t kMaxEntriesPerUpdate = 32;
   static constexpr size_t kMaxKeyLength = 64;
   static constexpr size_t kMaxValueLength = 10000;
   static constexpr size_t kMaxIdLength = 256;
@@ -91,7 +91,7 @@ class InMemoryBackend final : public BackendClient {
   void Answer(std::function<void()> deliver);
   // Queues the failure if one applies; true when the request was answered that way.
   bool Refused(const std::string& request, const ErrorCallback& onFailure, bool needsSignIn = true);
-  void Fail(const ErrorCallback& onFailure, int code, std::string message);
+  void Fail(const ErrorCallback& onFailure, std::string_view code, std::string message);
   Account* FindBy(std::string Account::*field, std::string_view value);
   Account& Create();
 
