@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "foundation/GameManagerJson.h"
 #include "foundation/StaticStrings.h"
 #include "platform/automation/AutomationDriver.h"
 #include "platform/engine/Debug.h"
@@ -252,6 +253,9 @@ int RunGame(const AppOptions& options) {
 
   driver.AddCommand("prefs", [](const std::string&) -> nlohmann::json {
     return {{"ok", true}, {"prefs", nlohmann::json::parse(PlayerPrefs().ToJson())}};
+  });
+  driver.AddCommand("gm", [](const std::string&) -> nlohmann::json {
+    return {{"ok", true}, {"gm", ToJson(GameManager::Instance())}};
   });
 
   LineReader reader;

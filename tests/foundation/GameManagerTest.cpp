@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "foundation/GameManager.h"
+#include "foundation/GameManagerJson.h"
 #include "platform/engine/World.h"
 
 namespace vn {
@@ -84,6 +85,27 @@ TEST(GameManagerTest, SceneReferencesExpireWithTheirObjects) {
   ASSERT_TRUE(gm.dialog);
   GameObject::Destroy(gm.dialog.get());
   EXPECT_FALSE(gm.dialog) << "a reader tests the reference instead of dangling";
+}
+
+TEST(GameManagerTest, AutomationViewShowsFreeSlotsSeatsAndWhetherReferencesAreAlive) {
+  VirtualClock clock;
+  World world(&clock);
+  GameManager gm;
+  gm.mode = MyGameMode::Master;
+  gm.playerObjects = std::make_shared<PlayerObjectList>();
+  gm.playerObjects->push_back(std::make_unique<PlayerObject>("Bot", "9_BOT", ""));
+  gm.currentPlayer = gm.playerObjects->front().get();
+  gm.dialog = GameObject::Create("Dialog");
+  const nlohmann::json j = ToJson(gm);
+  EXPECT_EQ(j["opponentsIDs"], nlohmann::json::parse("[null,null,null]"));
+  EXPECT_EQ(j["mode"], "Master");
+  EXPECT_EQ(j["currentPlayer"], "9_BOT");
+  EXPECT_EQ(j["playerObjects"][0]["isBot"], true);
+  EXPECT_EQ(j["playerObjects"][0]["data"].size(), 5u);
+  EXPECT_EQ(j["myPlayerData"], nullptr) << "an empty profile";
+  EXPECT_EQ(j["refs"]["dialog"], true);
+  GameObject::Destroy(gm.dialog.get());
+  EXPECT_EQ(ToJson(gm)["refs"]["dialog"], false);
 }
 
 }  // namespace
