@@ -86,7 +86,7 @@ class BackendClient {
                               ErrorCallback onFailure) = 0;
 
   // --- user data ---
-  // All records of the account with that player id (the signed-in one or any other).
+  // All records of the account with that player id (empty: the signed-in account).
   virtual void GetUserData(std::string playerId,
                            std::function<void(const UserDataRecords&)> onSuccess,
                            ErrorCallback onFailure) = 0;

@@ -199,7 +199,8 @@ void InMemoryBackend::GetUserData(std::string playerId,
                                   std::function<void(const UserDataRecords&)> onSuccess,
                                   ErrorCallback onFailure) {
   if (Refused("GetUserData " + playerId, onFailure)) return;
-  const Account* a = FindAccount(playerId);
+  // An empty id reads the signed-in account, as the hosted service does.
+  const Account* a = FindAccount(playerId.empty() ? signedIn_ : playerId);
   if (!a) return Fail(onFailure, errors::kAccountNotFound, "User not found");
   // The answer is the records as they are now, not when it is delivered.
   Answer([onSuccess, records = a->records] { onSuccess(records); });
