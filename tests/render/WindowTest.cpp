@@ -25,7 +25,7 @@ class WindowTest : public ::testing::Test {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display (scripts/test runs these under xvfb-run)";
     std::string error;
     Window::Options options;
-    options.hidden = false;
+    options.software = true;
     window = Window::Open(options, &error);
     ASSERT_TRUE(window) << error;
     shot = std::filesystem::temp_directory_path() /
