@@ -11,6 +11,8 @@
 #include <memory>
 #include <string>
 
+#include "foundation/GameManagerJson.h"
+#include "foundation/StaticStrings.h"
 #include "platform/automation/AutomationDriver.h"
 #include "platform/engine/Debug.h"
 #include "platform/engine/Random.h"
@@ -94,6 +96,7 @@ std::optional<int> ParseOptions(int argc, char** argv, AppOptions& o) {
   app.add_option("--mode", o.mode, "Mode of a development table")
       ->check(CLI::IsMember({"Classic", "Master", "Quick"}));
   app.add_option("--config", o.config, "Deployment settings file (JSON)");
+  app.add_option("--set", o.settings, "Override of a deployment setting: KEY=VALUE");
   app.add_option("--width", o.width, "Window width")->check(CLI::Range(200, 4000));
   app.add_option("--height", o.height, "Window height")->check(CLI::Range(200, 4000));
   try {
@@ -114,6 +117,10 @@ int RunGame(const AppOptions& options) {
   std::error_code ec;
   std::filesystem::create_directories(profileDir, ec);
   Debug::SetLogFile(profileDir + "/vornelle.log");
+  if (auto error = StaticStrings::ConfigureFromFile(options.config, options.settings)) {
+    std::cerr << "vornelle: " << *error << "\n";
+    return 2;
+  }
   if (options.seed) Random::InitState(*options.seed);
   Device::Open(profileDir, [](std::string_view line) { Debug::Log(line); });
 
@@ -246,6 +253,9 @@ int RunGame(const AppOptions& options) {
 
   driver.AddCommand("prefs", [](const std::string&) -> nlohmann::json {
     return {{"ok", true}, {"prefs", nlohmann::json::parse(PlayerPrefs().ToJson())}};
+  });
+  driver.AddCommand("gm", [](const std::string&) -> nlohmann::json {
+    return {{"ok", true}, {"gm", ToJson(GameManager::Instance())}};
   });
 
   LineReader reader;
