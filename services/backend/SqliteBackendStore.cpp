@@ -89,8 +89,8 @@ std::optional<std::string> SqliteBackendStore::registerEmail(std::string_view em
   WriteTransaction tx(db);
   if (lookup(db, "SELECT account_id FROM email_logins WHERE email = ?", email)) return std::nullopt;
   std::string id = newAccount(db, now);
-  SQLite::Statement q(db,
-                      "INSERT INTO email_logins (email, account_id, password_hash) VALUES (?, ?, ?)");
+  SQLite::Statement q(
+      db, "INSERT INTO email_logins (email, account_id, password_hash) VALUES (?, ?, ?)");
   q.bind(1, text(email));
   q.bind(2, id);
   q.bind(3, text(passwordHash));
@@ -110,7 +110,8 @@ void SqliteBackendStore::createSession(std::string_view ticketHash, std::string_
   sweep.bind(1, static_cast<std::int64_t>(now));
   sweep.exec();
   SQLite::Statement q(
-      db, "INSERT INTO sessions (ticket_hash, account_id, title_id, expires_at) VALUES (?, ?, ?, ?)");
+      db,
+      "INSERT INTO sessions (ticket_hash, account_id, title_id, expires_at) VALUES (?, ?, ?, ?)");
   q.bind(1, text(ticketHash));
   q.bind(2, text(playFabId));
   q.bind(3, text(titleId));
@@ -128,8 +129,7 @@ std::optional<Session> SqliteBackendStore::findSession(std::string_view ticketHa
   q.bind(1, text(ticketHash));
   q.bind(2, static_cast<std::int64_t>(now));
   if (!q.executeStep()) return std::nullopt;
-  return Session{q.getColumn(0).getString(), q.getColumn(1).getString(),
-                 q.getColumn(2).getInt64()};
+  return Session{q.getColumn(0).getString(), q.getColumn(1).getString(), q.getColumn(2).getInt64()};
 }
 
 bool SqliteBackendStore::queueRecoveryMail(std::string_view email, std::string_view subject,
@@ -163,8 +163,8 @@ LinkOutcome SqliteBackendStore::linkSocial(std::string_view playFabId,
   auto& db = lease.db();
   WriteTransaction tx(db);
   if (!accountExists(db, playFabId)) return LinkOutcome::NoAccount;
-  auto holder = lookup(db, "SELECT account_id FROM social_links WHERE social_user_id = ?",
-                       socialUserId);
+  auto holder =
+      lookup(db, "SELECT account_id FROM social_links WHERE social_user_id = ?", socialUserId);
   if (holder && *holder == playFabId) return LinkOutcome::Linked;
   if (holder && !force) return LinkOutcome::InUseElsewhere;
   SQLite::Statement drop(db, "DELETE FROM social_links WHERE social_user_id = ? OR account_id = ?");
@@ -185,8 +185,8 @@ std::optional<std::string> SqliteBackendStore::socialUserIdOf(std::string_view p
                 playFabId);
 }
 
-NameOutcome SqliteBackendStore::setDisplayName(std::string_view titleId,
-                                               std::string_view playFabId, std::string_view name) {
+NameOutcome SqliteBackendStore::setDisplayName(std::string_view titleId, std::string_view playFabId,
+                                               std::string_view name) {
   auto lease = db_->acquire();
   auto& db = lease.db();
   WriteTransaction tx(db);
@@ -268,7 +268,8 @@ WriteResult SqliteBackendStore::writeUserData(std::string_view playFabId,
     return {WriteOutcome::TooManyRecords, 0};  // rolled back by the transaction
   }
   SQLite::Statement version(
-      db, "UPDATE accounts SET data_version = data_version + 1 WHERE id = ? RETURNING data_version");
+      db,
+      "UPDATE accounts SET data_version = data_version + 1 WHERE id = ? RETURNING data_version");
   version.bind(1, text(playFabId));
   version.executeStep();
   const std::int64_t dataVersion = version.getColumn(0).getInt64();
@@ -290,8 +291,8 @@ std::vector<FriendRow> SqliteBackendStore::listFriends(std::string_view playFabI
   q.bind(2, text(playFabId));
   std::vector<FriendRow> rows;
   while (q.executeStep()) {
-    rows.push_back({q.getColumn(0).getString(), q.getColumn(1).getString(),
-                    q.getColumn(2).getString()});
+    rows.push_back(
+        {q.getColumn(0).getString(), q.getColumn(1).getString(), q.getColumn(2).getString()});
   }
   return rows;
 }

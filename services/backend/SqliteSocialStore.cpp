@@ -53,7 +53,8 @@ std::string mailbox(std::string_view name) {
 
 std::vector<Person> SqliteSocialStore::people() {
   auto lease = db_->acquire();
-  SQLite::Statement q(lease.db(), "SELECT id, name, email, uses_app FROM social_people ORDER BY id");
+  SQLite::Statement q(lease.db(),
+                      "SELECT id, name, email, uses_app FROM social_people ORDER BY id");
   std::vector<Person> out;
   while (q.executeStep()) out.push_back(readPerson(q));
   return out;
@@ -61,7 +62,8 @@ std::vector<Person> SqliteSocialStore::people() {
 
 std::optional<Person> SqliteSocialStore::person(std::string_view id) {
   auto lease = db_->acquire();
-  SQLite::Statement q(lease.db(), "SELECT id, name, email, uses_app FROM social_people WHERE id = ?");
+  SQLite::Statement q(lease.db(),
+                      "SELECT id, name, email, uses_app FROM social_people WHERE id = ?");
   q.bind(1, text(id));
   if (!q.executeStep()) return std::nullopt;
   return readPerson(q);
@@ -72,8 +74,8 @@ Person SqliteSocialStore::createPerson(std::string_view name, std::int64_t now) 
   auto& db = lease.db();
   Person p{randomDecimalId(kPersonIdDigits), text(name), "", false};
   p.email = mailbox(name) + "." + p.id.substr(p.id.size() - 4) + "@social.invalid";
-  SQLite::Statement q(db,
-                      "INSERT INTO social_people (id, name, email, created_at) VALUES (?, ?, ?, ?)");
+  SQLite::Statement q(
+      db, "INSERT INTO social_people (id, name, email, created_at) VALUES (?, ?, ?, ?)");
   q.bind(1, p.id);
   q.bind(2, p.name);
   q.bind(3, p.email);
@@ -86,9 +88,9 @@ void SqliteSocialStore::grantToken(std::string_view tokenHash, const TokenGrant&
   auto lease = db_->acquire();
   auto& db = lease.db();
   WriteTransaction tx(db);
-  SQLite::Statement q(
-      db,
-      "INSERT INTO social_tokens (token_hash, user_id, permissions, expires_at) VALUES (?, ?, ?, ?)");
+  SQLite::Statement q(db,
+                      "INSERT INTO social_tokens (token_hash, user_id, permissions, expires_at) "
+                      "VALUES (?, ?, ?, ?)");
   q.bind(1, text(tokenHash));
   q.bind(2, grant.userId);
   q.bind(3, joinPermissions(grant.permissions));
@@ -115,9 +117,10 @@ std::optional<TokenGrant> SqliteSocialStore::findToken(std::string_view tokenHas
 
 std::vector<Person> SqliteSocialStore::friendsOf(std::string_view id) {
   auto lease = db_->acquire();
-  SQLite::Statement q(lease.db(),
-                      "SELECT p.id, p.name, p.email, p.uses_app FROM social_friends f "
-                      "JOIN social_people p ON p.id = f.friend_id WHERE f.user_id = ? ORDER BY p.id");
+  SQLite::Statement q(
+      lease.db(),
+      "SELECT p.id, p.name, p.email, p.uses_app FROM social_friends f "
+      "JOIN social_people p ON p.id = f.friend_id WHERE f.user_id = ? ORDER BY p.id");
   q.bind(1, text(id));
   std::vector<Person> out;
   while (q.executeStep()) out.push_back(readPerson(q));
