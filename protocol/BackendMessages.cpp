@@ -47,7 +47,10 @@ void from_json(const nlohmann::json& j, RegisterRequest& v) {
 }
 
 void to_json(nlohmann::json& j, const LoginResult& v) {
-  j = {{"playFabId", v.playFabId}, {"sessionTicket", v.sessionTicket}, {"newlyCreated", v.newlyCreated}, {"ticketExpiresAt", v.ticketExpiresAt}};
+  j = {{"playFabId", v.playFabId},
+       {"sessionTicket", v.sessionTicket},
+       {"newlyCreated", v.newlyCreated},
+       {"ticketExpiresAt", v.ticketExpiresAt}};
 }
 
 void from_json(const nlohmann::json& j, LoginResult& v) {
@@ -96,9 +99,7 @@ void from_json(const nlohmann::json& j, UpdateDisplayNameResult& v) {
   readRequired(j, "displayName", v.displayName);
 }
 
-void to_json(nlohmann::json& j, const GetUserDataRequest& v) {
-  j = {{"playFabId", v.playFabId}};
-}
+void to_json(nlohmann::json& j, const GetUserDataRequest& v) { j = {{"playFabId", v.playFabId}}; }
 
 void from_json(const nlohmann::json& j, GetUserDataRequest& v) {
   requireObject(j);
@@ -156,7 +157,9 @@ void from_json(const nlohmann::json& j, GetFriendsListRequest& v) {
 }
 
 void to_json(nlohmann::json& j, const FriendInfo& v) {
-  j = {{"friendPlayFabId", v.friendPlayFabId}, {"titleDisplayName", v.titleDisplayName}, {"socialUserId", v.socialUserId}};
+  j = {{"friendPlayFabId", v.friendPlayFabId},
+       {"titleDisplayName", v.titleDisplayName},
+       {"socialUserId", v.socialUserId}};
 }
 
 void from_json(const nlohmann::json& j, FriendInfo& v) {
@@ -166,9 +169,7 @@ void from_json(const nlohmann::json& j, FriendInfo& v) {
   readOptional(j, "socialUserId", v.socialUserId);
 }
 
-void to_json(nlohmann::json& j, const GetFriendsListResult& v) {
-  j = {{"friends", v.friends}};
-}
+void to_json(nlohmann::json& j, const GetFriendsListResult& v) { j = {{"friends", v.friends}}; }
 
 void from_json(const nlohmann::json& j, GetFriendsListResult& v) {
   requireObject(j);

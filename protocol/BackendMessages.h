@@ -3,10 +3,9 @@
 // the operation's result object; a failure answers 4xx/5xx with a WireError.
 #pragma once
 
-#include <nlohmann/json.hpp>
-
 #include <cstdint>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -111,7 +110,7 @@ struct GetUserDataRequest {
 
 struct UserDataRecord {
   std::string value;
-  std::int64_t lastUpdated = 0;      // seconds since the Unix epoch
+  std::int64_t lastUpdated = 0;       // seconds since the Unix epoch
   std::string permission = "Public";  // "Public" or "Private"
 };
 

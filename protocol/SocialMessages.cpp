@@ -2,9 +2,7 @@
 
 namespace vn::protocol::social {
 
-void to_json(nlohmann::json& j, const SocialAccount& v) {
-  j = {{"id", v.id}, {"name", v.name}};
-}
+void to_json(nlohmann::json& j, const SocialAccount& v) { j = {{"id", v.id}, {"name", v.name}}; }
 
 void from_json(const nlohmann::json& j, SocialAccount& v) {
   requireObject(j);
@@ -12,18 +10,14 @@ void from_json(const nlohmann::json& j, SocialAccount& v) {
   readRequired(j, "name", v.name);
 }
 
-void to_json(nlohmann::json& j, const AccountList& v) {
-  j = {{"data", v.data}};
-}
+void to_json(nlohmann::json& j, const AccountList& v) { j = {{"data", v.data}}; }
 
 void from_json(const nlohmann::json& j, AccountList& v) {
   requireObject(j);
   readRequired(j, "data", v.data);
 }
 
-void to_json(nlohmann::json& j, const CreateAccountRequest& v) {
-  j = {{"name", v.name}};
-}
+void to_json(nlohmann::json& j, const CreateAccountRequest& v) { j = {{"name", v.name}}; }
 
 void from_json(const nlohmann::json& j, CreateAccountRequest& v) {
   requireObject(j);
@@ -41,7 +35,10 @@ void from_json(const nlohmann::json& j, LoginRequest& v) {
 }
 
 void to_json(nlohmann::json& j, const AccessToken& v) {
-  j = {{"accessToken", v.accessToken}, {"userId", v.userId}, {"permissions", v.permissions}, {"expiresAt", v.expiresAt}};
+  j = {{"accessToken", v.accessToken},
+       {"userId", v.userId},
+       {"permissions", v.permissions},
+       {"expiresAt", v.expiresAt}};
 }
 
 void from_json(const nlohmann::json& j, AccessToken& v) {
@@ -61,9 +58,7 @@ void from_json(const nlohmann::json& j, AddFriendRequest& v) {
   readRequired(j, "friendUserId", v.friendUserId);
 }
 
-void to_json(nlohmann::json& j, const AppRequest& v) {
-  j = {{"to", v.to}, {"message", v.message}};
-}
+void to_json(nlohmann::json& j, const AppRequest& v) { j = {{"to", v.to}, {"message", v.message}}; }
 
 void from_json(const nlohmann::json& j, AppRequest& v) {
   requireObject(j);
@@ -91,9 +86,7 @@ void from_json(const nlohmann::json& j, ShareRequest& v) {
   readOptional(j, "quote", v.quote);
 }
 
-void to_json(nlohmann::json& j, const ShareResult& v) {
-  j = {{"postId", v.postId}};
-}
+void to_json(nlohmann::json& j, const ShareResult& v) { j = {{"postId", v.postId}}; }
 
 void from_json(const nlohmann::json& j, ShareResult& v) {
   requireObject(j);

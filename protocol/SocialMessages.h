@@ -4,9 +4,8 @@
 // everything else is a JSON POST. Errors are WireErrors.
 #pragma once
 
-#include <nlohmann/json.hpp>
-
 #include <cstdint>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,15 +14,15 @@
 
 namespace vn::protocol::social {
 
-inline constexpr std::string_view kAccounts = "/social/accounts";          // GET list, POST create
-inline constexpr std::string_view kLogin = "/social/login";                // POST
-inline constexpr std::string_view kMe = "/social/me";                      // GET ?fields=
-inline constexpr std::string_view kMyFriends = "/social/me/friends";       // GET: friends who play
+inline constexpr std::string_view kAccounts = "/social/accounts";     // GET list, POST create
+inline constexpr std::string_view kLogin = "/social/login";           // POST
+inline constexpr std::string_view kMe = "/social/me";                 // GET ?fields=
+inline constexpr std::string_view kMyFriends = "/social/me/friends";  // GET: friends who play
 inline constexpr std::string_view kInvitableFriends = "/social/me/invitable_friends";  // GET
-inline constexpr std::string_view kAddFriend = "/social/me/friends/add";   // POST
-inline constexpr std::string_view kAppRequests = "/social/me/apprequests"; // POST
-inline constexpr std::string_view kShares = "/social/me/shares";           // POST
-inline constexpr std::string_view kPicture = "/social/picture/";           // GET + user id
+inline constexpr std::string_view kAddFriend = "/social/me/friends/add";               // POST
+inline constexpr std::string_view kAppRequests = "/social/me/apprequests";             // POST
+inline constexpr std::string_view kShares = "/social/me/shares";                       // POST
+inline constexpr std::string_view kPicture = "/social/picture/";  // GET + user id
 
 inline constexpr std::string_view kPublicProfile = "public_profile";
 inline constexpr std::string_view kEmailPermission = "email";

@@ -38,8 +38,8 @@ std::optional<Error> installBackend(Router& router, ServiceContext& context) {
   backend::BackendOptions options;
   options.loginsPerAddress.maxAttempts = context.loginAttemptsPerAddressPerMinute;
   auto service = std::make_shared<backend::BackendService>(
-      std::make_shared<backend::SqliteBackendStore>(shared), social, context.secret,
-      context.clock, options);
+      std::make_shared<backend::SqliteBackendStore>(shared), social, context.secret, context.clock,
+      options);
   backend::BackendService::install(router, service);
   return std::nullopt;
 }

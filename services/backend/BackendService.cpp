@@ -90,8 +90,9 @@ void BackendService::install(Router& router, std::shared_ptr<BackendService> ser
       {wire::kGetRealtimeToken, &BackendService::getRealtimeToken},
   };
   for (const auto& [path, method] : routes) {
-    registerExact(router, http::verb::post, std::string(path),
-                  [service, method](const IncomingRequest& req) { return ((*service).*method)(req); });
+    registerExact(
+        router, http::verb::post, std::string(path),
+        [service, method](const IncomingRequest& req) { return ((*service).*method)(req); });
   }
 }
 
@@ -138,9 +139,11 @@ Outcome BackendService::loginWithCustomId(const IncomingRequest& req) {
 
   auto account = store_->loginWithCustomId(r.customId, r.createAccount, clock_->nowSeconds());
   if (!account) {
-    return fail(http::status::not_found, errors::kAccountNotFound, "No account has this device id.");
+    return fail(http::status::not_found, errors::kAccountNotFound,
+                "No account has this device id.");
   }
-  if (account->newlyCreated) serverLog().info("account {} created for a device id", account->playFabId);
+  if (account->newlyCreated)
+    serverLog().info("account {} created for a device id", account->playFabId);
   return startSession(account->playFabId, r.titleId, account->newlyCreated);
 }
 
@@ -163,7 +166,8 @@ Outcome BackendService::loginWithSocial(const IncomingRequest& req) {
     return fail(http::status::not_found, errors::kAccountNotFound,
                 "No account is linked to this social network account.");
   }
-  if (account->newlyCreated) serverLog().info("account {} created for a social login", account->playFabId);
+  if (account->newlyCreated)
+    serverLog().info("account {} created for a social login", account->playFabId);
   return startSession(account->playFabId, r.titleId, account->newlyCreated);
 }
 
@@ -299,8 +303,8 @@ Outcome BackendService::getUserData(const IncomingRequest& req) {
   }
   wire::GetUserDataResult result{r.playFabId, {}};
   for (auto& [key, rec] : *records) {
-    result.data.emplace(key, wire::UserDataRecord{std::move(rec.value), rec.updatedAt,
-                                                  std::move(rec.permission)});
+    result.data.emplace(
+        key, wire::UserDataRecord{std::move(rec.value), rec.updatedAt, std::move(rec.permission)});
   }
   return toJson(result);
 }

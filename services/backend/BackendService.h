@@ -30,9 +30,8 @@ struct BackendOptions {
 class BackendService {
  public:
   BackendService(std::shared_ptr<BackendStore> store,
-                 std::shared_ptr<social::SocialDirectory> social,
-                 const ServerSecret& secret, std::shared_ptr<const Clock> clock,
-                 BackendOptions options = {});
+                 std::shared_ptr<social::SocialDirectory> social, const ServerSecret& secret,
+                 std::shared_ptr<const Clock> clock, BackendOptions options = {});
 
   // Registers every /backend operation; the router's handlers keep this service alive.
   static void install(Router& router, std::shared_ptr<BackendService> service);

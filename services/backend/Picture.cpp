@@ -24,12 +24,24 @@ Rgb fromHue(std::uint32_t hue, int light) {
   const int x = 255 * (60 - std::abs(h % 120 - 60)) / 60;
   std::array<int, 3> c{};
   switch (h / 60) {
-    case 0: c = {255, x, 0}; break;
-    case 1: c = {x, 255, 0}; break;
-    case 2: c = {0, 255, x}; break;
-    case 3: c = {0, x, 255}; break;
-    case 4: c = {x, 0, 255}; break;
-    default: c = {255, 0, x}; break;
+    case 0:
+      c = {255, x, 0};
+      break;
+    case 1:
+      c = {x, 255, 0};
+      break;
+    case 2:
+      c = {0, 255, x};
+      break;
+    case 3:
+      c = {0, x, 255};
+      break;
+    case 4:
+      c = {x, 0, 255};
+      break;
+    default:
+      c = {255, 0, x};
+      break;
   }
   auto mix = [light](int v) { return static_cast<std::uint8_t>(v * (255 - light) / 255 + light); };
   return {mix(c[0]), mix(c[1]), mix(c[2])};
@@ -79,7 +91,8 @@ std::string profilePictureBmp(std::string_view personId, int size) {
       const double y = (row + 0.5) / s;
       const double hx = x, hy = y - 0.38;  // head
       const double bx = x, by = y - 1.0;   // shoulders
-      const bool inFigure = hx * hx + hy * hy < 0.17 * 0.17 || bx * bx + by * by * 1.6 < 0.42 * 0.42;
+      const bool inFigure =
+          hx * hx + hy * hy < 0.17 * 0.17 || bx * bx + by * by * 1.6 < 0.42 * 0.42;
       const Rgb c = inFigure ? figure : background;
       out += static_cast<char>(c.b);
       out += static_cast<char>(c.g);

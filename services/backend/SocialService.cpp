@@ -53,11 +53,12 @@ int parseSize(std::string_view field, std::string_view key) {
 
 nlohmann::json pictureJson(const IncomingRequest& req, const std::string& id, int size) {
   size = size <= 0 ? kPictureSizeDefault : std::clamp(size, kPictureSizeMin, kPictureSizeMax);
-  return {{"data",
-           {{"url", baseUrl(req) + std::string(wire::kPicture) + id + "?size=" + std::to_string(size)},
-            {"width", size},
-            {"height", size},
-            {"is_silhouette", false}}}};
+  return {
+      {"data",
+       {{"url", baseUrl(req) + std::string(wire::kPicture) + id + "?size=" + std::to_string(size)},
+        {"width", size},
+        {"height", size},
+        {"is_silhouette", false}}}};
 }
 
 // The person's fields that `fields` names (default: id and name).
@@ -104,8 +105,9 @@ void SocialService::install(Router& router, std::shared_ptr<SocialService> servi
       {http::verb::post, wire::kShares, &SocialService::share},
   };
   for (const auto& [verb, path, method] : routes) {
-    registerExact(router, verb, std::string(path),
-                  [service, method](const IncomingRequest& req) { return ((*service).*method)(req); });
+    registerExact(router, verb, std::string(path), [service, method](const IncomingRequest& req) {
+      return ((*service).*method)(req);
+    });
   }
   router.registerHttp(http::verb::get, std::string(wire::kPicture),
                       [service](const IncomingRequest& req) { return service->picture(req); });
@@ -149,7 +151,8 @@ Outcome SocialService::createAccount(const IncomingRequest& req) {
   if (auto* f = std::get_if<Failure>(&decoded)) return *f;
   auto& r = std::get<wire::CreateAccountRequest>(decoded);
   if (!isPersonName(r.name)) {
-    return fail(http::status::bad_request, errors::kInvalidRequest, "A name has 1 to 64 characters.");
+    return fail(http::status::bad_request, errors::kInvalidRequest,
+                "A name has 1 to 64 characters.");
   }
   Person p = store_->createPerson(r.name, clock_->nowSeconds());
   return nlohmann::json(wire::SocialAccount{p.id, p.name});
@@ -226,7 +229,8 @@ Outcome SocialService::addFriend(const IncomingRequest& req) {
   if (auto* f = std::get_if<Failure>(&decoded)) return *f;
   auto& r = std::get<wire::AddFriendRequest>(decoded);
   if (!isPersonId(r.friendUserId)) {
-    return fail(http::status::bad_request, errors::kInvalidRequest, "The friend's id is not valid.");
+    return fail(http::status::bad_request, errors::kInvalidRequest,
+                "The friend's id is not valid.");
   }
   switch (store_->befriend(std::get<TokenGrant>(grant).userId, r.friendUserId)) {
     case FriendOutcome::Added:
@@ -270,7 +274,8 @@ Outcome SocialService::share(const IncomingRequest& req) {
   auto& r = std::get<wire::ShareRequest>(decoded);
   if (r.link.empty() || !isFreeText(r.link, backend::kLinkMax) ||
       !isFreeText(r.quote, backend::kMessageMax)) {
-    return fail(http::status::bad_request, errors::kInvalidRequest, "The link or text is too long.");
+    return fail(http::status::bad_request, errors::kInvalidRequest,
+                "The link or text is too long.");
   }
   const auto& userId = std::get<TokenGrant>(grant).userId;
   const auto id = store_->recordShare(userId, r.link, r.quote, clock_->nowSeconds());

@@ -29,7 +29,8 @@ std::size_t characters(std::string_view s) {
 }  // namespace
 
 bool isTitleId(std::string_view s) {
-  return within(s, 1, kTitleIdMax) && all(s, [](char c) { return isAlnum(c) || c == '-' || c == '_'; });
+  return within(s, 1, kTitleIdMax) &&
+         all(s, [](char c) { return isAlnum(c) || c == '-' || c == '_'; });
 }
 
 bool isCustomId(std::string_view s) { return within(s, 1, kCustomIdMax) && all(s, isVisibleAscii); }
@@ -45,7 +46,9 @@ bool isEmail(std::string_view s) {
   return dot != std::string_view::npos && dot > 0 && dot + 1 < domain.size();
 }
 
-bool isPassword(std::string_view s) { return within(s, kPasswordMin, kPasswordMax) && noControl(s); }
+bool isPassword(std::string_view s) {
+  return within(s, kPasswordMin, kPasswordMax) && noControl(s);
+}
 
 bool isDisplayName(std::string_view s) {
   const std::size_t n = characters(s);
@@ -72,7 +75,8 @@ bool isApplicationId(std::string_view s) {
 }
 
 bool isBearer(std::string_view s) {
-  return within(s, 1, kBearerMax) && all(s, [](char c) { return isAlnum(c) || c == '-' || c == '_'; });
+  return within(s, 1, kBearerMax) &&
+         all(s, [](char c) { return isAlnum(c) || c == '-' || c == '_'; });
 }
 
 bool isPersonId(std::string_view s) {

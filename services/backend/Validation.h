@@ -39,6 +39,6 @@ bool isBearer(std::string_view s);         // URL-safe base64
 bool isPersonId(std::string_view s);       // decimal digits
 bool isPersonName(std::string_view s);     // 1..64 characters, no control characters
 bool isFreeText(std::string_view s, std::size_t maxBytes);  // may be empty; no control chars
-                                                             // other than newline
+                                                            // other than newline
 
 }  // namespace vn::server::backend

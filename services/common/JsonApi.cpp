@@ -14,11 +14,11 @@ Failure badRequest(std::string message) {
 
 std::variant<nlohmann::json, Failure> parseJsonBody(std::string_view body) {
   try {
-    return nlohmann::json::parse(
-        body, [](int depth, nlohmann::json::parse_event_t, nlohmann::json&) {
-          if (depth > limits::kJsonDepthMax) throw TooDeep{};
-          return true;
-        });
+    return nlohmann::json::parse(body,
+                                 [](int depth, nlohmann::json::parse_event_t, nlohmann::json&) {
+                                   if (depth > limits::kJsonDepthMax) throw TooDeep{};
+                                   return true;
+                                 });
   } catch (const TooDeep&) {
     return badRequest("The request is nested too deeply.");
   } catch (const nlohmann::json::exception&) {
@@ -72,10 +72,12 @@ std::optional<std::string> queryParam(std::string_view query, std::string_view n
     query = amp == std::string_view::npos ? std::string_view{} : query.substr(amp + 1);
     const auto eq = pair.find('=');
     if (pair.substr(0, eq) != name) continue;
-    const std::string_view raw = eq == std::string_view::npos ? std::string_view{} : pair.substr(eq + 1);
+    const std::string_view raw =
+        eq == std::string_view::npos ? std::string_view{} : pair.substr(eq + 1);
     std::string out;
     for (std::size_t i = 0; i < raw.size(); ++i) {
-      if (raw[i] == '%' && i + 2 < raw.size() && hexValue(raw[i + 1]) >= 0 && hexValue(raw[i + 2]) >= 0) {
+      if (raw[i] == '%' && i + 2 < raw.size() && hexValue(raw[i + 1]) >= 0 &&
+          hexValue(raw[i + 2]) >= 0) {
         out += static_cast<char>(hexValue(raw[i + 1]) * 16 + hexValue(raw[i + 2]));
         i += 2;
       } else {
