@@ -155,8 +155,13 @@ struct WalletService::Context {
     std::string room;
     for (std::size_t i = 0; i < players.size(); ++i) {
       if (i % limits::kPlayersPerRoom == 0) {
-        room = "T" + std::to_string(tournamentId) + "-R" + std::to_string(roundNo) + "-" +
-               randomHex(6);
+        // Built piece by piece: GCC 12 misreads a chain of + starting at a literal (-Wrestrict).
+        room = std::to_string(tournamentId);
+        room.insert(0, 1, 'T');
+        room += "-R";
+        room += std::to_string(roundNo);
+        room += '-';
+        room += randomHex(6);
       }
       insert.bind(1, static_cast<std::int64_t>(tournamentId));
       insert.bind(2, roundNo);
