@@ -2,11 +2,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include "services/app/Schema.h"
 #include "services/backend/BackendService.h"
-#include "services/backend/Schema.h"
 #include "services/backend/SocialService.h"
 #include "services/backend/SqliteBackendStore.h"
 #include "services/backend/SqliteSocialStore.h"
+#include "services/wallet/WalletService.h"
 
 namespace vn::server {
 
@@ -25,30 +26,32 @@ void installHealth(Router& router) {
   });
 }
 
-std::optional<Error> installBackend(Router& router, ServiceContext& context) {
-  auto db = SqliteDatabase::open(context.dataDir / backend::kDatabaseFileName,
-                                 backend::migrations(), context.threads, context.durability);
-  if (!db) return db.error();
-  std::shared_ptr<SqliteDatabase> shared = std::move(db.value());
-
+void installBackend(Router& router, ServiceContext& context,
+                    const std::shared_ptr<SqliteDatabase>& database) {
   auto social = std::make_shared<social::SocialService>(
-      std::make_shared<social::SqliteSocialStore>(shared), context.clock);
+      std::make_shared<social::SqliteSocialStore>(database), context.clock);
   social::SocialService::install(router, social);
 
   backend::BackendOptions options;
   options.loginsPerAddress.maxAttempts = context.loginAttemptsPerAddressPerMinute;
   auto service = std::make_shared<backend::BackendService>(
-      std::make_shared<backend::SqliteBackendStore>(shared), social, context.secret, context.clock,
-      options);
+      std::make_shared<backend::SqliteBackendStore>(database), social, context.secret,
+      context.clock, options);
   backend::BackendService::install(router, service);
-  return std::nullopt;
 }
 
 }  // namespace
 
 std::optional<Error> installServices(Router& router, ServiceContext& context) {
+  // Every service keeps its tables in the one database file of the data directory.
+  auto db = SqliteDatabase::open(context.dataDir / kDatabaseFileName, serverMigrations(),
+                                 context.threads, context.durability);
+  if (!db) return db.error();
+  std::shared_ptr<SqliteDatabase> database = std::move(db.value());
   installHealth(router);
-  if (auto error = installBackend(router, context)) return error;
+  installBackend(router, context, database);
+  wallet::installWalletService(router, std::make_shared<wallet::WalletService>(
+                                           database, context.clock, wallet::WalletConfig{}));
   return std::nullopt;
 }
 
