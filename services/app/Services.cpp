@@ -2,6 +2,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "services/chat/ChatService.h"
+#include "services/realtime/RealtimeService.h"
+
 namespace vn::server {
 
 namespace {
@@ -9,7 +12,6 @@ constexpr const char* kServerVersion = "0.1.0";
 }
 
 std::optional<Error> installServices(Router& router, ServiceContext& context) {
-  (void)context;
   router.registerHttp(http::verb::get, "/health", [](const IncomingRequest& req) {
     if (req.path != "/health") {
       return errorResponse(req.http, http::status::not_found, "not_found",
@@ -18,6 +20,10 @@ std::optional<Error> installServices(Router& router, ServiceContext& context) {
     nlohmann::json body = {{"status", "ok"}, {"version", kServerVersion}};
     return jsonResponse(req.http, http::status::ok, body.dump());
   });
+
+  // Rooms and events, then chat and presence: both accept the backend's realtime tokens.
+  realtime::installRealtimeService(router, context.io, context.secret, context.clock);
+  chat::installChatService(router, context.io, context.secret, context.clock);
   return std::nullopt;
 }
 
