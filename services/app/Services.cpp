@@ -7,6 +7,8 @@
 #include "services/backend/SocialService.h"
 #include "services/backend/SqliteBackendStore.h"
 #include "services/backend/SqliteSocialStore.h"
+#include "services/chat/ChatService.h"
+#include "services/realtime/RealtimeService.h"
 #include "services/wallet/WalletService.h"
 
 namespace vn::server {
@@ -52,6 +54,9 @@ std::optional<Error> installServices(Router& router, ServiceContext& context) {
   installBackend(router, context, database);
   wallet::installWalletService(router, std::make_shared<wallet::WalletService>(
                                            database, context.clock, wallet::WalletConfig{}));
+  // Rooms and events, then chat and presence: both accept the backend's realtime tokens.
+  realtime::installRealtimeService(router, context.io, context.secret, context.clock);
+  chat::installChatService(router, context.io, context.secret, context.clock);
   return std::nullopt;
 }
 
