@@ -35,8 +35,9 @@ uint32_t Store(Premul c) {
   return PackRgba(q(c.r * inv), q(c.g * inv), q(c.b * inv), q(c.a));
 }
 
-Premul Sample(const SpriteImage& img, float x, float y) {
-  // Bilinear in premultiplied space; outside the picture is transparent.
+Premul Sample(const SpriteImage& img, float x, float y, bool clampEdges = false) {
+  // Bilinear in premultiplied space; outside the picture is transparent, or repeats the
+  // edge pixels for the pieces of a 9-slice picture, so that the pieces meet without seams.
   const float fx = x - 0.5f;
   const float fy = y - 0.5f;
   const int x0 = static_cast<int>(std::floor(fx));
@@ -46,8 +47,12 @@ Premul Sample(const SpriteImage& img, float x, float y) {
   Premul out;
   for (int dy = 0; dy < 2; ++dy) {
     for (int dx = 0; dx < 2; ++dx) {
-      const int sx = x0 + dx;
-      const int sy = y0 + dy;
+      int sx = x0 + dx;
+      int sy = y0 + dy;
+      if (clampEdges) {
+        sx = std::clamp(sx, 0, img.width - 1);
+        sy = std::clamp(sy, 0, img.height - 1);
+      }
       if (sx < 0 || sy < 0 || sx >= img.width || sy >= img.height) continue;
       const float w = (dx ? tx : 1 - tx) * (dy ? ty : 1 - ty);
       const Premul p = Load(img.at(sx, sy));
@@ -339,6 +344,11 @@ void Canvas::Apply(const Shape& shape, const Paint* paint, float softness, Mode 
 }
 
 void Canvas::DrawImage(const SpriteImage& image, Box dst, Color tint, float rotationDegrees) {
+  DrawImageImpl(image, dst, tint, rotationDegrees, false);
+}
+
+void Canvas::DrawImageImpl(const SpriteImage& image, Box dst, Color tint, float rotationDegrees,
+                           bool clampEdges) {
   if (image.width == 0 || image.height == 0) return;
   const float dw = (dst.x1 - dst.x0) * ppu_;
   const float dh = (dst.y1 - dst.y0) * ppu_;
@@ -383,7 +393,8 @@ void Canvas::DrawImage(const SpriteImage& image, Box dst, Color tint, float rota
       const float u = (local.x + dw / 2) * sx;
       const float v = (local.y + dh / 2) * sy;
       if (u < -1 || v < -1 || u > src->width + 1 || v > src->height + 1) continue;
-      const Premul s = Sample(*src, u, v);
+      if (clampEdges && (u < 0 || v < 0 || u >= src->width || v >= src->height)) continue;
+      const Premul s = Sample(*src, u, v, clampEdges);
       const float sa = s.a * tint.a;
       if (sa <= 0.0f) continue;
       float* d = &px_[(static_cast<size_t>(y) * w_ + x) * 4];
@@ -428,6 +439,36 @@ void Canvas::DrawSprite(const SpriteImage& image, Vec2 centre, float scale, Colo
   const float hh = image.canvasHeight() * scale / 2;
   DrawImage(image, {centre.x - hw, centre.y - hh, centre.x + hw, centre.y + hh}, tint,
             rotationDegrees);
+}
+
+void Canvas::DrawNineSlice(const SpriteImage& image, Box dst, Color tint) {
+  if (!image.sliced()) {
+    DrawImage(image, dst, tint);
+    return;
+  }
+  const int sx[4] = {0, image.sliceLeft, image.width - image.sliceRight, image.width};
+  const int sy[4] = {0, image.sliceTop, image.height - image.sliceBottom, image.height};
+  const float u = 1.0f / image.pixelsPerUnit;
+  const float dx[4] = {dst.x0, dst.x0 + image.sliceLeft * u, dst.x1 - image.sliceRight * u, dst.x1};
+  const float dy[4] = {dst.y0, dst.y0 + image.sliceTop * u, dst.y1 - image.sliceBottom * u, dst.y1};
+  for (int j = 0; j < 3; ++j) {
+    for (int i = 0; i < 3; ++i) {
+      const int w = sx[i + 1] - sx[i];
+      const int h = sy[j + 1] - sy[j];
+      if (w <= 0 || h <= 0 || dx[i + 1] <= dx[i] || dy[j + 1] <= dy[j]) continue;
+      SpriteImage part;
+      part.width = w;
+      part.height = h;
+      part.pixelsPerUnit = image.pixelsPerUnit;
+      part.rgba.resize(static_cast<size_t>(w) * h);
+      for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+          part.rgba[static_cast<size_t>(y) * w + x] = image.at(sx[i] + x, sy[j] + y);
+        }
+      }
+      DrawImageImpl(part, {dx[i], dy[j], dx[i + 1], dy[j + 1]}, tint, 0, true);
+    }
+  }
 }
 
 SpriteImage Canvas::ToSprite() const {

@@ -57,12 +57,13 @@ int main(int argc, char** argv) {
   if (only.empty()) {
     ok = SavePng(vn::art::RenderBoardPreview(sprites), dir + "/board.png") && ok;
     ok = SavePng(vn::art::RenderTablePreview(sprites), dir + "/table.png") && ok;
+    ok = SavePng(vn::art::RenderMenuPreview(sprites), dir + "/menu.png") && ok;
   }
   if (!ok) {
     std::fprintf(stderr, "art-gallery: could not write the pictures to %s\n", dir.c_str());
     return 1;
   }
   std::printf("wrote %s/gallery.png%s\n", dir.c_str(),
-              only.empty() ? ", board.png and table.png" : "");
+              only.empty() ? ", board.png, table.png and menu.png" : "");
   return 0;
 }

@@ -70,6 +70,27 @@ SpriteImage Dialog(ArtContext&) {
   return img;
 }
 
+SpriteImage WindowTitle(ArtContext&) {
+  // A ribbon for window titles: a band with folded ends tucked behind it.
+  Canvas cv(280, 68);
+  for (float side : {-1.0f, 1.0f}) {
+    const float x = side < 0 ? 3.5f : 276.5f;
+    const float in = side < 0 ? 30.0f : 250.0f;
+    const Shape tail =
+        Grow(Polygon({{x, 22}, {in, 22}, {in, 58}, {x, 58}, {x - side * 12, 40}}), 1.5f);
+    cv.Fill(Grow(tail, 1.5f), kInkDark);
+    cv.Fill(tail, Linear({0, 22}, Hex(0xE0521F), {0, 58}, Hex(0xA8321A)));
+  }
+  const Shape band = RoundRect(18, 6, 244, 48, 12);
+  DropShadow(cv, band, {0, 3}, 3, 0.35f);
+  cv.Fill(Grow(band, 2), kInkDark);
+  cv.Fill(band, Linear({0, 6}, Hex(0xFFB152), {0, 54}, Hex(0xF2672E)));
+  cv.FillAtop(RoundRect(24, 9, 232, 16, 8), Solid({1, 1, 1, 0.3f}), 2);
+  SpriteImage img = cv.ToSprite();
+  Slice(img, 44, 26, 44, 30);
+  return img;
+}
+
 SpriteImage DarkPanel(ArtContext&) {
   Canvas cv(120, 120);
   const Shape p = RoundRect(2, 2, 116, 116, 22);
@@ -497,6 +518,7 @@ void RegisterUiArt(SpriteRegistry& out) {
   }
   out.emplace_back("window", Window);
   out.emplace_back("dialog", Dialog);
+  out.emplace_back("window_title", WindowTitle);
   out.emplace_back("panel_dark", DarkPanel);
   out.emplace_back("avatar_panel", AvatarPanel);
   out.emplace_back("toggle_on", [](ArtContext&) { return Toggle(true); });
