@@ -178,6 +178,19 @@ TEST(BoardArt, TintLayerHoldsOnlyPositionZeroAndNeutralLayerLetsItThrough) {
   }
 }
 
+TEST(Palette, SeatColoursMapToTheirPawnPictures) {
+  SpriteLibrary sprites;
+  const uint8_t rgb[4][3] = {{192, 7, 13}, {50, 189, 255}, {254, 210, 27}, {3, 164, 74}};
+  for (int i = 0; i < 4; ++i) {
+    const auto c = PawnColorOf(rgb[i][0], rgb[i][1], rgb[i][2]);
+    ASSERT_TRUE(c.has_value()) << i;
+    EXPECT_EQ(*c, kPawnColors[i]);
+    EXPECT_TRUE(sprites.Has(PawnSpriteName(*c, PawnPicture::Single)));
+    EXPECT_TRUE(sprites.Has(PawnSpriteName(*c, PawnPicture::Pair)));
+  }
+  EXPECT_FALSE(PawnColorOf(255, 255, 255).has_value());
+}
+
 TEST(BoardGeometry, PositionsAreRotationsOfPositionZero) {
   struct Case {
     int position;
