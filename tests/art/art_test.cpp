@@ -7,6 +7,7 @@
 #include <sstream>
 #include <string>
 
+#include "platform/render/art/Animations.h"
 #include "platform/render/art/BoardGeometry.h"
 #include "platform/render/art/EmojiSet.h"
 #include "platform/render/art/Gallery.h"
@@ -189,6 +190,35 @@ TEST(Palette, SeatColoursMapToTheirPawnPictures) {
     EXPECT_TRUE(sprites.Has(PawnSpriteName(*c, PawnPicture::Pair)));
   }
   EXPECT_FALSE(PawnColorOf(255, 255, 255).has_value());
+}
+
+TEST(Animations, DiceRollShowsEveryFrameInOrderAndSettles) {
+  int last = -1;
+  std::set<int> shown;
+  for (float t = 0; t <= kDiceRollSeconds; t += 0.01f) {
+    const Pose p = DiceRollAt(t);
+    EXPECT_GE(p.frame, last);
+    last = p.frame;
+    shown.insert(p.frame);
+    EXPECT_GE(p.scale, 1.0f);
+    EXPECT_LE(p.scale, kDiceRollPeakScale + 1e-4f);
+  }
+  EXPECT_EQ(shown.size(), static_cast<size_t>(kDiceRollFrames));
+  EXPECT_FLOAT_EQ(DiceRollAt(kDiceRollSeconds).scale, 1.0f);
+  EXPECT_EQ(DiceRollAt(10).frame, kDiceRollFrames - 1);
+}
+
+TEST(Animations, WindowsAndBubblesEndWhereTheyShould) {
+  EXPECT_NEAR(WindowShowAt(kWindowShowSeconds).scale, 1.0f, 1e-4f);
+  EXPECT_FLOAT_EQ(WindowShowAt(kWindowShowSeconds).alpha, 1.0f);
+  EXPECT_FLOAT_EQ(WindowHideAt(kWindowHideSeconds).alpha, 0.0f);
+  EXPECT_NEAR(BubbleAt(kBubblePopSeconds + 1).scale, 1.0f, 1e-4f);
+  EXPECT_NEAR(BubbleAt(kBubblePopSeconds + kBubbleHoldSeconds + kBubbleFadeSeconds).alpha, 0,
+              1e-4f);
+  for (float t = 0; t < 2; t += 0.05f) {
+    EXPECT_GE(HighlightScaleAt(t), kHighlightMinScale - 1e-4f);
+    EXPECT_LE(HighlightScaleAt(t), kHighlightMaxScale + 1e-4f);
+  }
 }
 
 TEST(BoardGeometry, PositionsAreRotationsOfPositionZero) {
