@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <regex>
@@ -10,6 +12,7 @@
 #include "platform/render/art/Animations.h"
 #include "platform/render/art/BoardGeometry.h"
 #include "platform/render/art/EmojiSet.h"
+#include "platform/render/art/Fonts.h"
 #include "platform/render/art/Gallery.h"
 #include "platform/render/art/Palette.h"
 #include "platform/render/art/SpriteLibrary.h"
@@ -219,6 +222,24 @@ TEST(Animations, WindowsAndBubblesEndWhereTheyShould) {
     EXPECT_GE(HighlightScaleAt(t), kHighlightMinScale - 1e-4f);
     EXPECT_LE(HighlightScaleAt(t), kHighlightMaxScale + 1e-4f);
   }
+}
+
+TEST(Fonts, FindsTheThreeFacesAndPrefersTheConfiguredFolder) {
+  namespace fs = std::filesystem;
+  for (FontFace face : {FontFace::Regular, FontFace::Bold, FontFace::Emoji}) {
+    const auto path = FindFontFile(face);
+    ASSERT_TRUE(path.has_value());
+    EXPECT_TRUE(fs::exists(*path)) << *path;
+  }
+  const fs::path dir = fs::path(VN_BINARY_DIR) / "font-override";
+  fs::create_directories(dir);
+  fs::copy_file(*FindFontFile(FontFace::Bold), dir / "DejaVuSans-Bold.ttf",
+                fs::copy_options::overwrite_existing);
+  setenv("VN_FONT_DIR", dir.c_str(), 1);
+  const auto bold = FindFontFile(FontFace::Bold);
+  unsetenv("VN_FONT_DIR");
+  ASSERT_TRUE(bold.has_value());
+  EXPECT_EQ(fs::path(*bold), dir / "DejaVuSans-Bold.ttf");
 }
 
 TEST(BoardGeometry, PositionsAreRotationsOfPositionZero) {
