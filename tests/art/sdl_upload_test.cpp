@@ -7,6 +7,7 @@
 #include "platform/render/art/BoardGeometry.h"
 #include "platform/render/art/Palette.h"
 #include "platform/render/art/SpriteLibrary.h"
+#include "platform/render/art/SpriteTexture.h"
 
 namespace vn::art {
 namespace {
@@ -28,11 +29,8 @@ class SoftwareTarget : public ::testing::Test {
   }
 
   void Draw(const SpriteImage& img, Color tint, double angleDegrees) {
-    SDL_Texture* t = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC,
-                                       img.width, img.height);
+    SDL_Texture* t = MakeTexture(renderer_, img);
     ASSERT_NE(t, nullptr);
-    SDL_UpdateTexture(t, nullptr, img.rgba.data(), img.width * 4);
-    SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
     SDL_SetTextureColorMod(t, static_cast<Uint8>(tint.r * 255 + 0.5f),
                            static_cast<Uint8>(tint.g * 255 + 0.5f),
                            static_cast<Uint8>(tint.b * 255 + 0.5f));
