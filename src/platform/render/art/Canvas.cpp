@@ -361,22 +361,16 @@ void Canvas::DrawImageImpl(const SpriteImage& image, Box dst, Color tint, float 
                      std::max(1, static_cast<int>(std::ceil(dh))));
     src = &reduced;
   }
-  if (tint.r == 1 && tint.g == 1 && tint.b == 1 && tint.a == 1 &&
-      std::fmod(rotationDegrees, 360.0f) == 0.0f && dst.x0 * ppu_ == std::floor(dst.x0 * ppu_) &&
-      dst.y0 * ppu_ == std::floor(dst.y0 * ppu_) && image.width == static_cast<int>(dw) &&
-      image.height == static_cast<int>(dh)) {
-    BlitExact(image, static_cast<int>(dst.x0 * ppu_), static_cast<int>(dst.y0 * ppu_), tint, 0);
-    return;
-  }
-  if (image.width == image.height && image.width == static_cast<int>(dw) &&
-      image.height == static_cast<int>(dh) && dst.x0 * ppu_ == std::floor(dst.x0 * ppu_) &&
-      dst.y0 * ppu_ == std::floor(dst.y0 * ppu_) &&
-      std::fmod(std::fmod(rotationDegrees, 360.0f) + 360.0f, 90.0f) == 0.0f) {
-    // Quarter turns of a picture drawn at its own size map pixels onto pixels exactly.
-    const int quarter =
-        static_cast<int>(std::fmod(std::fmod(rotationDegrees, 360.0f) + 360.0f, 360.0f)) / 90;
-    BlitExact(image, static_cast<int>(dst.x0 * ppu_), static_cast<int>(dst.y0 * ppu_), tint,
-              quarter);
+  // A picture drawn at its own size, on whole pixels, turned by whole quarter turns maps
+  // pixels onto pixels: copy them instead of resampling.
+  const float turn = std::fmod(std::fmod(rotationDegrees, 360.0f) + 360.0f, 360.0f);
+  const int quarter = static_cast<int>(turn / 90.0f);
+  const float ox = dst.x0 * ppu_;
+  const float oy = dst.y0 * ppu_;
+  if (turn == 90.0f * quarter && ox == std::floor(ox) && oy == std::floor(oy) &&
+      std::abs(dw - image.width) < 1e-3f && std::abs(dh - image.height) < 1e-3f &&
+      (quarter == 0 || image.width == image.height)) {
+    BlitExact(image, static_cast<int>(ox), static_cast<int>(oy), tint, quarter);
     return;
   }
   const Vec2 centre{(dst.x0 + dst.x1) / 2 * ppu_, (dst.y0 + dst.y1) / 2 * ppu_};
@@ -412,7 +406,7 @@ void Canvas::BlitExact(const SpriteImage& image, int ox, int oy, Color tint, int
     for (int sx = 0; sx < image.width; ++sx) {
       const uint32_t src = image.rgba[static_cast<size_t>(sy) * n + sx];
       if (Alpha(src) == 0) continue;
-      // Clockwise quarter turns on screen (y down): (x, y) → (n − 1 − y, x).
+      // Clockwise quarter turns on screen (y down) of a square picture: (x, y) → (n − 1 − y, x).
       int x = sx, y = sy;
       for (int q = 0; q < quarterTurns; ++q) {
         const int t = x;
