@@ -11,6 +11,7 @@
 
 #include "platform/render/art/Animations.h"
 #include "platform/render/art/BoardGeometry.h"
+#include "platform/render/art/Canvas.h"
 #include "platform/render/art/EmojiSet.h"
 #include "platform/render/art/Fonts.h"
 #include "platform/render/art/Gallery.h"
@@ -240,6 +241,33 @@ TEST(Fonts, FindsTheThreeFacesAndPrefersTheConfiguredFolder) {
   unsetenv("VN_FONT_DIR");
   ASSERT_TRUE(bold.has_value());
   EXPECT_EQ(fs::path(*bold), dir / "DejaVuSans-Bold.ttf");
+}
+
+TEST(BoardArt, SeparateOverlaysPlacedPerPositionColourTheSamePartsAsTheTintLayer) {
+  SpriteLibrary sprites;
+  const PawnColor chosen[4] = {PawnColor::Green, PawnColor::Red, PawnColor::Blue,
+                               PawnColor::Yellow};
+  Canvas cv(kBoardSpriteSize, kBoardSpriteSize);
+  const float half = kBoardSpriteSize / 2;
+  for (int pos = 0; pos < 4; ++pos) {
+    for (BoardOverlayPart part :
+         {BoardOverlayPart::Base, BoardOverlayPart::HomeColumn, BoardOverlayPart::StartCell,
+          BoardOverlayPart::EntranceArrow, BoardOverlayPart::HomeTriangle}) {
+      const BoardOverlay o = PlaceBoardOverlay(part, pos);
+      EXPECT_FLOAT_EQ(o.clockwiseDegrees, 90.0f * pos);
+      const SpriteImage* img = sprites.Find(o.sprite);
+      ASSERT_NE(img, nullptr) << o.sprite;
+      cv.DrawSprite(*img, {half + o.centre.x, half - o.centre.y}, 1.0f, ColorOf(chosen[pos]),
+                    o.clockwiseDegrees);
+    }
+  }
+  cv.DrawImage(*sprites.Find("board_neutral"), {0, 0, kBoardSpriteSize, kBoardSpriteSize});
+  const SpriteImage board = cv.ToSprite();
+  for (int pos = 0; pos < 4; ++pos) {
+    EXPECT_EQ(Nearest(PixelAt(board, BaseBandPoint(pos))), chosen[pos]) << "base " << pos;
+    EXPECT_EQ(Nearest(PixelAt(board, SpritePoint(HomeColumn(pos)[2]))), chosen[pos]);
+    EXPECT_EQ(Nearest(PixelAt(board, SpritePoint(StartCell(pos)) + Vec2{12, 12})), chosen[pos]);
+  }
 }
 
 TEST(BoardGeometry, PositionsAreRotationsOfPositionZero) {
