@@ -122,7 +122,6 @@ SpriteImage Toggle(bool on) {
   } else {
     cv.Fill(track, Linear({0, 4}, Hex(0x9AA0B4), {0, 36}, Hex(0xC5CAD8)));
   }
-  cv.Fill(Translate(track, {0, 0}), Solid({0, 0, 0, 0}));
   cv.FillAtop(RoundRect(3, 4, 70, 8, 4), Solid({0, 0, 0, 0.15f}), 3);
   const Vec2 knob{on ? 55.0f : 21.0f, 20};
   cv.Fill(Circle(knob + Vec2{0, 2}, 13), Color{0, 0, 0, 0.3f}, 2);
