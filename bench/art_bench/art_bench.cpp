@@ -43,10 +43,14 @@ void BM_Board(benchmark::State& state) {
 BENCHMARK(BM_Board)->Unit(benchmark::kMillisecond);
 
 void BM_AllSprites(benchmark::State& state) {
+  size_t bytes = 0;
   for (auto _ : state) {
     vn::art::SpriteLibrary sprites;
-    for (const auto& n : sprites.Names()) benchmark::DoNotOptimize(sprites.Find(n));
+    bytes = 0;
+    for (const auto& n : sprites.Names()) bytes += sprites.Find(n)->rgba.size() * 4;
   }
+  // Memory every sprite takes once drawn.
+  state.counters["MiB"] = static_cast<double>(bytes) / (1024.0 * 1024.0);
 }
 BENCHMARK(BM_AllSprites)->Unit(benchmark::kMillisecond)->Iterations(2);
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <regex>
@@ -7,8 +9,11 @@
 #include <sstream>
 #include <string>
 
+#include "platform/render/art/Animations.h"
 #include "platform/render/art/BoardGeometry.h"
+#include "platform/render/art/Canvas.h"
 #include "platform/render/art/EmojiSet.h"
+#include "platform/render/art/Fonts.h"
 #include "platform/render/art/Gallery.h"
 #include "platform/render/art/Palette.h"
 #include "platform/render/art/SpriteLibrary.h"
@@ -175,6 +180,93 @@ TEST(BoardArt, TintLayerHoldsOnlyPositionZeroAndNeutralLayerLetsItThrough) {
     EXPECT_EQ(Alpha(PixelAt(neutral, BaseBandPoint(pos))), 0) << "base " << pos;
     EXPECT_EQ(Alpha(PixelAt(neutral, SpritePoint(HomeColumn(pos)[2]))), 0) << "column " << pos;
     EXPECT_EQ(Alpha(PixelAt(neutral, SpritePoint(StarCell(pos)) + Vec2{0, 14})), 255);
+  }
+}
+
+TEST(Palette, SeatColoursMapToTheirPawnPictures) {
+  SpriteLibrary sprites;
+  const uint8_t rgb[4][3] = {{192, 7, 13}, {50, 189, 255}, {254, 210, 27}, {3, 164, 74}};
+  for (int i = 0; i < 4; ++i) {
+    const auto c = PawnColorOf(rgb[i][0], rgb[i][1], rgb[i][2]);
+    ASSERT_TRUE(c.has_value()) << i;
+    EXPECT_EQ(*c, kPawnColors[i]);
+    EXPECT_TRUE(sprites.Has(PawnSpriteName(*c, PawnPicture::Single)));
+    EXPECT_TRUE(sprites.Has(PawnSpriteName(*c, PawnPicture::Pair)));
+  }
+  EXPECT_FALSE(PawnColorOf(255, 255, 255).has_value());
+}
+
+TEST(Animations, DiceRollShowsEveryFrameInOrderAndSettles) {
+  int last = -1;
+  std::set<int> shown;
+  for (float t = 0; t <= kDiceRollSeconds; t += 0.01f) {
+    const Pose p = DiceRollAt(t);
+    EXPECT_GE(p.frame, last);
+    last = p.frame;
+    shown.insert(p.frame);
+    EXPECT_GE(p.scale, 1.0f);
+    EXPECT_LE(p.scale, kDiceRollPeakScale + 1e-4f);
+  }
+  EXPECT_EQ(shown.size(), static_cast<size_t>(kDiceRollFrames));
+  EXPECT_FLOAT_EQ(DiceRollAt(kDiceRollSeconds).scale, 1.0f);
+  EXPECT_EQ(DiceRollAt(10).frame, kDiceRollFrames - 1);
+}
+
+TEST(Animations, WindowsAndBubblesEndWhereTheyShould) {
+  EXPECT_NEAR(WindowShowAt(kWindowShowSeconds).scale, 1.0f, 1e-4f);
+  EXPECT_FLOAT_EQ(WindowShowAt(kWindowShowSeconds).alpha, 1.0f);
+  EXPECT_FLOAT_EQ(WindowHideAt(kWindowHideSeconds).alpha, 0.0f);
+  EXPECT_NEAR(BubbleAt(kBubblePopSeconds + 1).scale, 1.0f, 1e-4f);
+  EXPECT_NEAR(BubbleAt(kBubblePopSeconds + kBubbleHoldSeconds + kBubbleFadeSeconds).alpha, 0,
+              1e-4f);
+  for (float t = 0; t < 2; t += 0.05f) {
+    EXPECT_GE(HighlightScaleAt(t), kHighlightMinScale - 1e-4f);
+    EXPECT_LE(HighlightScaleAt(t), kHighlightMaxScale + 1e-4f);
+  }
+}
+
+TEST(Fonts, FindsTheThreeFacesAndPrefersTheConfiguredFolder) {
+  namespace fs = std::filesystem;
+  for (FontFace face : {FontFace::Regular, FontFace::Bold, FontFace::Emoji}) {
+    const auto path = FindFontFile(face);
+    ASSERT_TRUE(path.has_value());
+    EXPECT_TRUE(fs::exists(*path)) << *path;
+  }
+  const fs::path dir = fs::path(VN_BINARY_DIR) / "font-override";
+  fs::create_directories(dir);
+  fs::copy_file(*FindFontFile(FontFace::Bold), dir / "DejaVuSans-Bold.ttf",
+                fs::copy_options::overwrite_existing);
+  setenv("VN_FONT_DIR", dir.c_str(), 1);
+  const auto bold = FindFontFile(FontFace::Bold);
+  unsetenv("VN_FONT_DIR");
+  ASSERT_TRUE(bold.has_value());
+  EXPECT_EQ(fs::path(*bold), dir / "DejaVuSans-Bold.ttf");
+}
+
+TEST(BoardArt, SeparateOverlaysPlacedPerPositionColourTheSamePartsAsTheTintLayer) {
+  SpriteLibrary sprites;
+  const PawnColor chosen[4] = {PawnColor::Green, PawnColor::Red, PawnColor::Blue,
+                               PawnColor::Yellow};
+  Canvas cv(kBoardSpriteSize, kBoardSpriteSize);
+  const float half = kBoardSpriteSize / 2;
+  for (int pos = 0; pos < 4; ++pos) {
+    for (BoardOverlayPart part :
+         {BoardOverlayPart::Base, BoardOverlayPart::HomeColumn, BoardOverlayPart::StartCell,
+          BoardOverlayPart::EntranceArrow, BoardOverlayPart::HomeTriangle}) {
+      const BoardOverlay o = PlaceBoardOverlay(part, pos);
+      EXPECT_FLOAT_EQ(o.clockwiseDegrees, 90.0f * pos);
+      const SpriteImage* img = sprites.Find(o.sprite);
+      ASSERT_NE(img, nullptr) << o.sprite;
+      cv.DrawSprite(*img, {half + o.centre.x, half - o.centre.y}, 1.0f, ColorOf(chosen[pos]),
+                    o.clockwiseDegrees);
+    }
+  }
+  cv.DrawImage(*sprites.Find("board_neutral"), {0, 0, kBoardSpriteSize, kBoardSpriteSize});
+  const SpriteImage board = cv.ToSprite();
+  for (int pos = 0; pos < 4; ++pos) {
+    EXPECT_EQ(Nearest(PixelAt(board, BaseBandPoint(pos))), chosen[pos]) << "base " << pos;
+    EXPECT_EQ(Nearest(PixelAt(board, SpritePoint(HomeColumn(pos)[2]))), chosen[pos]);
+    EXPECT_EQ(Nearest(PixelAt(board, SpritePoint(StartCell(pos)) + Vec2{12, 12})), chosen[pos]);
   }
 }
 

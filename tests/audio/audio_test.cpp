@@ -120,12 +120,15 @@ TEST_F(DummyDevice, StoppingAnOldHandleLeavesANewerSoundOnItsChannel) {
   EXPECT_FALSE(audio_->IsPlaying(second));
 }
 
-TEST_F(DummyDevice, MutedMasterVolumeStartsNothing) {
+TEST_F(DummyDevice, MutedSoundsStaySilentUntilTheSoundIsSwitchedBackOn) {
   audio_->SetMasterVolume(0.0f);
-  EXPECT_FALSE(audio_->Play("my_turn").valid());
+  const PlayHandle h = audio_->Play("my_turn", 0.8f, Loop::Forever);
+  ASSERT_TRUE(audio_->IsPlaying(h));
+  EXPECT_FLOAT_EQ(audio_->EffectiveVolume(h), 0.0f);
   audio_->SetMasterVolume(1.0f);
-  const PlayHandle h = audio_->Play("my_turn", 1.0f, Loop::Forever);
-  EXPECT_TRUE(audio_->IsPlaying(h));
+  EXPECT_FLOAT_EQ(audio_->EffectiveVolume(h), 0.8f);
+  audio_->Stop(h);
+  EXPECT_FLOAT_EQ(audio_->EffectiveVolume(h), 0.0f);
 }
 
 }  // namespace

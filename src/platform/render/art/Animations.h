@@ -42,4 +42,47 @@ inline float EaseOutBack(float t) {
 // A hop: 0 at both ends, 1 in the middle.
 inline float HopArc(float t) { return 4 * t * (1 - t); }
 
+// Poses at a time since the animation started, for animators that sample them per frame.
+struct Pose {
+  float scale = 1;
+  float alpha = 1;
+  int frame = 0;  // dice frames only
+};
+
+// "RollDiceAnimation": which tumbling frame shows and how large the dice is drawn.
+inline Pose DiceRollAt(float seconds) {
+  const float t = std::fmin(std::fmax(seconds / kDiceRollSeconds, 0.0f), 1.0f);
+  const int frame = static_cast<int>(t * kDiceRollFrames);
+  return {1 + (kDiceRollPeakScale - 1) * HopArc(t), 1,
+          frame < kDiceRollFrames ? frame : kDiceRollFrames - 1};
+}
+
+// "MessageBubbleAnimation": pops in from 40 %, stays, fades; alpha 0 once it is over.
+inline Pose BubbleAt(float seconds) {
+  if (seconds < kBubblePopSeconds) {
+    return {0.4f + 0.6f * EaseOutBack(std::fmax(seconds, 0.0f) / kBubblePopSeconds), 1};
+  }
+  const float fade = seconds - kBubblePopSeconds - kBubbleHoldSeconds;
+  if (fade <= 0) return {1, 1};
+  return {1, std::fmax(0.0f, 1 - fade / kBubbleFadeSeconds)};
+}
+
+// "ShowScreen" and "HideScreen" of a window.
+inline Pose WindowShowAt(float seconds) {
+  const float t = std::fmin(std::fmax(seconds / kWindowShowSeconds, 0.0f), 1.0f);
+  return {kWindowStartScale + (1 - kWindowStartScale) * EaseOutBack(t), std::fmin(1.0f, t * 2)};
+}
+inline Pose WindowHideAt(float seconds) {
+  const float t = std::fmin(std::fmax(seconds / kWindowHideSeconds, 0.0f), 1.0f);
+  return {1 - (1 - kWindowStartScale) * EaseInCubic(t), 1 - t};
+}
+
+// The highlight ring's pulse.
+inline float HighlightScaleAt(float seconds) {
+  const float phase =
+      std::fmod(std::fmax(seconds, 0.0f), kHighlightPulseSeconds) / kHighlightPulseSeconds;
+  const float wave = 0.5f - 0.5f * std::cos(phase * 6.2831853f);
+  return kHighlightMinScale + (kHighlightMaxScale - kHighlightMinScale) * wave;
+}
+
 }  // namespace vn::art

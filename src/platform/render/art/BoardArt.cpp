@@ -182,13 +182,66 @@ SpriteImage DrawStarMarker(ArtContext&) {
   return cv.ToSprite();
 }
 
+// One part of position 0's tint layer, cut out with a little margin.
+SpriteImage TintPart(ArtContext& ctx, Box units) {
+  const SpriteImage& tint = *ctx.sprites.Find("board_tint");
+  const float ppu = tint.pixelsPerUnit;
+  const int x0 = static_cast<int>(units.x0 * ppu);
+  const int y0 = static_cast<int>(units.y0 * ppu);
+  SpriteImage out;
+  out.width = static_cast<int>((units.x1 - units.x0) * ppu);
+  out.height = static_cast<int>((units.y1 - units.y0) * ppu);
+  out.pixelsPerUnit = ppu;
+  out.rgba.resize(static_cast<size_t>(out.width) * out.height);
+  for (int y = 0; y < out.height; ++y) {
+    for (int x = 0; x < out.width; ++x) {
+      out.rgba[static_cast<size_t>(y) * out.width + x] = tint.at(x0 + x, y0 + y);
+    }
+  }
+  return out;
+}
+
 }  // namespace
+
+Box BoardOverlayBox(BoardOverlayPart part) {
+  const float m = 2.0f;  // margin around each part, units
+  switch (part) {
+    case BoardOverlayPart::Base:
+      return {Edge(0) - m, Edge(9) - m, Edge(6) + m, Edge(15) + m};
+    case BoardOverlayPart::HomeColumn:
+      return {Edge(7) - m, Edge(9) - m, Edge(8) + m, Edge(14) + m};
+    case BoardOverlayPart::StartCell:
+      return {Edge(6) - m, Edge(13) - m, Edge(7) + m, Edge(14) + m};
+    case BoardOverlayPart::EntranceArrow:
+      return {Edge(7) - m, Edge(14) - m, Edge(8) + m, Edge(15) + m};
+    case BoardOverlayPart::HomeTriangle:
+      return {Edge(6) - m, Edge(7.5f) - m, Edge(9) + m, Edge(9) + m};
+  }
+  return {};
+}
+
+BoardOverlay PlaceBoardOverlay(BoardOverlayPart part, int position) {
+  static const char* kNames[] = {"board_base_tint", "board_home_column_tint", "board_start_tint",
+                                 "board_entrance_tint", "board_triangle_tint"};
+  const Box b = BoardOverlayBox(part);
+  const float half = kBoardSpriteSize / 2;
+  // Centre in board units (y up) for position 0, then turned clockwise on screen.
+  Vec2 c{(b.x0 + b.x1) / 2 - half, half - (b.y0 + b.y1) / 2};
+  for (int k = 0; k < ((position % 4) + 4) % 4; ++k) c = {c.y, -c.x};
+  return {kNames[static_cast<int>(part)], c, 90.0f * (((position % 4) + 4) % 4)};
+}
 
 void RegisterBoardArt(SpriteRegistry& out) {
   out.emplace_back("board", DrawBoard);
   out.emplace_back("board_neutral", DrawNeutral);
   out.emplace_back("board_tint", DrawTint);
   out.emplace_back("board_star", DrawStarMarker);
+  for (BoardOverlayPart part :
+       {BoardOverlayPart::Base, BoardOverlayPart::HomeColumn, BoardOverlayPart::StartCell,
+        BoardOverlayPart::EntranceArrow, BoardOverlayPart::HomeTriangle}) {
+    out.emplace_back(PlaceBoardOverlay(part, 0).sprite,
+                     [part](ArtContext& ctx) { return TintPart(ctx, BoardOverlayBox(part)); });
+  }
 }
 
 }  // namespace vn::art

@@ -4,6 +4,7 @@
 // in the board sprite's own pixels-free units (top-left origin, y down).
 
 #include <array>
+#include <string>
 
 #include "platform/render/art/Canvas.h"
 
@@ -36,5 +37,21 @@ GridCell FinishCell(int position);
 std::array<GridCell, 5> HomeColumn(int position);
 // The four base spots of a position (fractional grid coordinates).
 std::array<GridCell, 4> BaseSpots(int position);
+
+// The coloured parts of the board as separate tintable sprites, for a scene that wants to
+// colour or light one part alone ("board_tint" holds them all at once).
+enum class BoardOverlayPart { Base, HomeColumn, StartCell, EntranceArrow, HomeTriangle };
+
+struct BoardOverlay {
+  std::string sprite;      // "board_base_tint", ...
+  Vec2 centre;             // board units, origin at the board centre, y up
+  float clockwiseDegrees;  // turn on screen: 90 × position
+};
+
+// Where a part of a position goes: tint it with the position's colour, draw it centred at
+// `centre`, turned clockwise by `clockwiseDegrees`, under "board_neutral".
+BoardOverlay PlaceBoardOverlay(BoardOverlayPart part, int position);
+// The part's box inside a board sprite (units, top-left origin, y down) for position 0.
+Box BoardOverlayBox(BoardOverlayPart part);
 
 }  // namespace vn::art

@@ -35,8 +35,9 @@ uint32_t Store(Premul c) {
   return PackRgba(q(c.r * inv), q(c.g * inv), q(c.b * inv), q(c.a));
 }
 
-Premul Sample(const SpriteImage& img, float x, float y) {
-  // Bilinear in premultiplied space; outside the picture is transparent.
+Premul Sample(const SpriteImage& img, float x, float y, bool clampEdges = false) {
+  // Bilinear in premultiplied space; outside the picture is transparent, or repeats the
+  // edge pixels for the pieces of a 9-slice picture, so that the pieces meet without seams.
   const float fx = x - 0.5f;
   const float fy = y - 0.5f;
   const int x0 = static_cast<int>(std::floor(fx));
@@ -46,8 +47,12 @@ Premul Sample(const SpriteImage& img, float x, float y) {
   Premul out;
   for (int dy = 0; dy < 2; ++dy) {
     for (int dx = 0; dx < 2; ++dx) {
-      const int sx = x0 + dx;
-      const int sy = y0 + dy;
+      int sx = x0 + dx;
+      int sy = y0 + dy;
+      if (clampEdges) {
+        sx = std::clamp(sx, 0, img.width - 1);
+        sy = std::clamp(sy, 0, img.height - 1);
+      }
       if (sx < 0 || sy < 0 || sx >= img.width || sy >= img.height) continue;
       const float w = (dx ? tx : 1 - tx) * (dy ? ty : 1 - ty);
       const Premul p = Load(img.at(sx, sy));
@@ -339,6 +344,11 @@ void Canvas::Apply(const Shape& shape, const Paint* paint, float softness, Mode 
 }
 
 void Canvas::DrawImage(const SpriteImage& image, Box dst, Color tint, float rotationDegrees) {
+  DrawImageImpl(image, dst, tint, rotationDegrees, false);
+}
+
+void Canvas::DrawImageImpl(const SpriteImage& image, Box dst, Color tint, float rotationDegrees,
+                           bool clampEdges) {
   if (image.width == 0 || image.height == 0) return;
   const float dw = (dst.x1 - dst.x0) * ppu_;
   const float dh = (dst.y1 - dst.y0) * ppu_;
@@ -351,22 +361,16 @@ void Canvas::DrawImage(const SpriteImage& image, Box dst, Color tint, float rota
                      std::max(1, static_cast<int>(std::ceil(dh))));
     src = &reduced;
   }
-  if (tint.r == 1 && tint.g == 1 && tint.b == 1 && tint.a == 1 &&
-      std::fmod(rotationDegrees, 360.0f) == 0.0f && dst.x0 * ppu_ == std::floor(dst.x0 * ppu_) &&
-      dst.y0 * ppu_ == std::floor(dst.y0 * ppu_) && image.width == static_cast<int>(dw) &&
-      image.height == static_cast<int>(dh)) {
-    BlitExact(image, static_cast<int>(dst.x0 * ppu_), static_cast<int>(dst.y0 * ppu_), tint, 0);
-    return;
-  }
-  if (image.width == image.height && image.width == static_cast<int>(dw) &&
-      image.height == static_cast<int>(dh) && dst.x0 * ppu_ == std::floor(dst.x0 * ppu_) &&
-      dst.y0 * ppu_ == std::floor(dst.y0 * ppu_) &&
-      std::fmod(std::fmod(rotationDegrees, 360.0f) + 360.0f, 90.0f) == 0.0f) {
-    // Quarter turns of a picture drawn at its own size map pixels onto pixels exactly.
-    const int quarter =
-        static_cast<int>(std::fmod(std::fmod(rotationDegrees, 360.0f) + 360.0f, 360.0f)) / 90;
-    BlitExact(image, static_cast<int>(dst.x0 * ppu_), static_cast<int>(dst.y0 * ppu_), tint,
-              quarter);
+  // A picture drawn at its own size, on whole pixels, turned by whole quarter turns maps
+  // pixels onto pixels: copy them instead of resampling.
+  const float turn = std::fmod(std::fmod(rotationDegrees, 360.0f) + 360.0f, 360.0f);
+  const int quarter = static_cast<int>(turn / 90.0f);
+  const float ox = dst.x0 * ppu_;
+  const float oy = dst.y0 * ppu_;
+  if (turn == 90.0f * quarter && ox == std::floor(ox) && oy == std::floor(oy) &&
+      std::abs(dw - image.width) < 1e-3f && std::abs(dh - image.height) < 1e-3f &&
+      (quarter == 0 || image.width == image.height)) {
+    BlitExact(image, static_cast<int>(ox), static_cast<int>(oy), tint, quarter);
     return;
   }
   const Vec2 centre{(dst.x0 + dst.x1) / 2 * ppu_, (dst.y0 + dst.y1) / 2 * ppu_};
@@ -383,7 +387,8 @@ void Canvas::DrawImage(const SpriteImage& image, Box dst, Color tint, float rota
       const float u = (local.x + dw / 2) * sx;
       const float v = (local.y + dh / 2) * sy;
       if (u < -1 || v < -1 || u > src->width + 1 || v > src->height + 1) continue;
-      const Premul s = Sample(*src, u, v);
+      if (clampEdges && (u < 0 || v < 0 || u >= src->width || v >= src->height)) continue;
+      const Premul s = Sample(*src, u, v, clampEdges);
       const float sa = s.a * tint.a;
       if (sa <= 0.0f) continue;
       float* d = &px_[(static_cast<size_t>(y) * w_ + x) * 4];
@@ -401,7 +406,7 @@ void Canvas::BlitExact(const SpriteImage& image, int ox, int oy, Color tint, int
     for (int sx = 0; sx < image.width; ++sx) {
       const uint32_t src = image.rgba[static_cast<size_t>(sy) * n + sx];
       if (Alpha(src) == 0) continue;
-      // Clockwise quarter turns on screen (y down): (x, y) → (n − 1 − y, x).
+      // Clockwise quarter turns on screen (y down) of a square picture: (x, y) → (n − 1 − y, x).
       int x = sx, y = sy;
       for (int q = 0; q < quarterTurns; ++q) {
         const int t = x;
@@ -428,6 +433,36 @@ void Canvas::DrawSprite(const SpriteImage& image, Vec2 centre, float scale, Colo
   const float hh = image.canvasHeight() * scale / 2;
   DrawImage(image, {centre.x - hw, centre.y - hh, centre.x + hw, centre.y + hh}, tint,
             rotationDegrees);
+}
+
+void Canvas::DrawNineSlice(const SpriteImage& image, Box dst, Color tint) {
+  if (!image.sliced()) {
+    DrawImage(image, dst, tint);
+    return;
+  }
+  const int sx[4] = {0, image.sliceLeft, image.width - image.sliceRight, image.width};
+  const int sy[4] = {0, image.sliceTop, image.height - image.sliceBottom, image.height};
+  const float u = 1.0f / image.pixelsPerUnit;
+  const float dx[4] = {dst.x0, dst.x0 + image.sliceLeft * u, dst.x1 - image.sliceRight * u, dst.x1};
+  const float dy[4] = {dst.y0, dst.y0 + image.sliceTop * u, dst.y1 - image.sliceBottom * u, dst.y1};
+  for (int j = 0; j < 3; ++j) {
+    for (int i = 0; i < 3; ++i) {
+      const int w = sx[i + 1] - sx[i];
+      const int h = sy[j + 1] - sy[j];
+      if (w <= 0 || h <= 0 || dx[i + 1] <= dx[i] || dy[j + 1] <= dy[j]) continue;
+      SpriteImage part;
+      part.width = w;
+      part.height = h;
+      part.pixelsPerUnit = image.pixelsPerUnit;
+      part.rgba.resize(static_cast<size_t>(w) * h);
+      for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+          part.rgba[static_cast<size_t>(y) * w + x] = image.at(sx[i] + x, sy[j] + y);
+        }
+      }
+      DrawImageImpl(part, {dx[i], dy[j], dx[i + 1], dy[j + 1]}, tint, 0, true);
+    }
+  }
 }
 
 SpriteImage Canvas::ToSprite() const {

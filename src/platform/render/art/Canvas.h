@@ -98,11 +98,17 @@ class Canvas {
   void DrawSprite(const SpriteImage& image, Vec2 centre, float scale = 1.0f,
                   Color tint = {1, 1, 1, 1}, float rotationDegrees = 0.0f);
 
+  // Draws a 9-slice picture stretched over the box: corners keep their size, edges stretch
+  // along one axis, the middle along both. A picture without slices is simply stretched.
+  void DrawNineSlice(const SpriteImage& image, Box dst, Color tint = {1, 1, 1, 1});
+
   SpriteImage ToSprite() const;
 
  private:
   enum class Mode { Over, Atop, Erase };
   void Apply(const Shape& shape, const Paint* paint, float softness, Mode mode);
+  void DrawImageImpl(const SpriteImage& image, Box dst, Color tint, float rotationDegrees,
+                     bool clampEdges);
   // A picture at its own pixel size, at a whole-pixel offset, turned by quarter turns.
   void BlitExact(const SpriteImage& image, int ox, int oy, Color tint, int quarterTurns);
 

@@ -167,4 +167,71 @@ SpriteImage RenderTablePreview(SpriteLibrary& sprites, float ppu) {
   return cv.ToSprite();
 }
 
+SpriteImage RenderMenuPreview(SpriteLibrary& sprites, float ppu) {
+  Canvas cv(1080, 960, ppu);
+  FontCache& fonts = sprites.fonts();
+  auto sprite = [&](const char* name) -> const SpriteImage& { return *sprites.Find(name); };
+  const Color white{1, 1, 1, 1};
+  auto label = [&](std::string_view text, Vec2 at, float size, Color c = {1, 1, 1, 1}) {
+    DrawText(cv, fonts, text, FontFace::Bold, size, at, c, size * 0.09f, Color{0, 0, 0, 0.35f});
+  };
+
+  // Left: the main menu.
+  cv.DrawImage(sprite("menu_background"), {0, 0, 540, 960});
+  cv.DrawNineSlice(sprite("panel_dark"), {12, 12, 528, 76});
+  cv.DrawSprite(sprite("avatar4"), {48, 44}, 0.5f);
+  cv.DrawSprite(sprite("avatar_frame"), {48, 44}, 0.5f);
+  DrawText(cv, fonts, "Bunny", FontFace::Bold, 17, {118, 44}, white);
+  cv.DrawNineSlice(sprite("panel_dark"), {196, 26, 330, 62});
+  cv.DrawSprite(sprite("coin"), {214, 44}, 0.85f);
+  DrawText(cv, fonts, "12 500", FontFace::Bold, 15, {268, 44}, Hex(0xFFE27A));
+  cv.DrawNineSlice(sprite("panel_dark"), {342, 26, 470, 62});
+  cv.DrawSprite(sprite("cash"), {364, 44}, 0.75f);
+  DrawText(cv, fonts, "8.40", FontFace::Bold, 15, {420, 44}, Hex(0xA8F0B8));
+  cv.DrawSprite(sprite("icon_settings"), {500, 44}, 0.8f);
+  cv.DrawSprite(sprite("logo"), {270, 200}, 1.05f);
+  const char* buttons[][2] = {{"button_green", "PLAY ONLINE"},
+                              {"button_blue", "PRIVATE ROOM"},
+                              {"button_orange", "VS COMPUTER"},
+                              {"button_purple", "PASS & PLAY"},
+                              {"button_red", "TOURNAMENT"}};
+  for (int i = 0; i < 5; ++i) {
+    const float y = 370 + 92.0f * i;
+    cv.DrawNineSlice(sprite(buttons[i][0]), {110, y, 430, y + 72});
+    label(buttons[i][1], {270, y + 33}, 24);
+  }
+  const char* icons[] = {"icon_shop", "icon_friends", "icon_gift", "icon_trophy"};
+  for (int i = 0; i < 4; ++i) {
+    const Vec2 c{105 + 110.0f * i, 885};
+    cv.DrawNineSlice(sprite("button_blue"), {c.x - 40, c.y - 38, c.x + 40, c.y + 38});
+    cv.DrawSprite(sprite(icons[i]), c + Vec2{0, -3}, 1.1f);
+  }
+
+  // Right: a settings window over the dimmed menu, with the fortune wheel beside.
+  cv.DrawImage(sprite("table_background"), {540, 0, 1080, 960});
+  cv.Fill(RoundRect(540, 0, 540, 960, 0), Color{0.05f, 0.03f, 0.15f, 0.45f});
+  cv.DrawSprite(sprite("rays"), {810, 220}, 1.1f);
+  cv.DrawSprite(sprite("fortune_wheel"), {810, 220}, 0.5f);
+  cv.DrawSprite(sprite("fortune_wheel_pointer"), {810, 115}, 0.7f);
+  cv.DrawNineSlice(sprite("window"), {590, 350, 1030, 930});
+  cv.DrawNineSlice(sprite("window_title"), {640, 322, 980, 390});
+  label("SETTINGS", {810, 351}, 26);
+  cv.DrawSprite(sprite("close_button"), {1010, 352}, 1.0f);
+  const char* rows[] = {"Sounds", "Vibrations", "Notifications", "Friend requests"};
+  for (int i = 0; i < 4; ++i) {
+    const float y = 440 + 84.0f * i;
+    cv.DrawNineSlice(sprite("list_row"), {616, y, 1004, y + 70});
+    DrawText(cv, fonts, rows[i], FontFace::Bold, 19, {720, y + 33}, Hex(0x3A2F6B));
+    cv.DrawSprite(sprite(i == 2 ? "toggle_off" : "toggle_on"), {940, y + 33}, 1.0f);
+  }
+  cv.DrawNineSlice(sprite("input_field"), {630, 790, 990, 840});
+  DrawText(cv, fonts, "Nickname", FontFace::Regular, 18, {700, 815}, Hex(0x9AA0B4));
+  cv.DrawNineSlice(sprite("slider_bar"), {640, 870, 980, 886});
+  cv.DrawNineSlice(sprite("slider_fill"), {640, 870, 860, 886});
+  cv.DrawSprite(sprite("slider_handle"), {860, 878}, 1.0f);
+  cv.DrawNineSlice(sprite("chat_bubble"), {600, 250, 760, 330});
+  DrawText(cv, fonts, "Good luck!", FontFace::Bold, 17, {680, 280}, Hex(0x3A2F6B));
+  return cv.ToSprite();
+}
+
 }  // namespace vn::art

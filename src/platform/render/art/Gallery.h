@@ -34,4 +34,8 @@ SpriteImage RenderBoardPreview(SpriteLibrary& sprites, float pixelsPerUnit = 2.0
 // dots, a crown and place badge, a chat bubble with an emoji and the prize strip.
 SpriteImage RenderTablePreview(SpriteLibrary& sprites, float pixelsPerUnit = 1.0f);
 
+// The interface skin at work: the main menu beside a settings window and the fortune
+// wheel, 1080 × 960, with every 9-slice picture stretched to a real size.
+SpriteImage RenderMenuPreview(SpriteLibrary& sprites, float pixelsPerUnit = 1.0f);
+
 }  // namespace vn::art

@@ -30,4 +30,18 @@ std::string_view NameOf(PawnColor c) {
   return "";
 }
 
+std::string PawnSpriteName(PawnColor c, PawnPicture picture) {
+  return std::string(picture == PawnPicture::Pair ? "pawn_multiple_" : "pawn_") +
+         std::string(NameOf(c));
+}
+
+std::optional<PawnColor> PawnColorOf(uint8_t r, uint8_t g, uint8_t b) {
+  for (PawnColor c : kPawnColors) {
+    const Color k = ColorOf(c);
+    auto q = [](float v) { return static_cast<uint8_t>(v * 255.0f + 0.5f); };
+    if (q(k.r) == r && q(k.g) == g && q(k.b) == b) return c;
+  }
+  return std::nullopt;
+}
+
 }  // namespace vn::art

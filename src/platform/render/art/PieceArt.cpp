@@ -33,7 +33,7 @@ void DrawPawn(Canvas& cv, Vec2 o, Color c, bool tintable) {
   cv.FillAtop(Polygon({o + Vec2{6, 28}, o + Vec2{28, 28}, o + Vec2{17, 42}}),
               Solid({0, 0, 0, 0.12f}), 4.0f);
   const Vec2 cap = o + Vec2{17, 15};
-  const Color capTop = tintable ? Hex(0xFFFFFF) : Hex(0xFFFFFF);
+  const Color capTop = Hex(0xFFFFFF);
   const Color capBottom = tintable ? Hex(0xEDEDED) : Lighter(c, 0.72f);
   cv.Fill(Circle(cap + Vec2{0, 0.8f}, 7.4f), Color{0, 0, 0, 0.25f}, 1.5f);
   cv.Fill(Circle(cap, 7.0f), Linear(cap - Vec2{0, 7}, capTop, cap + Vec2{0, 7}, capBottom));
@@ -62,7 +62,6 @@ SpriteImage Highlight(ArtContext&) {
   cv.Fill(Ring(c, 18.5f, 9.0f), Color{1.0f, 0.95f, 0.55f, 0.45f}, 5.0f);
   cv.Fill(Circle(c, 17), Color{1, 1, 1, 0.18f});
   cv.Fill(Ring(c, 18.0f, 3.2f), Linear({0, 6}, Hex(0xFFFFFF), {0, 42}, Hex(0xFFD23F)));
-  cv.Fill(Ring(c, 18.0f, 3.2f), Color{1, 1, 1, 0.0f});
   for (int i = 0; i < 4; ++i) {
     const Vec2 p = c + Rotate({0, -18}, 45.0f + 90.0f * i);
     cv.Fill(Grow(Star(p, 3.6f, 1.2f, 4), 0.3f), Hex(0xFFFFFF));
@@ -147,7 +146,6 @@ SpriteImage TimerRing(bool back) {
     cv.Fill(Ring(c, 44, 7.5f), Color{0, 0, 0, 0.35f});
   } else {
     cv.Fill(Ring(c, 44, 6.0f), Hex(0xFFFFFF));
-    cv.Fill(Ring(c, 45.5f, 1.5f), Color{1, 1, 1, 0.0f});
   }
   return cv.ToSprite();
 }

@@ -70,6 +70,27 @@ SpriteImage Dialog(ArtContext&) {
   return img;
 }
 
+SpriteImage WindowTitle(ArtContext&) {
+  // A ribbon for window titles: a band with folded ends tucked behind it.
+  Canvas cv(280, 68);
+  for (float side : {-1.0f, 1.0f}) {
+    const float x = side < 0 ? 3.5f : 276.5f;
+    const float in = side < 0 ? 30.0f : 250.0f;
+    const Shape tail =
+        Grow(Polygon({{x, 22}, {in, 22}, {in, 58}, {x, 58}, {x - side * 12, 40}}), 1.5f);
+    cv.Fill(Grow(tail, 1.5f), kInkDark);
+    cv.Fill(tail, Linear({0, 22}, Hex(0xE0521F), {0, 58}, Hex(0xA8321A)));
+  }
+  const Shape band = RoundRect(18, 6, 244, 48, 12);
+  DropShadow(cv, band, {0, 3}, 3, 0.35f);
+  cv.Fill(Grow(band, 2), kInkDark);
+  cv.Fill(band, Linear({0, 6}, Hex(0xFFB152), {0, 54}, Hex(0xF2672E)));
+  cv.FillAtop(RoundRect(24, 9, 232, 16, 8), Solid({1, 1, 1, 0.3f}), 2);
+  SpriteImage img = cv.ToSprite();
+  Slice(img, 44, 26, 44, 30);
+  return img;
+}
+
 SpriteImage DarkPanel(ArtContext&) {
   Canvas cv(120, 120);
   const Shape p = RoundRect(2, 2, 116, 116, 22);
@@ -101,7 +122,6 @@ SpriteImage Toggle(bool on) {
   } else {
     cv.Fill(track, Linear({0, 4}, Hex(0x9AA0B4), {0, 36}, Hex(0xC5CAD8)));
   }
-  cv.Fill(Translate(track, {0, 0}), Solid({0, 0, 0, 0}));
   cv.FillAtop(RoundRect(3, 4, 70, 8, 4), Solid({0, 0, 0, 0.15f}), 3);
   const Vec2 knob{on ? 55.0f : 21.0f, 20};
   cv.Fill(Circle(knob + Vec2{0, 2}, 13), Color{0, 0, 0, 0.3f}, 2);
@@ -478,6 +498,97 @@ void IconUser(Canvas& cv) {
   cv.Fill(Intersect(Ellipse({20, 37}, 15, 14), RoundRect(0, 0, 40, 37, 0)), kWhite);
 }
 
+void IconEdit(Canvas& cv) {
+  const Shape pencil = RotateShape(
+      Union(RoundRect(17, 4, 8, 24, 2), Polygon({{17, 29}, {25, 29}, {21, 37}})), {21, 20}, 45);
+  cv.Fill(pencil, kWhite);
+  cv.Erase(RotateShape(RoundRect(16, 9.5f, 10, 1.8f, 0), {21, 20}, 45));
+}
+void IconVideo(Canvas& cv) {
+  cv.Fill(Subtract(RoundRect(3, 8, 34, 24, 6), Grow(Polygon({{16, 13}, {27, 20}, {16, 27}}), 1)),
+          kWhite);
+}
+void IconWheel(Canvas& cv) {
+  const Vec2 c{20, 21};
+  Shape s = Ring(c, 14, 3.5f);
+  for (int i = 0; i < 4; ++i) {
+    s = Union(s, Capsule(c + Rotate({0, -13}, 45.0f * i), c + Rotate({0, 13}, 45.0f * i), 1.4f));
+  }
+  cv.Fill(Union(s, Circle(c, 4)), kWhite);
+  cv.Fill(Grow(Polygon({{16, 2}, {24, 2}, {20, 9}}), 1), kWhite);
+}
+void IconCopy(Canvas& cv) {
+  cv.Fill(Outline(RoundRect(6, 5, 19, 23, 3.5f), 3), Color{1, 1, 1, 0.75f});
+  cv.Fill(RoundRect(14, 12, 21, 25, 4), kWhite);
+}
+void IconAddFriend(Canvas& cv) {
+  cv.Fill(Circle({16, 13}, 7), kWhite);
+  cv.Fill(Intersect(Ellipse({16, 36}, 14, 13), RoundRect(0, 0, 40, 36, 0)), kWhite);
+  cv.Fill(Union(Capsule({32, 8}, {32, 20}, 2.4f), Capsule({26, 14}, {38, 14}, 2.4f)), kWhite);
+}
+
+SpriteImage Spinner(ArtContext&) {
+  // A ring whose tail fades out behind its bright head; turn it to show waiting.
+  Canvas cv(64, 64);
+  const Vec2 c{32, 32};
+  const Paint fade = [c](Vec2 p) {
+    const float a = std::atan2(p.y - c.y, p.x - c.x) * 180.0f / std::numbers::pi_v<float>;
+    const float k = std::fmod(a + 90.0f + 360.0f, 360.0f) / 360.0f;  // 0 at the top, clockwise
+    return Color{1, 1, 1, k * k};
+  };
+  cv.Fill(Arc(c, 24, 7, -88, 262), fade);
+  cv.Fill(Circle(c + Rotate({0, -24}, 352), 3.6f), Color{1, 1, 1, 1});
+  return cv.ToSprite();
+}
+
+SpriteImage VsBadge(ArtContext& ctx) {
+  Canvas cv(96, 96);
+  const Vec2 c{48, 48};
+  const Shape burst = Grow(Star(c, 44, 33, 12, 7), 2);
+  DropShadow(cv, burst, {0, 3}, 4, 0.4f);
+  cv.Fill(Grow(burst, 2), kInkDark);
+  cv.Fill(burst, Radial(c - Vec2{8, 10}, 50, Hex(0xFFE36B), Hex(0xFF7A1F)));
+  cv.Fill(Circle(c, 27), Color{1, 1, 1, 0.25f}, 6);
+  DrawTitleText(cv, ctx.fonts, "VS", 34, c + Vec2{0, 1}, Hex(0xFFFFFF), Hex(0xFFD9E6), 3.0f,
+                kInkDark);
+  return cv.ToSprite();
+}
+
+SpriteImage DefaultAvatar(ArtContext& ctx) {
+  // A player without a picture yet, or a seat still being searched for.
+  Canvas cv(96, 96);
+  const Vec2 c{48, 48};
+  cv.Fill(Circle(c, 47), Radial({36, 30}, 70, Hex(0xC9D0E4), Hex(0x7D88A8)));
+  const Shape person =
+      Union(Circle({48, 38}, 15), Intersect(Ellipse({48, 86}, 29, 27), Circle(c, 47)));
+  cv.Fill(person, Color{1, 1, 1, 0.85f});
+  DrawText(cv, ctx.fonts, "?", FontFace::Bold, 22, {48, 38}, Hex(0x7D88A8));
+  return cv.ToSprite();
+}
+
+SpriteImage Confetti(int kind) {
+  Canvas cv(16, 16);
+  const uint32_t colours[4] = {0xFF5E7E, 0xFFC93C, 0x4CC9F0, 0x7BD389};
+  const Color col = Hex(colours[kind % 4]);
+  const Vec2 c{8, 8};
+  switch (kind % 4) {
+    case 0:
+      cv.Fill(RotateShape(RoundRect(3, 5.5f, 10, 5, 1.2f), c, 25), col);
+      break;
+    case 1:
+      cv.Fill(Grow(Star(c, 6.5f, 2.8f, 5), 0.5f), col);
+      break;
+    case 2:
+      cv.Fill(Circle(c, 4.5f), col);
+      break;
+    default:
+      cv.Fill(Arc(c + Vec2{0, 3}, 5, 2.4f, 200, 340), col);
+      break;
+  }
+  cv.FillAtop(RoundRect(0, 0, 16, 7, 0), Solid({1, 1, 1, 0.3f}), 1);
+  return cv.ToSprite();
+}
+
 }  // namespace
 
 void RegisterUiArt(SpriteRegistry& out) {
@@ -497,6 +608,7 @@ void RegisterUiArt(SpriteRegistry& out) {
   }
   out.emplace_back("window", Window);
   out.emplace_back("dialog", Dialog);
+  out.emplace_back("window_title", WindowTitle);
   out.emplace_back("panel_dark", DarkPanel);
   out.emplace_back("avatar_panel", AvatarPanel);
   out.emplace_back("toggle_on", [](ArtContext&) { return Toggle(true); });
@@ -518,6 +630,12 @@ void RegisterUiArt(SpriteRegistry& out) {
   out.emplace_back("logo", Logo);
   out.emplace_back("rays", Rays);
   out.emplace_back("glow", Glow);
+  out.emplace_back("spinner", Spinner);
+  out.emplace_back("vs_badge", VsBadge);
+  out.emplace_back("avatar_default", DefaultAvatar);
+  for (int k = 0; k < 4; ++k) {
+    out.emplace_back("confetti" + std::to_string(k), [k](ArtContext&) { return Confetti(k); });
+  }
   out.emplace_back("menu_background",
                    [](ArtContext&) { return Background(0x7B5CFF, 0x2B1B78, 0xB89CFF, 1); });
   out.emplace_back("table_background",
@@ -525,12 +643,17 @@ void RegisterUiArt(SpriteRegistry& out) {
   out.emplace_back("splash_background",
                    [](ArtContext&) { return Background(0xFF9A4D, 0xB8246B, 0xFFD27A, 3); });
   const std::pair<const char*, IconDraw> icons[] = {
-      {"icon_settings", IconSettings}, {"icon_chat", IconChat},          {"icon_back", IconBack},
-      {"icon_sound_on", IconSoundOn},  {"icon_sound_off", IconSoundOff}, {"icon_share", IconShare},
-      {"icon_friends", IconFriends},   {"icon_trophy", IconTrophy},      {"icon_shop", IconShop},
-      {"icon_gift", IconGift},         {"icon_info", IconInfo},          {"icon_exit", IconExit},
-      {"icon_plus", IconPlus},         {"icon_check", IconCheck},        {"icon_close", IconClose},
-      {"icon_star", IconStar},         {"icon_user", IconUser}};
+      {"icon_settings", IconSettings},  {"icon_chat", IconChat},
+      {"icon_back", IconBack},          {"icon_sound_on", IconSoundOn},
+      {"icon_sound_off", IconSoundOff}, {"icon_share", IconShare},
+      {"icon_friends", IconFriends},    {"icon_trophy", IconTrophy},
+      {"icon_shop", IconShop},          {"icon_gift", IconGift},
+      {"icon_info", IconInfo},          {"icon_exit", IconExit},
+      {"icon_plus", IconPlus},          {"icon_check", IconCheck},
+      {"icon_close", IconClose},        {"icon_star", IconStar},
+      {"icon_user", IconUser},          {"icon_edit", IconEdit},
+      {"icon_video", IconVideo},        {"icon_wheel", IconWheel},
+      {"icon_copy", IconCopy},          {"icon_add_friend", IconAddFriend}};
   for (const auto& [name, draw] : icons) {
     const IconDraw d = draw;
     out.emplace_back(name, [d](ArtContext&) { return Icon(d); });

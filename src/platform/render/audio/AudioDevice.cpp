@@ -69,7 +69,7 @@ Mix_Chunk* AudioDevice::Chunk(std::string_view name) {
 }
 
 PlayHandle AudioDevice::Play(std::string_view name, float volume, Loop loop) {
-  if (!open_ || master_ <= 0.0f) return {};
+  if (!open_) return {};
   Mix_Chunk* chunk = Chunk(name);
   if (!chunk) return {};
   const int channel = Mix_PlayChannel(-1, chunk, loop == Loop::Forever ? -1 : 0);
@@ -84,6 +84,11 @@ PlayHandle AudioDevice::Play(std::string_view name, float volume, Loop loop) {
 bool AudioDevice::IsPlaying(PlayHandle h) const {
   if (!open_ || !h.valid() || h.channel >= kChannels) return false;
   return serials_[static_cast<size_t>(h.channel)] == h.serial && Mix_Playing(h.channel) != 0;
+}
+
+float AudioDevice::EffectiveVolume(PlayHandle h) const {
+  if (!IsPlaying(h)) return 0.0f;
+  return volumes_[static_cast<size_t>(h.channel)] * master_;
 }
 
 void AudioDevice::Stop(PlayHandle h) {

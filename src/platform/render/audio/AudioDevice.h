@@ -41,11 +41,15 @@ class AudioDevice {
   bool IsOpen() const { return open_; }
 
   // Starts the named sound at `volume` (0..1, times the master volume) on a free channel.
-  // Returns an invalid handle when nothing plays (headless, closed, unknown name, all
-  // channels busy).
+  // While the master volume is 0 a sound still starts, silently, so that a looping sound is
+  // heard once the sound is switched back on. Returns an invalid handle when nothing plays
+  // (headless, closed, unknown name, all channels busy).
   PlayHandle Play(std::string_view name, float volume = 1.0f, Loop loop = Loop::Once);
   void Stop(PlayHandle handle);
   bool IsPlaying(PlayHandle handle) const;
+  // The volume the mixer gives that play now (its own volume times the master volume),
+  // 0 when it is not playing.
+  float EffectiveVolume(PlayHandle handle) const;
   void StopAll();
 
   // 0 mutes every sound (the sound switch), 1 is full volume.
