@@ -13,16 +13,19 @@
 
 #include "foundation/GameManagerJson.h"
 #include "foundation/StaticStrings.h"
+#include "platform/services/Endpoints.h"
 #include "platform/automation/AutomationDriver.h"
 #include "platform/engine/Debug.h"
 #include "platform/engine/Random.h"
 #include "platform/engine/SceneManager.h"
 #include "platform/engine/Time.h"
 #include "platform/engine/World.h"
+#include "platform/ui/Audio.h"
 #include "platform/store/Device.h"
 #include "scenes/Scenes.h"
 #include "services/app/EmbeddedServer.h"
 #ifdef VN_HAS_WINDOW
+#include "platform/render/SoundOutput.h"
 #include "platform/render/Window.h"
 #include "platform/render/art/SpriteLibrary.h"
 #endif
@@ -140,6 +143,13 @@ int RunGame(const AppOptions& options) {
     (options.automation ? std::cerr : std::cout)
         << "embedded server listening 127.0.0.1:" << embedded->port() << std::endl;
   }
+  if (!Endpoints::SetServer(serverUrl)) {
+    std::cerr << "vornelle: --server takes ws://HOST:PORT, not " << serverUrl << "\n";
+    return 2;
+  }
+  // The wallet endpoints follow the server unless the deployment names its own.
+  if (StaticStrings::baseUrl.empty()) StaticStrings::baseUrl = Endpoints::wallet();
+  if (StaticStrings::baseUrlNew.empty()) StaticStrings::baseUrlNew = Endpoints::walletBetting();
   Debug::Log("Server: " + serverUrl);
 
   VirtualClock virtualClock;
@@ -147,6 +157,10 @@ int RunGame(const AppOptions& options) {
   Time::SetTimeScale(options.timeScale);
 
 #ifdef VN_HAS_WINDOW
+  // The sound device closes before the process's own teardown begins.
+  struct SoundScope {
+    ~SoundScope() { Audio::SetOutput(nullptr); }
+  } soundScope;
   std::unique_ptr<Window> window;
   if (!options.headless) {
     std::string error;
@@ -159,6 +173,9 @@ int RunGame(const AppOptions& options) {
       std::cerr << "vornelle: " << error << "\n";
       return 1;
     }
+    Audio::SetOutput(OpenSoundOutput());
+    // The sound switch stores 1 for off.
+    if (PlayerPrefs().GetInt(StaticStrings::SoundsKey) != 0) Audio::SetVolume(0);
   }
 #else
   if (!options.headless) {
