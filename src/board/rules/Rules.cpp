@@ -6,7 +6,9 @@
 namespace vn::rules {
 namespace {
 
-bool validValue(int value) { return value >= kMinDiceValue && value <= kMaxDiceValue; }
+[[maybe_unused]] bool validValue(int value) {
+  return value >= kMinDiceValue && value <= kMaxDiceValue;
+}
 
 void linkPair(Board& board, PawnId main, PawnId partner) {
   Pawn& m = board.pawn(main);
@@ -69,16 +71,19 @@ bool canMove(const Board& board, PawnId p, int value) {
   const int from = pw.currentPosition;
   const int destination = from + steps;
 
-  if (destination < kPathLength) {
-    const PawnList& there = board.cell(board.pathCellOf(p.seat, destination)).pawns;
-    if (there.size() == 2 && board.pawn(there[0]).inPair()) {
-      // A pair may take another seat's pair; nothing else lands on a pair.
-      return pw.inPair() && there[0].seat != p.seat;
+  // Blockades are pairs, and pairs exist only in Master.
+  if (pairsAllowed(board.mode())) {
+    if (destination < kPathLength) {
+      const PawnList& there = board.cell(board.pathCellOf(p.seat, destination)).pawns;
+      if (there.size() == 2 && board.pawn(there[0]).inPair()) {
+        // A pair may take another seat's pair; nothing else lands on a pair.
+        return pw.inPair() && there[0].seat != p.seat;
+      }
     }
-  }
-  const int lastChecked = std::min(destination, kFinishIndex);
-  for (int i = from + 1; i <= lastChecked; ++i) {
-    if (board.isBlockade(board.pathCellOf(p.seat, i))) return false;
+    const int lastChecked = std::min(destination, kFinishIndex);
+    for (int i = from + 1; i <= lastChecked; ++i) {
+      if (board.isBlockade(board.pathCellOf(p.seat, i))) return false;
+    }
   }
   if (from == kFinishIndex) return false;
   if (destination > kFinishIndex) return false;  // a pawn finishes only on the exact value
@@ -319,12 +324,17 @@ PawnId chooseBotPawn(const Board& board, std::span<const PawnId> movable, int va
 }
 
 bool isBoardFrozen(const Board& board) {
+  // Without pairs or a home lock a playing seat always has a move: its unfinished pawns
+  // step by one, or leave base on a six.
+  if (!pairsAllowed(board.mode()) && !needToKillOpponentToEnterHome(board.mode())) return false;
   if (board.playingSeatCount() == 0) return false;
   for (int s = 0; s < board.seatCount(); ++s) {
     if (board.seat(s).state != SeatState::Playing) continue;
     for (int i = 0; i < kPawnsPerSeat; ++i) {
+      const PawnId p = pawnId(s, i);
+      if (!board.pawn(p).isOnBoard()) return false;  // it leaves on a six
       for (int v = kMinDiceValue; v <= kMaxDiceValue; ++v) {
-        if (canMove(board, pawnId(s, i), v)) return false;
+        if (canMove(board, p, v)) return false;
       }
     }
   }
