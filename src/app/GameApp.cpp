@@ -22,6 +22,7 @@
 #include "services/app/EmbeddedServer.h"
 #ifdef VN_HAS_WINDOW
 #include "platform/render/Window.h"
+#include "platform/render/art/SpriteLibrary.h"
 #endif
 
 namespace vn {
