@@ -30,7 +30,13 @@ LoopbackClient& LoopbackRoom::Join(const std::string& name) {
 }
 
 void LoopbackRoom::Leave(const std::string& name) {
-  std::erase_if(clients_, [&](const auto& c) { return c->LocalPlayerName() == name; });
+  // The client object stays (its table may still hold it); it is no longer in the room.
+  for (auto& c : clients_) {
+    if (c->LocalPlayerName() == name) {
+      left_.push_back(std::move(c));
+    }
+  }
+  std::erase(clients_, nullptr);
 }
 
 std::vector<std::string> LoopbackRoom::PlayerNames() const {

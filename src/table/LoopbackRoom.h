@@ -61,6 +61,7 @@ class LoopbackRoom {
     RaiseEventOptions options;
   };
   std::vector<std::unique_ptr<LoopbackClient>> clients_;
+  std::vector<std::unique_ptr<LoopbackClient>> left_;
   std::deque<Pending> queue_;
   int nextActor_ = 1;
   int hook_ = 0;
