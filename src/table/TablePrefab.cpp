@@ -121,7 +121,7 @@ GameGUIController* BuildTable(GameObject* canvas, TableKind kind) {
   // The local player's avatar opens the player information window too.
   table.PlayersAvatarsButton[0]->onClick.AddListener([g = Handle<GameObject>(gui)] {
     GameGUIController* t = TableOf(g);
-    if (t && !t->playerObjects.empty()) t->ButtonClick(t->playerObjects[t->myIndex].id);
+    if (t && t->myIndex < t->seatCount()) t->ButtonClick(t->seatAt(t->myIndex).id);
   });
 
   GameObject* prizes = ui::Node(canvas, "Prizes", {{0, 440}, {180, 70}});
