@@ -196,6 +196,11 @@ void GameGUIController::ShowPrizes() {
       }
     }
   }
+  // Nothing is at stake (pass-and-play, play against the computer): no prize box at all.
+  if (Match().payoutCoins == 0) {
+    if (GameObject* first = firstPrizeObject.get()) first->SetActive(false);
+    if (GameObject* second = SecondPrizeObject.get()) second->SetActive(false);
+  }
 }
 
 void GameGUIController::ApplyMode() {

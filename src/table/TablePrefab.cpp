@@ -111,6 +111,11 @@ GameGUIController* BuildTable(GameObject* canvas, TableKind kind) {
     const bool left = q == 0 || q == 1;
     const Vec2 at = kPanelCentres[q] + Vec2{left ? 70.f : -70.f, 0};
     GameDiceController* dice = BuildDice(canvas, "Dice" + std::to_string(q), at, kind);
+    // The arrows of the top dice point up from below them, clear of the prize box.
+    if (GameObject* arrow = dice->arrowObject.get(); arrow && (q == 1 || q == 2)) {
+      arrow->rect().anchoredPosition.y = -arrow->rect().anchoredPosition.y;
+      arrow->rect().rotation = 180;
+    }
     dice->LudoController = ludo;
     dice->player = q + 1;
     dice->isMyDice = kind == TableKind::Offline || q == 0;
