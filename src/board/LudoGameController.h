@@ -3,6 +3,7 @@
 // offering the legal pawns or moving one, plays the bot seats from the room's shared script,
 // and mirrors the local player's rolls and moves to the room as board events.
 #include <array>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -32,6 +33,8 @@ class LudoGameController : public IMiniGame {
   std::array<Handle<LudoPathObjectController>, rules::kCellCount> cells{};
   // The room's event transport (none on the pass-and-play table).
   RealtimeEvents* realtime = nullptr;
+  // Keeps the room behind `realtime` alive while this controller is (an in-process room).
+  std::shared_ptr<const void> realtimeOwner;
 
   int steps = kInitialSteps;
   int botCounter = 0;

@@ -18,6 +18,7 @@ void RegisterAll() {
   RegisterLoginSplash();
   RegisterGallery();
   RegisterOfflineGameScene();
+  RegisterGameScene();
 }
 
 }  // namespace vn::scenes

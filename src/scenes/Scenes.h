@@ -28,5 +28,7 @@ void SetGalleryPictures(std::vector<std::string> names);
 void RegisterGallery();
 void RegisterLoginSplash();
 void RegisterOfflineGameScene();
+// The online table; for development its other seats are bots in an in-process room.
+void RegisterGameScene();
 
 }  // namespace vn::scenes

@@ -5,6 +5,7 @@
 // `OfflineGameGUIController` is the pass-and-play twin: one device, no stake, no events.
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -77,6 +78,8 @@ class GameGUIController : public Component, public BoardTable, public TableScene
   // a test gives each "device" its own), the room and the wallet (both absent offline).
   GameManager* matchState = nullptr;
   RealtimeEvents* realtime = nullptr;
+  // Keeps the room behind `realtime` alive while this controller is (an in-process room).
+  std::shared_ptr<const void> realtimeOwner;
   MatchWallet* wallet = nullptr;
   // Where the leave control goes.
   std::string menuScene = "MenuScene";
