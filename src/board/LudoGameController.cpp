@@ -37,6 +37,16 @@ bool LudoGameController::currentSeatIsBot() const {
   return t && t->IsBotSeat(currentSeat());
 }
 
+bool LudoGameController::anyPawnTravelling() const {
+  if (!board_) return false;
+  for (int s = 0; s < board_->seatCount(); ++s) {
+    for (int i = 0; i < rules::kPawnsPerSeat; ++i) {
+      if (board_->pawn(rules::pawnId(s, i)).travelling) return true;
+    }
+  }
+  return false;
+}
+
 LudoPawnController* LudoGameController::pawnOf(rules::PawnId p) const {
   if (!board_ || !board_->validPawn(p)) return nullptr;
   return pawnsByPosition[seatPositions_[p.seat]][p.pawn].get();

@@ -73,6 +73,8 @@ class LudoGameController : public IMiniGame {
   // What the pawns and dice reach through the controller.
   rules::Board& board() { return *board_; }
   bool hasBoard() const { return board_.has_value(); }
+  // Some pawn is on its way (a move or a way back to base) and has not landed yet.
+  bool anyPawnTravelling() const;
   BoardTable* table() const;
   int currentSeat() const;
   bool currentSeatIsBot() const;

@@ -198,7 +198,9 @@ void LudoPawnController::MoveFinished() {
   if (currentPosition == rules::kBasePosition) return;  // the way back to base ended
   const rules::LandingResult r = rules::arrive(board(), id());
   if (!r.landed) return;  // a pair's partner: its main member handles the landing
-  const bool bot = lc->currentSeatIsBot();
+  // Whose pawn landed decides, not whose turn it is now: a watching device may already have
+  // been handed the next turn when a remote player's mirrored move lands.
+  const bool bot = lc->table() && lc->table()->IsBotSeat(playerIndex);
 
   for (rules::PawnId q : r.captured) {
     if (LudoPawnController* victim = lc->pawnOf(q)) victim->GoToInitPosition(false);

@@ -752,8 +752,17 @@ void GameGUIController::OnEvent(std::uint8_t code, const EventContent& content, 
         Debug::LogError("NextPlayerTurn dropped: not the sender's seat");
         return;
       }
+      // The sender's last move may still be travelling here: the turn passes once it landed,
+      // so every device hands on from the same board.
+      if (LudoGameController* lc = ludo.get(); lc && lc->anyPawnTravelling()) {
+        Invoke("NextPlayerTurn", kLandingRecheckSeconds,
+               [this, code, content, sender] { OnEvent(code, content, sender); });
+        return;
+      }
+      // A seat that has just finished still hands its turn on.
       PlayerAvatarController* panel = panelOf(*seat);
-      if (panel && panel->Active && *seat == currentPlayerIndex && !FinishWindowActive) {
+      if (panel && (panel->Active || panel->finished) && *seat == currentPlayerIndex &&
+          !FinishWindowActive) {
         setCurrentPlayerIndex(*seat);
         if (EndIfBoardFrozen()) return;
         SetTurn();
@@ -763,6 +772,16 @@ void GameGUIController::OnEvent(std::uint8_t code, const EventContent& content, 
     case EnumPhoton::FinishedGame: {
       if (!text || GetPlayerPosition(*text) < 0 || GetPlayerPosition(*text) != senderSeat) {
         Debug::LogError("FinishedGame dropped: not the sender's seat");
+        return;
+      }
+      // Every device plays the bots itself, a little apart in time: a report that overtakes
+      // this device's bot turn or a landing waits for it, so the places come out alike.
+      LudoGameController* lc = ludo.get();
+      const PlayerAvatarController* current = panelOf(currentPlayerIndex);
+      const bool botPlaying = IsBotSeat(currentPlayerIndex) && current && current->Active;
+      if (!FinishWindowActive && lc && (lc->anyPawnTravelling() || botPlaying)) {
+        Invoke("FinishedGame", kLandingRecheckSeconds,
+               [this, code, content, sender] { OnEvent(code, content, sender); });
         return;
       }
       SetFinishGame(*text, false);

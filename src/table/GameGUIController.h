@@ -43,6 +43,8 @@ inline constexpr int kPositions = 4;
 inline constexpr int kAvatarPictures = 20;
 inline constexpr int kMaxChances = 5;
 inline constexpr size_t kMaxEventTextChars = 256;
+// How often a turn hand-back that arrived before the mirrored move landed looks again.
+inline constexpr float kLandingRecheckSeconds = 0.05f;
 
 // The table's scene objects and layout values, as the scene layout sets them.
 struct TableSceneData {

@@ -16,6 +16,8 @@
 namespace vn {
 namespace {
 
+constexpr double kMaxMatchSeconds = 3 * 3600;
+
 class RecordingWallet : public MatchWallet {
  public:
   std::vector<std::string> sent;
@@ -57,7 +59,7 @@ struct Device {
 class TwoDeviceMatchTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    Random::InitState(5);
+    Random::InitState(seed());
     room.AttachToWorld();
     devices[0].id = "alice";
     devices[1].id = "bob";
@@ -66,6 +68,8 @@ class TwoDeviceMatchTest : public ::testing::Test {
     for (int k = 0; k < 2; ++k) Build(devices[k], devices[1 - k].id, k);
   }
   void TearDown() override { room.DetachFromWorld(); }
+  // The seed of every draw: colours, bot statistics, and so the whole course of the match.
+  virtual unsigned seed() const { return 5; }
 
   void Build(Device& d, const std::string& other, int k) {
     GameManager& m = d.match;
@@ -115,7 +119,15 @@ class TwoDeviceMatchTest : public ::testing::Test {
   TestGame game;
 };
 
-TEST_F(TwoDeviceMatchTest, BothDevicesKeepTheSameBoardPlacesAndPrizes) {
+// Seeds whose matches once ended apart: a turn hand-back overtaking a mirrored landing, and
+// the last person's report overtaking another device's bot turn.
+class TwoDeviceWholeMatchTest : public TwoDeviceMatchTest,
+                                public ::testing::WithParamInterface<unsigned> {
+ protected:
+  unsigned seed() const override { return GetParam(); }
+};
+
+TEST_P(TwoDeviceWholeMatchTest, BothDevicesKeepTheSameBoardPlacesAndPrizes) {
   game.world().Advance(0.5);
   GameGUIController& a = *devices[0].table;
   GameGUIController& b = *devices[1].table;
@@ -133,9 +145,10 @@ TEST_F(TwoDeviceMatchTest, BothDevicesKeepTheSameBoardPlacesAndPrizes) {
   EXPECT_EQ(Record(devices[0].match, "GamesPlayed"), "4");
   EXPECT_EQ(devices[0].wallet.sent.front(), "DeductWallet alice 1000");
 
-  // Ten minutes of play: rolls, moves and bot turns mirrored between the devices.
-  PlayFor(600);
-  EXPECT_EQ(a.FinishWindowActive, b.FinishWindowActive);
+  // The whole match: rolls, moves and bot turns mirrored between the devices, to the end.
+  PlayFor(kMaxMatchSeconds);
+  ASSERT_TRUE(a.FinishWindowActive && b.FinishWindowActive)
+      << "no result: turn at seat " << a.currentPlayerIndex << " / " << b.currentPlayerIndex;
   room.Pump();
   std::vector<std::string> placesA, placesB;
   for (int s : a.playersFinished) placesA.push_back(a.seatAt(s).id);
@@ -155,6 +168,8 @@ TEST_F(TwoDeviceMatchTest, BothDevicesKeepTheSameBoardPlacesAndPrizes) {
   EXPECT_EQ(a.firstPlacePrize, b.firstPlacePrize);
   EXPECT_EQ(a.secondPlacePrize, b.secondPlacePrize);
 }
+
+INSTANTIATE_TEST_SUITE_P(Seeds, TwoDeviceWholeMatchTest, ::testing::Values(1u, 3u, 5u));
 
 TEST_F(TwoDeviceMatchTest, ForgedAndMalformedEventsChangeNothing) {
   game.world().Advance(0.5);
