@@ -26,6 +26,10 @@ inline constexpr std::chrono::seconds kWebSocketIdleTimeout{60};
 
 // Connections accepted at once; further clients wait in the kernel's backlog.
 inline constexpr int kListenBacklog = 512;
+// Open connections (HTTP and WebSocket together); a client beyond it is closed at once.
+inline constexpr int kMaxConnections = 10'000;
+// Pause before accepting again after a failed accept (typically out of descriptors).
+inline constexpr std::chrono::milliseconds kAcceptRetryDelay{100};
 
 // Threads that run the network and request handlers.
 inline constexpr int kDefaultServerThreads = 4;

@@ -34,8 +34,8 @@ std::string remoteOf(const tcp::socket& socket) {
 class WebSocketSession final : public WebSocketPeer,
                                public std::enable_shared_from_this<WebSocketSession> {
  public:
-  WebSocketSession(tcp::socket&& socket, std::string remote)
-      : ws_(std::move(socket)), remote_(std::move(remote)) {}
+  WebSocketSession(tcp::socket&& socket, std::string remote, ConnectionSlot slot)
+      : slot_(std::move(slot)), ws_(std::move(socket)), remote_(std::move(remote)) {}
 
   void run(HttpRequest request, const WebSocketFactory& factory) {
     auto [path, query] = splitTarget(targetOf(request));
@@ -169,6 +169,7 @@ class WebSocketSession final : public WebSocketPeer,
     if (handler_) handler_->onClose();
   }
 
+  ConnectionSlot slot_;
   websocket::stream<beast::tcp_stream> ws_;
   std::string remote_;
   HttpRequest upgrade_;
@@ -182,8 +183,11 @@ class WebSocketSession final : public WebSocketPeer,
 
 class HttpSession final : public std::enable_shared_from_this<HttpSession> {
  public:
-  HttpSession(tcp::socket&& socket, std::shared_ptr<const Router> router)
-      : remote_(remoteOf(socket)), stream_(std::move(socket)), router_(std::move(router)) {}
+  HttpSession(tcp::socket&& socket, std::shared_ptr<const Router> router, ConnectionSlot slot)
+      : slot_(std::move(slot)),
+        remote_(remoteOf(socket)),
+        stream_(std::move(socket)),
+        router_(std::move(router)) {}
 
   void run() {
     net::dispatch(stream_.get_executor(),
@@ -214,7 +218,7 @@ class HttpSession final : public std::enable_shared_from_this<HttpSession> {
       auto [path, query] = splitTarget(targetOf(parser_->get()));
       if (const WebSocketFactory* factory = router_->findWebSocket(path)) {
         stream_.expires_never();  // the WebSocket sets its own timeouts
-        std::make_shared<WebSocketSession>(stream_.release_socket(), remote_)
+        std::make_shared<WebSocketSession>(stream_.release_socket(), remote_, std::move(slot_))
             ->run(parser_->release(), *factory);
         return;
       }
@@ -285,6 +289,7 @@ class HttpSession final : public std::enable_shared_from_this<HttpSession> {
     stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
   }
 
+  ConnectionSlot slot_;
   std::string remote_;
   beast::tcp_stream stream_;
   beast::flat_buffer buffer_;
@@ -296,8 +301,9 @@ class HttpSession final : public std::enable_shared_from_this<HttpSession> {
 
 }  // namespace
 
-void startHttpSession(tcp::socket socket, std::shared_ptr<const Router> router) {
-  std::make_shared<HttpSession>(std::move(socket), std::move(router))->run();
+void startHttpSession(tcp::socket socket, std::shared_ptr<const Router> router,
+                      ConnectionSlot slot) {
+  std::make_shared<HttpSession>(std::move(socket), std::move(router), std::move(slot))->run();
 }
 
 }  // namespace vn::server
