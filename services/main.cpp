@@ -9,8 +9,10 @@
 #include <iostream>
 
 #include "services/app/EmbeddedServer.h"
+#include "services/app/Schema.h"
 #include "services/common/Config.h"
 #include "services/common/Log.h"
+#include "services/wallet/OperatorCommands.h"
 
 namespace {
 
@@ -28,6 +30,10 @@ std::filesystem::path defaultDataDir() {
 
 int main(int argc, char** argv) {
   using namespace vn::server;
+
+  if (wallet::isOperatorCommand(argc, argv)) {
+    return wallet::runOperatorCommand(argc, argv, defaultDataDir(), serverMigrations());
+  }
 
   CLI::App app{"vornelle-server: accounts, rooms, chat, social stand-in and wallet on one port"};
   std::string listen = "127.0.0.1:0";

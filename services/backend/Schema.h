@@ -4,11 +4,12 @@
 
 #include <span>
 
+#include "services/common/Config.h"
 #include "services/common/SqliteDatabase.h"
 
 namespace vn::server::backend {
 
-inline constexpr std::string_view kDatabaseFileName = "backend.sqlite";
+using vn::server::kDatabaseFileName;
 
 std::span<const Migration> migrations();
 

@@ -6,6 +6,7 @@
 #include <boost/beast/http/message.hpp>
 #include <boost/beast/http/string_body.hpp>
 #include <boost/beast/http/verb.hpp>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -37,6 +38,9 @@ class WebSocketPeer {
   virtual void send(std::shared_ptr<const std::string> text) = 0;
   virtual void close() = 0;
   virtual const std::string& remoteAddress() const = 0;
+  // How long the peer may stay silent (pings go out at half of it) before it is counted
+  // as gone. Takes effect from the next read; called from a handler callback, at once.
+  virtual void setIdleTimeout(std::chrono::seconds timeout) = 0;
 };
 
 // What a service does with one WebSocket connection. Callbacks run on the connection's

@@ -70,6 +70,17 @@ class WebSocketSession final : public WebSocketPeer,
 
   const std::string& remoteAddress() const override { return remote_; }
 
+  void setIdleTimeout(std::chrono::seconds idle) override {
+    // dispatch: inside a handler callback this runs before the next read arms its timer.
+    net::dispatch(ws_.get_executor(), [self = shared_from_this(), idle] {
+      websocket::stream_base::timeout timeout{};
+      timeout.handshake_timeout = limits::kWebSocketHandshakeTimeout;
+      timeout.idle_timeout = idle;
+      timeout.keep_alive_pings = true;
+      self->ws_.set_option(timeout);
+    });
+  }
+
  private:
   void refuse(HttpRequest request) {
     auto res = std::make_shared<HttpResponse>(errorResponse(

@@ -7,16 +7,13 @@ namespace vn::scenes {
 namespace {
 
 constexpr Color kBackground = Color::FromRgb(28, 36, 74);
-constexpr Color kGold = Color::FromRgb(255, 206, 84);
 
 void BuildLoginSplash() {
   GameObject* canvas = GameObject::Create("Canvas");
   canvas->rect().SetCentered({0, 0}, World::kCanvasSize);
   ui::Picture(canvas, "Background", {{0, 0}, World::kCanvasSize}, "", kBackground);
-  ui::Picture(canvas, "Logo", {{0, 230}, {360, 360}}, "logo");
-  auto* title = ui::Label(canvas, "Title", {{0, 20}, {500, 80}}, "Vornelle", 64, kGold);
-  title->bold = true;
-  title->outline = true;
+  auto* logo = ui::Picture(canvas, "Logo", {{0, 180}, {440, 440}}, "logo");
+  logo->preserveAspect = true;
   auto* status = ui::Label(canvas, "Status", {{0, -260}, {500, 40}}, "", 24);
   auto* play = ui::MakeButton(canvas, "PlayButton", {{0, -160}, {300, 90}}, "button_green",
                               "PLAY", 34);
@@ -27,11 +24,6 @@ void BuildLoginSplash() {
 
 }  // namespace
 
-DevOptions& devOptions() {
-  static DevOptions options;
-  return options;
-}
-
-void RegisterAll() { SceneManager::RegisterScene("LoginSplash", BuildLoginSplash); }
+void RegisterLoginSplash() { SceneManager::RegisterScene("LoginSplash", BuildLoginSplash); }
 
 }  // namespace vn::scenes

@@ -17,4 +17,10 @@ struct DevOptions {
 };
 DevOptions& devOptions();
 
+// The picture names the "Gallery" scene shows.
+void SetGalleryPictures(std::vector<std::string> names);
+void RegisterGallery();
+void RegisterLoginSplash();
+void RegisterOfflineGameScene();
+
 }  // namespace vn::scenes

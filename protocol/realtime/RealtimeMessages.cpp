@@ -1,0 +1,513 @@
+#include "protocol/realtime/RealtimeMessages.h"
+
+#include <nlohmann/json.hpp>
+
+#include "protocol/realtime/RealtimeWireLimits.h"
+
+namespace vn::protocol::realtime {
+
+namespace {
+
+using Json = nlohmann::json;
+
+struct Bad {
+  WireError error;
+};
+
+[[noreturn]] void fail(std::string_view code, std::string message) {
+  throw Bad{WireError{std::string(code), std::move(message)}};
+}
+
+// Parses without exceptions; nothing when the text is not one object or nests too deep.
+std::optional<Json> parseObject(std::string_view text) {
+  bool tooDeep = false;
+  Json::parser_callback_t depthCheck = [&tooDeep](int depth, Json::parse_event_t, Json&) {
+    if (depth > kJsonDepthMax) tooDeep = true;
+    return !tooDeep;
+  };
+  Json j = Json::parse(text.begin(), text.end(), depthCheck, /*allow_exceptions=*/false);
+  if (tooDeep || j.is_discarded() || !j.is_object()) return std::nullopt;
+  return j;
+}
+
+const Json* member(const Json& o, const char* key) {
+  auto it = o.find(key);
+  return it == o.end() ? nullptr : &*it;
+}
+
+std::string text(const Json& o, const char* key, std::size_t max, bool required) {
+  const Json* v = member(o, key);
+  if (!v || v->is_null()) {
+    if (required) fail(errors::kBadRequest, std::string("missing ") + key);
+    return {};
+  }
+  if (!v->is_string()) fail(errors::kBadRequest, std::string(key) + " must be a text");
+  const auto& s = v->get_ref<const std::string&>();
+  if (s.size() > max) fail(errors::kBadRequest, std::string(key) + " is too long");
+  return s;
+}
+
+std::optional<std::int64_t> integer(const Json& o, const char* key, std::int64_t lo,
+                                    std::int64_t hi) {
+  const Json* v = member(o, key);
+  if (!v || v->is_null()) return std::nullopt;
+  std::int64_t n = 0;
+  if (v->is_number_integer()) {
+    n = v->get<std::int64_t>();
+  } else if (v->is_number_unsigned()) {
+    fail(errors::kBadRequest, std::string(key) + " is out of range");
+  } else {
+    fail(errors::kBadRequest, std::string(key) + " must be a whole number");
+  }
+  if (n < lo || n > hi) fail(errors::kBadRequest, std::string(key) + " is out of range");
+  return n;
+}
+
+std::optional<bool> boolean(const Json& o, const char* key) {
+  const Json* v = member(o, key);
+  if (!v || v->is_null()) return std::nullopt;
+  if (!v->is_boolean()) fail(errors::kBadRequest, std::string(key) + " must be true or false");
+  return v->get<bool>();
+}
+
+PropertyValue propertyFromJson(const Json& v) {
+  if (v.is_null()) return nullptr;
+  if (v.is_boolean()) return v.get<bool>();
+  if (v.is_number_integer()) return v.get<std::int64_t>();
+  if (v.is_string()) {
+    if (v.get_ref<const std::string&>().size() > kPropertyTextMax)
+      fail(errors::kBadRequest, "a property value is too long");
+    return v.get<std::string>();
+  }
+  fail(errors::kBadRequest, "a property value must be a text, a whole number, true, false or null");
+}
+
+Properties properties(const Json& o, const char* key, std::size_t maxCount) {
+  Properties out;
+  const Json* v = member(o, key);
+  if (!v || v->is_null()) return out;
+  if (!v->is_object()) fail(errors::kBadRequest, std::string(key) + " must be an object");
+  if (v->size() > maxCount) fail(errors::kBadRequest, std::string("too many ") + key);
+  for (const auto& [k, value] : v->items()) {
+    if (k.empty() || k.size() > kPropertyKeyMax)
+      fail(errors::kBadRequest, "a property key is empty or too long");
+    out.emplace(k, propertyFromJson(value));
+  }
+  return out;
+}
+
+Json propertiesToJson(const Properties& props) {
+  Json o = Json::object();
+  for (const auto& [k, v] : props) {
+    std::visit(
+        [&o, &k = k](const auto& x) {
+          if constexpr (std::is_same_v<std::decay_t<decltype(x)>, std::nullptr_t>) {
+            o[k] = nullptr;
+          } else {
+            o[k] = x;
+          }
+        },
+        v);
+  }
+  return o;
+}
+
+Json contentToJson(const EventContent& content) {
+  if (const auto* n = std::get_if<std::int32_t>(&content)) return *n;
+  if (const auto* s = std::get_if<std::string>(&content)) return *s;
+  return nullptr;
+}
+
+EventContent contentFromJson(const Json* v) {
+  if (!v || v->is_null()) return std::monostate{};
+  if (v->is_number_integer()) {
+    const auto n = v->get<std::int64_t>();
+    if (n < INT32_MIN || n > INT32_MAX) fail(errors::kBadRequest, "content is out of range");
+    return static_cast<std::int32_t>(n);
+  }
+  if (v->is_string()) {
+    if (v->get_ref<const std::string&>().size() > kEventTextMax)
+      fail(errors::kTooLarge, "content is too long");
+    return v->get<std::string>();
+  }
+  fail(errors::kBadRequest, "content must be null, a 32-bit whole number or a text");
+}
+
+Receivers receiversFromText(std::string_view s) {
+  if (s.empty() || s == "others") return Receivers::Others;
+  if (s == "all") return Receivers::All;
+  if (s == "master") return Receivers::MasterClient;
+  fail(errors::kBadRequest, "receivers must be others, all or master");
+}
+
+std::string checkedIdentifier(const Json& o, const char* key, std::size_t max) {
+  std::string s = text(o, key, max, true);
+  if (!isValidIdentifier(s, max)) fail(errors::kBadRequest, std::string("bad ") + key);
+  return s;
+}
+
+Request requestFromJson(const Json& j, std::string_view type) {
+  if (type == "authenticate") {
+    Authenticate r;
+    r.userId = checkedIdentifier(j, "userId", kUserIdMax);
+    r.token = text(j, "token", kTokenMax, true);
+    r.appId = checkedIdentifier(j, "appId", kAppIdMax);
+    r.appVersion = checkedIdentifier(j, "appVersion", kAppVersionMax);
+    return r;
+  }
+  if (type == "joinLobby") return JoinLobby{};
+  if (type == "leaveLobby") return LeaveLobby{};
+  if (type == "createRoom") {
+    CreateRoom r;
+    r.name = text(j, "name", kRoomNameMax, false);
+    if (!r.name.empty() && !isValidRoomName(r.name)) fail(errors::kBadRequest, "bad room name");
+    r.maxPlayers = static_cast<int>(integer(j, "maxPlayers", 0, kMaxPlayersLimit).value_or(0));
+    r.isOpen = boolean(j, "isOpen").value_or(true);
+    r.isVisible = boolean(j, "isVisible").value_or(true);
+    r.properties = properties(j, "properties", kPropertiesMax);
+    if (const Json* listed = member(j, "lobbyProperties"); listed && !listed->is_null()) {
+      if (!listed->is_array() || listed->size() > kLobbyPropertiesMax)
+        fail(errors::kBadRequest, "lobbyProperties must be a short list of keys");
+      for (const auto& k : *listed) {
+        if (!k.is_string() || k.get_ref<const std::string&>().empty() ||
+            k.get_ref<const std::string&>().size() > kPropertyKeyMax)
+          fail(errors::kBadRequest, "a lobby property key is not a short text");
+        r.lobbyProperties.push_back(k.get<std::string>());
+      }
+    }
+    return r;
+  }
+  if (type == "joinRandomRoom") {
+    JoinRandomRoom r;
+    r.expectedProperties = properties(j, "expectedProperties", kExpectedPropertiesMax);
+    r.expectedMaxPlayers =
+        static_cast<int>(integer(j, "expectedMaxPlayers", 0, kMaxPlayersLimit).value_or(0));
+    return r;
+  }
+  if (type == "joinRoom") {
+    JoinRoom r;
+    r.name = text(j, "name", kRoomNameMax, true);
+    if (!isValidRoomName(r.name)) fail(errors::kBadRequest, "bad room name");
+    return r;
+  }
+  if (type == "leaveRoom") return LeaveRoom{};
+  if (type == "setRoomProperties") {
+    return SetRoomProperties{properties(j, "properties", kPropertiesMax)};
+  }
+  if (type == "setRoomFlags") return SetRoomFlags{boolean(j, "isOpen"), boolean(j, "isVisible")};
+  if (type == "setPlayerProperties") {
+    return SetPlayerProperties{properties(j, "properties", kPropertiesMax)};
+  }
+  if (type == "raiseEvent") {
+    RaiseEvent r;
+    const auto code = integer(j, "code", kEventCodeMin, kEventCodeMax);
+    if (!code) fail(errors::kBadRequest, "missing code");
+    r.code = static_cast<int>(*code);
+    r.content = contentFromJson(member(j, "content"));
+    r.receivers = receiversFromText(text(j, "receivers", 16, false));
+    r.reliable = boolean(j, "reliable").value_or(true);
+    return r;
+  }
+  if (type == "setBackgroundTimeout") {
+    const auto s = integer(j, "seconds", 0, 24 * 3600);
+    if (!s) fail(errors::kBadRequest, "missing seconds");
+    return SetBackgroundTimeout{static_cast<int>(*s)};
+  }
+  fail(errors::kUnknownType, "unknown message type");
+}
+
+struct RequestToJson {
+  Json operator()(const Authenticate& r) const {
+    return {{"type", "authenticate"},
+            {"userId", r.userId},
+            {"token", r.token},
+            {"appId", r.appId},
+            {"appVersion", r.appVersion}};
+  }
+  Json operator()(const JoinLobby&) const { return {{"type", "joinLobby"}}; }
+  Json operator()(const LeaveLobby&) const { return {{"type", "leaveLobby"}}; }
+  Json operator()(const CreateRoom& r) const {
+    Json j = {{"type", "createRoom"},
+              {"maxPlayers", r.maxPlayers},
+              {"isOpen", r.isOpen},
+              {"isVisible", r.isVisible},
+              {"properties", propertiesToJson(r.properties)},
+              {"lobbyProperties", r.lobbyProperties}};
+    if (!r.name.empty()) j["name"] = r.name;
+    return j;
+  }
+  Json operator()(const JoinRandomRoom& r) const {
+    return {{"type", "joinRandomRoom"},
+            {"expectedProperties", propertiesToJson(r.expectedProperties)},
+            {"expectedMaxPlayers", r.expectedMaxPlayers}};
+  }
+  Json operator()(const JoinRoom& r) const { return {{"type", "joinRoom"}, {"name", r.name}}; }
+  Json operator()(const LeaveRoom&) const { return {{"type", "leaveRoom"}}; }
+  Json operator()(const SetRoomProperties& r) const {
+    return {{"type", "setRoomProperties"}, {"properties", propertiesToJson(r.properties)}};
+  }
+  Json operator()(const SetRoomFlags& r) const {
+    Json j = {{"type", "setRoomFlags"}};
+    if (r.isOpen) j["isOpen"] = *r.isOpen;
+    if (r.isVisible) j["isVisible"] = *r.isVisible;
+    return j;
+  }
+  Json operator()(const SetPlayerProperties& r) const {
+    return {{"type", "setPlayerProperties"}, {"properties", propertiesToJson(r.properties)}};
+  }
+  Json operator()(const RaiseEvent& r) const {
+    return {{"type", "raiseEvent"},
+            {"code", r.code},
+            {"content", contentToJson(r.content)},
+            {"receivers", receiversName(r.receivers)},
+            {"reliable", r.reliable}};
+  }
+  Json operator()(const SetBackgroundTimeout& r) const {
+    return {{"type", "setBackgroundTimeout"}, {"seconds", r.seconds}};
+  }
+};
+
+// --- reports: the server's text is trusted to be well formed, but the game still never
+// crashes on a surprise; nlohmann's own exceptions end the decode.
+
+Properties propertiesFromReport(const Json& o, const char* key) {
+  Properties out;
+  const Json* v = member(o, key);
+  if (!v || !v->is_object()) return out;
+  for (const auto& [k, value] : v->items()) {
+    if (value.is_null()) out.emplace(k, nullptr);
+    else if (value.is_boolean()) out.emplace(k, value.get<bool>());
+    else if (value.is_number_integer()) out.emplace(k, value.get<std::int64_t>());
+    else if (value.is_string()) out.emplace(k, value.get<std::string>());
+  }
+  return out;
+}
+
+PlayerInfo playerFromJson(const Json& j) {
+  return PlayerInfo{j.at("actor").get<int>(), j.at("name").get<std::string>(),
+                    propertiesFromReport(j, "properties")};
+}
+
+Json playerToJson(const PlayerInfo& p) {
+  return {{"actor", p.actor}, {"name", p.name}, {"properties", propertiesToJson(p.properties)}};
+}
+
+Json errorToJson(const WireError& e) { return {{"code", e.code}, {"message", e.message}}; }
+WireError errorFromJson(const Json& j) {
+  return WireError{j.at("code").get<std::string>(), j.value("message", std::string())};
+}
+
+std::string_view operationName(OperationKind k) {
+  switch (k) {
+    case OperationKind::CreateRoom: return "createRoom";
+    case OperationKind::JoinRoom: return "joinRoom";
+    case OperationKind::JoinRandomRoom: return "joinRandomRoom";
+  }
+  return "joinRoom";
+}
+
+struct ReportToJson {
+  Json operator()(const ConnectedToMaster& r) const {
+    return {{"type", "connectedToMaster"}, {"userId", r.userId}};
+  }
+  Json operator()(const JoinedLobby&) const { return {{"type", "joinedLobby"}}; }
+  Json operator()(const LeftLobby&) const { return {{"type", "leftLobby"}}; }
+  Json operator()(const RoomList& r) const {
+    Json rooms = Json::array();
+    for (const auto& room : r.rooms) {
+      Json e = {{"name", room.name},
+                {"playerCount", room.playerCount},
+                {"maxPlayers", room.maxPlayers},
+                {"isOpen", room.isOpen},
+                {"properties", propertiesToJson(room.properties)}};
+      if (room.removed) e["removed"] = true;
+      rooms.push_back(std::move(e));
+    }
+    return {{"type", "roomList"}, {"rooms", std::move(rooms)}};
+  }
+  Json operator()(const CreatedRoom& r) const {
+    return {{"type", "createdRoom"}, {"name", r.name}};
+  }
+  Json operator()(const JoinedRoom& r) const {
+    Json players = Json::array();
+    for (const auto& p : r.players) players.push_back(playerToJson(p));
+    return {{"type", "joinedRoom"},
+            {"room",
+             {{"name", r.room.name},
+              {"maxPlayers", r.room.maxPlayers},
+              {"isOpen", r.room.isOpen},
+              {"isVisible", r.room.isVisible},
+              {"masterClient", r.room.masterClient},
+              {"properties", propertiesToJson(r.room.properties)}}},
+            {"actor", r.actor},
+            {"players", std::move(players)}};
+  }
+  Json operator()(const OperationFailed& r) const {
+    return {{"type", "operationFailed"},
+            {"operation", operationName(r.operation)},
+            {"error", errorToJson(r.error)}};
+  }
+  Json operator()(const PlayerEntered& r) const {
+    return {{"type", "playerEntered"}, {"player", playerToJson(r.player)}};
+  }
+  Json operator()(const PlayerLeft& r) const { return {{"type", "playerLeft"}, {"actor", r.actor}}; }
+  Json operator()(const MasterClientSwitched& r) const {
+    return {{"type", "masterClientSwitched"}, {"actor", r.actor}};
+  }
+  Json operator()(const RoomPropertiesChanged& r) const {
+    return {{"type", "roomPropertiesChanged"},
+            {"properties", propertiesToJson(r.properties)},
+            {"isOpen", r.isOpen},
+            {"isVisible", r.isVisible}};
+  }
+  Json operator()(const PlayerPropertiesChanged& r) const {
+    return {{"type", "playerPropertiesChanged"},
+            {"actor", r.actor},
+            {"properties", propertiesToJson(r.properties)}};
+  }
+  Json operator()(const EventReport& r) const {
+    return {{"type", "event"}, {"code", r.code}, {"content", contentToJson(r.content)},
+            {"sender", r.sender}};
+  }
+  Json operator()(const LeftRoom&) const { return {{"type", "leftRoom"}}; }
+  Json operator()(const ErrorReport& r) const {
+    return {{"type", "error"}, {"error", errorToJson(r.error)}};
+  }
+};
+
+Report reportFromJson(const Json& j) {
+  const std::string type = j.at("type").get<std::string>();
+  if (type == "event") {
+    EventReport r;
+    r.code = j.at("code").get<int>();
+    const Json& c = j.at("content");
+    if (c.is_number_integer()) r.content = c.get<std::int32_t>();
+    else if (c.is_string()) r.content = c.get<std::string>();
+    r.sender = j.at("sender").get<int>();
+    return r;
+  }
+  if (type == "connectedToMaster") return ConnectedToMaster{j.at("userId").get<std::string>()};
+  if (type == "joinedLobby") return JoinedLobby{};
+  if (type == "leftLobby") return LeftLobby{};
+  if (type == "roomList") {
+    RoomList r;
+    for (const auto& e : j.at("rooms")) {
+      r.rooms.push_back(ListedRoom{e.at("name").get<std::string>(), e.at("playerCount").get<int>(),
+                                   e.at("maxPlayers").get<int>(), e.value("isOpen", true),
+                                   e.value("removed", false), propertiesFromReport(e, "properties")});
+    }
+    return r;
+  }
+  if (type == "createdRoom") return CreatedRoom{j.at("name").get<std::string>()};
+  if (type == "joinedRoom") {
+    JoinedRoom r;
+    const Json& room = j.at("room");
+    r.room = RoomInfo{room.at("name").get<std::string>(),  room.at("maxPlayers").get<int>(),
+                      room.value("isOpen", true),          room.value("isVisible", true),
+                      room.at("masterClient").get<int>(),  propertiesFromReport(room, "properties")};
+    r.actor = j.at("actor").get<int>();
+    for (const auto& p : j.at("players")) r.players.push_back(playerFromJson(p));
+    return r;
+  }
+  if (type == "operationFailed") {
+    OperationFailed r;
+    const std::string op = j.at("operation").get<std::string>();
+    r.operation = op == "createRoom"       ? OperationKind::CreateRoom
+                  : op == "joinRandomRoom" ? OperationKind::JoinRandomRoom
+                                           : OperationKind::JoinRoom;
+    r.error = errorFromJson(j.at("error"));
+    return r;
+  }
+  if (type == "playerEntered") return PlayerEntered{playerFromJson(j.at("player"))};
+  if (type == "playerLeft") return PlayerLeft{j.at("actor").get<int>()};
+  if (type == "masterClientSwitched") return MasterClientSwitched{j.at("actor").get<int>()};
+  if (type == "roomPropertiesChanged") {
+    return RoomPropertiesChanged{propertiesFromReport(j, "properties"), j.value("isOpen", true),
+                                 j.value("isVisible", true)};
+  }
+  if (type == "playerPropertiesChanged") {
+    return PlayerPropertiesChanged{j.at("actor").get<int>(), propertiesFromReport(j, "properties")};
+  }
+  if (type == "leftRoom") return LeftRoom{};
+  if (type == "error") return ErrorReport{errorFromJson(j.at("error"))};
+  throw Bad{};
+}
+
+}  // namespace
+
+std::variant<Request, WireError> decodeRequest(std::string_view text) {
+  if (text.size() > kMessageMax) {
+    return WireError{std::string(errors::kTooLarge), "the message is too large"};
+  }
+  auto j = parseObject(text);
+  if (!j) return WireError{std::string(errors::kMalformed), "the message is not a JSON object"};
+  try {
+    const Json* type = member(*j, "type");
+    if (!type || !type->is_string()) fail(errors::kMalformed, "the message has no type");
+    return requestFromJson(*j, type->get_ref<const std::string&>());
+  } catch (const Bad& bad) {
+    return bad.error;
+  } catch (const Json::exception&) {
+    return WireError{std::string(errors::kMalformed), "the message could not be read"};
+  }
+}
+
+std::string encodeRequest(const Request& request) {
+  return std::visit(RequestToJson{}, request).dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+std::optional<Report> decodeReport(std::string_view text) {
+  auto j = parseObject(text);
+  if (!j) return std::nullopt;
+  try {
+    return reportFromJson(*j);
+  } catch (const Bad&) {
+    return std::nullopt;
+  } catch (const Json::exception&) {
+    return std::nullopt;
+  }
+}
+
+std::string encodeReport(const Report& report) {
+  return std::visit(ReportToJson{}, report).dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+bool isValidIdentifier(std::string_view id, std::size_t max) {
+  if (id.empty() || id.size() > max) return false;
+  for (unsigned char c : id) {
+    if (c <= 0x20 || c >= 0x7f) return false;
+  }
+  return true;
+}
+
+bool isValidRoomName(std::string_view name) { return isValidIdentifier(name, kRoomNameMax); }
+
+std::optional<WireError> checkProperties(const Properties& props, std::size_t maxCount) {
+  if (props.size() > maxCount) return WireError{std::string(errors::kBadRequest), "too many properties"};
+  for (const auto& [k, v] : props) {
+    if (k.empty() || k.size() > kPropertyKeyMax)
+      return WireError{std::string(errors::kBadRequest), "a property key is empty or too long"};
+    if (const auto* s = std::get_if<std::string>(&v); s && s->size() > kPropertyTextMax)
+      return WireError{std::string(errors::kBadRequest), "a property value is too long"};
+  }
+  return std::nullopt;
+}
+
+bool matchesExpected(const Properties& have, const Properties& expected) {
+  for (const auto& [k, v] : expected) {
+    auto it = have.find(k);
+    if (it == have.end() || it->second != v) return false;
+  }
+  return true;
+}
+
+std::string_view receiversName(Receivers receivers) {
+  switch (receivers) {
+    case Receivers::Others: return "others";
+    case Receivers::All: return "all";
+    case Receivers::MasterClient: return "master";
+  }
+  return "others";
+}
+
+}  // namespace vn::protocol::realtime

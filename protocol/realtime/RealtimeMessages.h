@@ -1,0 +1,204 @@
+// The messages of the realtime room service (/realtime) as typed values, and their JSON
+// text. Requests go from the game to the server, reports from the server to the game;
+// both sides encode and decode through these functions only.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace vn::protocol::realtime {
+
+// A custom property value; null in a change removes the key.
+using PropertyValue = std::variant<std::nullptr_t, bool, std::int64_t, std::string>;
+using Properties = std::map<std::string, PropertyValue>;
+
+// An event's content: nothing, a 32-bit integer or a text.
+using EventContent = std::variant<std::monostate, std::int32_t, std::string>;
+
+// Who receives a raised event.
+enum class Receivers : std::uint8_t { Others = 0, All = 1, MasterClient = 2 };
+
+// A refused message or a failed operation: a stable code and a human-readable text.
+struct WireError {
+  std::string code;
+  std::string message;
+};
+
+// Error codes the server answers with.
+namespace errors {
+inline constexpr std::string_view kMalformed = "malformed";
+inline constexpr std::string_view kUnknownType = "unknown_type";
+inline constexpr std::string_view kTooLarge = "too_large";
+inline constexpr std::string_view kRateLimited = "rate_limited";
+inline constexpr std::string_view kBadRequest = "bad_request";
+inline constexpr std::string_view kNotAuthenticated = "not_authenticated";
+inline constexpr std::string_view kBadToken = "bad_token";
+inline constexpr std::string_view kBusy = "busy";
+inline constexpr std::string_view kNotInRoom = "not_in_room";
+inline constexpr std::string_view kAlreadyInRoom = "already_in_room";
+inline constexpr std::string_view kRoomFull = "room_full";
+inline constexpr std::string_view kRoomClosed = "room_closed";
+inline constexpr std::string_view kRoomNotFound = "room_not_found";
+inline constexpr std::string_view kNameTaken = "name_taken";
+inline constexpr std::string_view kNoMatch = "no_match";
+inline constexpr std::string_view kTooManyRooms = "too_many_rooms";
+}  // namespace errors
+
+// --- requests ---------------------------------------------------------------------------
+
+struct Authenticate {
+  std::string userId;
+  std::string token;
+  std::string appId;
+  std::string appVersion;
+};
+struct JoinLobby {};
+struct LeaveLobby {};
+struct CreateRoom {
+  std::string name;     // empty: the server names the room
+  int maxPlayers = 0;   // 0: kMaxPlayersLimit
+  bool isOpen = true;
+  bool isVisible = true;
+  Properties properties;
+  std::vector<std::string> lobbyProperties;  // keys shown in the lobby's room list
+};
+struct JoinRandomRoom {
+  Properties expectedProperties;
+  int expectedMaxPlayers = 0;  // 0: any
+};
+struct JoinRoom {
+  std::string name;
+};
+struct LeaveRoom {};
+struct SetRoomProperties {
+  Properties properties;
+};
+struct SetRoomFlags {
+  std::optional<bool> isOpen;
+  std::optional<bool> isVisible;
+};
+struct SetPlayerProperties {
+  Properties properties;
+};
+struct RaiseEvent {
+  int code = 0;
+  EventContent content;
+  Receivers receivers = Receivers::Others;
+  bool reliable = true;
+};
+struct SetBackgroundTimeout {
+  int seconds = 0;
+};
+
+using Request = std::variant<Authenticate, JoinLobby, LeaveLobby, CreateRoom, JoinRandomRoom,
+                             JoinRoom, LeaveRoom, SetRoomProperties, SetRoomFlags,
+                             SetPlayerProperties, RaiseEvent, SetBackgroundTimeout>;
+
+// --- reports ----------------------------------------------------------------------------
+
+struct PlayerInfo {
+  int actor = 0;
+  std::string name;  // the player's user id
+  Properties properties;
+};
+struct RoomInfo {
+  std::string name;
+  int maxPlayers = 0;
+  bool isOpen = true;
+  bool isVisible = true;
+  int masterClient = 0;  // actor number
+  Properties properties;
+};
+struct ListedRoom {
+  std::string name;
+  int playerCount = 0;
+  int maxPlayers = 0;
+  bool isOpen = true;
+  bool removed = false;
+  Properties properties;  // only the lobby-listed keys
+};
+
+struct ConnectedToMaster {
+  std::string userId;
+};
+struct JoinedLobby {};
+struct LeftLobby {};
+// The first list after joining the lobby holds every listed room; later lists hold only
+// the rooms that changed, removed ones marked.
+struct RoomList {
+  std::vector<ListedRoom> rooms;
+};
+struct CreatedRoom {
+  std::string name;
+};
+struct JoinedRoom {
+  RoomInfo room;
+  int actor = 0;
+  std::vector<PlayerInfo> players;
+};
+// A create, join or random join that failed.
+enum class OperationKind : std::uint8_t { CreateRoom, JoinRoom, JoinRandomRoom };
+struct OperationFailed {
+  OperationKind operation = OperationKind::JoinRoom;
+  WireError error;
+};
+struct PlayerEntered {
+  PlayerInfo player;
+};
+struct PlayerLeft {
+  int actor = 0;
+};
+struct MasterClientSwitched {
+  int actor = 0;
+};
+struct RoomPropertiesChanged {
+  Properties properties;  // the changed keys; null for removed ones
+  bool isOpen = true;
+  bool isVisible = true;
+};
+struct PlayerPropertiesChanged {
+  int actor = 0;
+  Properties properties;
+};
+struct EventReport {
+  int code = 0;
+  EventContent content;
+  int sender = 0;  // actor number, set by the server
+};
+struct LeftRoom {};
+struct ErrorReport {
+  WireError error;
+};
+
+using Report = std::variant<ConnectedToMaster, JoinedLobby, LeftLobby, RoomList, CreatedRoom,
+                            JoinedRoom, OperationFailed, PlayerEntered, PlayerLeft,
+                            MasterClientSwitched, RoomPropertiesChanged, PlayerPropertiesChanged,
+                            EventReport, LeftRoom, ErrorReport>;
+
+// --- text -------------------------------------------------------------------------------
+
+// Parses and checks a request against every limit; the error names what is wrong.
+std::variant<Request, WireError> decodeRequest(std::string_view text);
+std::string encodeRequest(const Request& request);
+
+std::optional<Report> decodeReport(std::string_view text);
+std::string encodeReport(const Report& report);
+
+// A room name the service accepts: 1 to kRoomNameMax printable ASCII characters, no spaces.
+bool isValidRoomName(std::string_view name);
+// A user, application id or version: printable ASCII without spaces, within `max`.
+bool isValidIdentifier(std::string_view id, std::size_t max);
+// Every key and value within the limits, at most `maxCount` entries.
+std::optional<WireError> checkProperties(const Properties& properties, std::size_t maxCount);
+
+// Whether `have` holds every key of `expected` with an equal value.
+bool matchesExpected(const Properties& have, const Properties& expected);
+
+std::string_view receiversName(Receivers receivers);
+
+}  // namespace vn::protocol::realtime

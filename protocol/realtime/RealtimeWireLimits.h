@@ -1,0 +1,44 @@
+// Sizes and ranges that every realtime message must keep. The server refuses anything
+// outside them; the game's client checks the same numbers before it sends.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace vn::protocol::realtime {
+
+// One message as text; larger ones are answered with an error and never parsed.
+inline constexpr std::size_t kMessageMax = 8 * 1024;
+// Nesting of a message's JSON; nothing the game sends goes deeper than three.
+inline constexpr int kJsonDepthMax = 6;
+
+inline constexpr std::size_t kUserIdMax = 64;
+inline constexpr std::size_t kTokenMax = 1024;
+inline constexpr std::size_t kAppIdMax = 64;
+inline constexpr std::size_t kAppVersionMax = 32;
+
+// Room names: printable ASCII, no spaces, so that a name typed as a code reads the same.
+inline constexpr std::size_t kRoomNameMax = 64;
+inline constexpr int kMaxPlayersLimit = 16;
+
+// Custom properties of a room or a player.
+inline constexpr std::size_t kPropertyKeyMax = 32;
+// Large enough for the bot script (100 dice values and 100 pauses).
+inline constexpr std::size_t kPropertyTextMax = 2048;
+inline constexpr std::size_t kPropertiesMax = 32;
+inline constexpr std::size_t kLobbyPropertiesMax = 8;
+inline constexpr std::size_t kExpectedPropertiesMax = 8;
+
+// Events: a one-byte code and a small content.
+inline constexpr int kEventCodeMin = 0;
+inline constexpr int kEventCodeMax = 255;
+inline constexpr std::size_t kEventTextMax = 1024;
+
+// Rooms listed to the lobby at once; a lobby with more shows the first ones.
+inline constexpr std::size_t kLobbyListMax = 500;
+
+// How long a paused client may stay silent before the server counts it as gone.
+inline constexpr int kBackgroundTimeoutMinSeconds = 10;
+inline constexpr int kBackgroundTimeoutMaxSeconds = 300;
+
+}  // namespace vn::protocol::realtime

@@ -1,0 +1,24 @@
+// What one chat connection may cost the server. Message and field sizes are in the wire
+// limits beside the messages (protocol/chat/ChatWireLimits.h), which the game shares.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+
+namespace vn::server::chat {
+
+inline constexpr std::chrono::seconds kAuthenticateTimeout{10};
+// A client that answers no ping for this long is gone, and shown offline.
+inline constexpr std::chrono::seconds kDisconnectTimeout{30};
+
+inline constexpr double kMessagesPerSecond = 20.0;
+inline constexpr double kMessageBurst = 40.0;
+inline constexpr int kStrikesBeforeClose = 16;
+
+// Chat application ids served at once, and channels in one of them.
+inline constexpr std::size_t kAppsMax = 16;
+inline constexpr std::size_t kChannelsPerAppMax = 10'000;
+
+inline constexpr const char* kTokenPurpose = "realtime";
+
+}  // namespace vn::server::chat

@@ -1,0 +1,59 @@
+// The chat and presence service at /chat: connections authenticate with the backend's
+// realtime token, subscribe to channels, set their status, follow users and send private
+// messages.
+#pragma once
+
+#include <boost/asio/io_context.hpp>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+
+#include "services/common/Clock.h"
+#include "services/common/Config.h"
+#include "services/common/Router.h"
+#include "services/common/TokenSigner.h"
+
+namespace vn::server::chat {
+
+class Channel;
+class Presence;
+
+// Everything of one chat application id.
+struct ChatApp {
+  std::shared_ptr<Presence> presence;
+  std::mutex channelsMutex;
+  std::unordered_map<std::string, std::shared_ptr<Channel>> channels;
+};
+
+class ChatService : public std::enable_shared_from_this<ChatService> {
+ public:
+  ChatService(boost::asio::io_context& io, const ServerSecret& secret,
+              std::shared_ptr<const Clock> clock);
+
+  std::unique_ptr<WebSocketHandler> accept(const IncomingRequest& request);
+
+  // nullptr when too many applications are served.
+  std::shared_ptr<ChatApp> appFor(const std::string& appId);
+  // The channel, made on first use; nullptr when the application holds too many.
+  std::shared_ptr<Channel> channel(ChatApp& app, const std::string& name);
+
+  boost::asio::io_context& io() { return io_; }
+  const TokenSigner& signer() const { return signer_; }
+  const Clock& clock() const { return *clock_; }
+  std::uint64_t nextConnectionId();
+
+ private:
+  boost::asio::io_context& io_;
+  TokenSigner signer_;
+  std::shared_ptr<const Clock> clock_;
+  std::mutex mutex_;
+  std::uint64_t connections_ = 0;
+  std::map<std::string, std::shared_ptr<ChatApp>> apps_;
+};
+
+void installChatService(Router& router, boost::asio::io_context& io, const ServerSecret& secret,
+                        std::shared_ptr<const Clock> clock);
+
+}  // namespace vn::server::chat

@@ -1,0 +1,33 @@
+// What one realtime connection may cost the server: timeouts, rates and how many lobbies
+// and rooms exist at once. Message and field sizes are in the wire limits beside the
+// messages (protocol/realtime/RealtimeWireLimits.h), which the game shares.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+
+namespace vn::server::realtime {
+
+// The token must come this soon after the connection opens.
+inline constexpr std::chrono::seconds kAuthenticateTimeout{10};
+// Without a background allowance, a client that answers no ping for this long is gone.
+inline constexpr std::chrono::seconds kDisconnectTimeout{20};
+
+// Messages a connection may send: a steady rate with room for a short burst.
+inline constexpr double kMessagesPerSecond = 120.0;
+inline constexpr double kMessageBurst = 240.0;
+// Refused messages (malformed, unknown, too large, too fast) before the connection closes.
+inline constexpr int kStrikesBeforeClose = 16;
+
+// Application id and version pairs served at once; each has its own lobby.
+inline constexpr std::size_t kLobbiesMax = 64;
+// Rooms in one lobby at once.
+inline constexpr std::size_t kRoomsPerLobbyMax = 20'000;
+
+// Server-chosen room names: this many random hex digits.
+inline constexpr std::size_t kGeneratedRoomNameDigits = 16;
+
+// The purpose under which the backend signs the tokens that realtime and chat accept.
+inline constexpr const char* kTokenPurpose = "realtime";
+
+}  // namespace vn::server::realtime

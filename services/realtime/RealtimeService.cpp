@@ -1,0 +1,234 @@
+#include "services/realtime/RealtimeService.h"
+
+#include <algorithm>
+#include <boost/asio/steady_timer.hpp>
+
+#include "protocol/realtime/RealtimeMessages.h"
+#include "protocol/realtime/RealtimeWireLimits.h"
+#include "services/common/IoOwned.h"
+#include "services/common/Log.h"
+#include "services/common/TokenBucket.h"
+#include "services/realtime/Lobby.h"
+#include "services/realtime/Member.h"
+#include "services/realtime/RealtimeLimits.h"
+#include "services/realtime/Room.h"
+
+namespace vn::server::realtime {
+
+namespace net = boost::asio;
+namespace rt = protocol::realtime;
+
+namespace {
+
+// One WebSocket on /realtime. Runs on the connection's strand; what it shares with the
+// lobby and rooms is its Member.
+class Connection final : public WebSocketHandler {
+ public:
+  explicit Connection(std::shared_ptr<RealtimeService> service)
+      : service_(std::move(service)),
+        id_(service_->nextConnectionId()),
+        bucket_(kMessagesPerSecond, kMessageBurst),
+        authenticated_(std::make_shared<std::atomic<bool>>(false)) {}
+
+  ~Connection() override { leaveEverything(); }
+
+  void onOpen(std::weak_ptr<WebSocketPeer> peer) override {
+    peer_ = peer;
+    if (auto p = peer_.lock()) p->setIdleTimeout(kDisconnectTimeout);
+    // A connection that never presents a token does not keep its socket.
+    auto timer = std::make_shared<net::steady_timer>(service_->io(), kAuthenticateTimeout);
+    timer->async_wait([timer, peer, done = authenticated_](boost::system::error_code ec) {
+      if (ec || done->load()) return;
+      if (auto p = peer.lock()) p->close();
+    });
+  }
+
+  void onMessage(std::string_view text) override {
+    if (closing_) return;  // what arrives after the decision to close is not read
+    if (!bucket_.take()) {
+      return refuse(rt::errors::kRateLimited, "Too many messages; slow down.");
+    }
+    auto decoded = rt::decodeRequest(text);
+    if (auto* error = std::get_if<rt::WireError>(&decoded)) {
+      return refuse(error->code, error->message);
+    }
+    auto& request = std::get<rt::Request>(decoded);
+    if (!member_) {
+      if (auto* auth = std::get_if<rt::Authenticate>(&request)) return authenticate(*auth);
+      return refuse(rt::errors::kNotAuthenticated, "Authenticate first.");
+    }
+    std::visit([this](auto& r) { handle(r); }, request);
+  }
+
+  void onClose() override { leaveEverything(); }
+
+ private:
+  void closeConnection() {
+    closing_ = true;
+    if (auto p = peer_.lock()) p->close();
+  }
+
+  void answer(std::string_view code, std::string message) {
+    if (auto p = peer_.lock()) {
+      p->send(std::make_shared<const std::string>(
+          rt::encodeReport(rt::ErrorReport{{std::string(code), std::move(message)}})));
+    }
+  }
+
+  // A message that breaks the rules: answered, and counted towards closing.
+  void refuse(std::string_view code, std::string message) {
+    answer(code, std::move(message));
+    if (++strikes_ >= kStrikesBeforeClose) {
+      closing_ = true;
+      serverLog().info("realtime client {} closed after {} refused messages", remote(), strikes_);
+      if (auto p = peer_.lock()) p->close();
+    }
+  }
+
+  std::string remote() const {
+    auto p = peer_.lock();
+    return p ? p->remoteAddress() : std::string("gone");
+  }
+
+  void authenticate(const rt::Authenticate& auth) {
+    const auto claims =
+        service_->signer().verify(auth.token, service_->clock().nowSeconds(), auth.appId);
+    if (!claims || claims->userId != auth.userId) {
+      serverLog().info("realtime client {} refused: bad token", remote());
+      answer(rt::errors::kBadToken, "The token is not valid for this user and application.");
+      closeConnection();
+      return;
+    }
+    lobby_ = service_->lobbyFor(auth.appId, auth.appVersion);
+    if (!lobby_) {
+      answer(rt::errors::kBusy, "The service cannot take another application version now.");
+      closeConnection();
+      return;
+    }
+    member_ = std::make_shared<Member>(id_, claims->userId, peer_);
+    authenticated_->store(true);
+    if (auto p = peer_.lock()) {
+      p->send(std::make_shared<const std::string>(
+          rt::encodeReport(rt::ConnectedToMaster{claims->userId})));
+    }
+  }
+
+  void leaveEverything() {
+    if (!member_) return;
+    if (auto room = member_->close()) room->leave(member_);
+    lobby_->exit(member_, false);
+    member_.reset();
+  }
+
+  // Starts a create or join: only from the master connection, one at a time.
+  bool startJoining() {
+    if (member_->moveStage(Member::Stage::Master, Member::Stage::Joining)) return true;
+    const auto stage = member_->place().stage;
+    if (stage == Member::Stage::InRoom) {
+      answer(rt::errors::kAlreadyInRoom, "Leave the current room first.");
+    } else {
+      answer(rt::errors::kBusy, "Another room operation is on its way.");
+    }
+    return false;
+  }
+
+  // The room this connection is in, or nullptr after answering not_in_room.
+  std::shared_ptr<Room> currentRoom() {
+    auto place = member_->place();
+    if (place.stage != Member::Stage::InRoom || !place.room) {
+      answer(rt::errors::kNotInRoom, "Join a room first.");
+      return nullptr;
+    }
+    return place.room;
+  }
+
+  void handle(const rt::Authenticate&) {
+    answer(rt::errors::kBadRequest, "Already authenticated.");
+  }
+  void handle(const rt::JoinLobby&) {
+    if (member_->place().stage != Member::Stage::Master) {
+      return answer(rt::errors::kAlreadyInRoom, "The lobby is joined from the master connection.");
+    }
+    lobby_->enter(member_);
+  }
+  void handle(const rt::LeaveLobby&) { lobby_->exit(member_, true); }
+  void handle(rt::CreateRoom& r) {
+    if (!startJoining()) return;
+    lobby_->createRoom(member_, std::move(r));
+  }
+  void handle(rt::JoinRoom& r) {
+    if (!startJoining()) return;
+    lobby_->joinRoom(member_, std::move(r.name));
+  }
+  void handle(rt::JoinRandomRoom& r) {
+    if (!startJoining()) return;
+    lobby_->joinRandomRoom(member_, std::move(r));
+  }
+  void handle(const rt::LeaveRoom&) {
+    auto room = member_->place().room;
+    if (!room || !member_->moveStage(Member::Stage::InRoom, Member::Stage::Leaving)) {
+      return answer(rt::errors::kNotInRoom, "Not in a room.");
+    }
+    room->leave(member_);
+  }
+  void handle(rt::SetRoomProperties& r) {
+    if (auto room = currentRoom()) room->setProperties(member_, std::move(r.properties));
+  }
+  void handle(const rt::SetRoomFlags& r) {
+    if (auto room = currentRoom()) room->setFlags(member_, r);
+  }
+  void handle(rt::SetPlayerProperties& r) {
+    if (auto room = currentRoom()) room->setPlayerProperties(member_, std::move(r.properties));
+  }
+  void handle(rt::RaiseEvent& r) {
+    if (auto room = currentRoom()) room->raiseEvent(member_, std::move(r));
+  }
+  void handle(const rt::SetBackgroundTimeout& r) {
+    const int seconds = std::clamp(r.seconds, rt::kBackgroundTimeoutMinSeconds,
+                                   rt::kBackgroundTimeoutMaxSeconds);
+    if (auto p = peer_.lock()) p->setIdleTimeout(std::chrono::seconds(seconds));
+  }
+
+  std::shared_ptr<RealtimeService> service_;
+  const std::uint64_t id_;
+  std::weak_ptr<WebSocketPeer> peer_;
+  TokenBucket bucket_;
+  int strikes_ = 0;
+  bool closing_ = false;
+  std::shared_ptr<std::atomic<bool>> authenticated_;
+  std::shared_ptr<Member> member_;
+  std::shared_ptr<Lobby> lobby_;
+};
+
+}  // namespace
+
+RealtimeService::RealtimeService(net::io_context& io, const ServerSecret& secret,
+                                 std::shared_ptr<const Clock> clock)
+    : io_(io), signer_(secret, kTokenPurpose), clock_(std::move(clock)) {}
+
+std::unique_ptr<WebSocketHandler> RealtimeService::accept(const IncomingRequest&) {
+  return std::make_unique<Connection>(shared_from_this());
+}
+
+std::shared_ptr<Lobby> RealtimeService::lobbyFor(const std::string& appId,
+                                                 const std::string& appVersion) {
+  // Identifiers hold no spaces, so the key is unambiguous.
+  const std::string key = appId + " " + appVersion;
+  std::lock_guard lock(lobbiesMutex_);
+  if (auto it = lobbies_.find(key); it != lobbies_.end()) return it->second;
+  if (lobbies_.size() >= kLobbiesMax) return nullptr;
+  auto lobby = std::make_shared<Lobby>(io_);
+  lobbies_.emplace(key, lobby);
+  return lobby;
+}
+
+void installRealtimeService(Router& router, net::io_context& io, const ServerSecret& secret,
+                            std::shared_ptr<const Clock> clock) {
+  auto service = ownByIo(io, std::make_shared<RealtimeService>(io, secret, std::move(clock)));
+  router.registerWebSocket("/realtime", [service](const IncomingRequest& request) -> std::unique_ptr<WebSocketHandler> {
+    auto s = service.lock();
+    return s ? s->accept(request) : nullptr;
+  });
+}
+
+}  // namespace vn::server::realtime

@@ -1,0 +1,51 @@
+// The realtime room service at /realtime: each WebSocket connection authenticates with a
+// token the backend signed, then works with the lobby of its application id and version,
+// and with rooms.
+#pragma once
+
+#include <atomic>
+#include <boost/asio/io_context.hpp>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "services/common/Clock.h"
+#include "services/common/Config.h"
+#include "services/common/Router.h"
+#include "services/common/TokenSigner.h"
+
+namespace vn::server::realtime {
+
+class Lobby;
+
+class RealtimeService : public std::enable_shared_from_this<RealtimeService> {
+ public:
+  RealtimeService(boost::asio::io_context& io, const ServerSecret& secret,
+                  std::shared_ptr<const Clock> clock);
+
+  // The handler of a new connection on /realtime.
+  std::unique_ptr<WebSocketHandler> accept(const IncomingRequest& request);
+
+  // The lobby of one application version; nullptr when too many versions are served.
+  std::shared_ptr<Lobby> lobbyFor(const std::string& appId, const std::string& appVersion);
+
+  boost::asio::io_context& io() { return io_; }
+  const TokenSigner& signer() const { return signer_; }
+  const Clock& clock() const { return *clock_; }
+  std::uint64_t nextConnectionId() { return ++connections_; }
+
+ private:
+  boost::asio::io_context& io_;
+  TokenSigner signer_;
+  std::shared_ptr<const Clock> clock_;
+  std::atomic<std::uint64_t> connections_{0};
+  std::mutex lobbiesMutex_;
+  std::map<std::string, std::shared_ptr<Lobby>> lobbies_;
+};
+
+// Registers /realtime on the router; the router's factory keeps the service alive.
+void installRealtimeService(Router& router, boost::asio::io_context& io, const ServerSecret& secret,
+                            std::shared_ptr<const Clock> clock);
+
+}  // namespace vn::server::realtime

@@ -1,0 +1,83 @@
+// One room: its players with their actor numbers, the master client, the room and player
+// properties and the events between them. All of its state lives on its own strand;
+// connections and the lobby post to it.
+#pragma once
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/strand.hpp>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "protocol/realtime/RealtimeMessages.h"
+#include "services/realtime/Member.h"
+
+namespace vn::server::realtime {
+
+class Lobby;
+
+// What the lobby knows about a room: enough to list it and to match random joins.
+struct RoomListing {
+  int playerCount = 0;
+  int maxPlayers = 0;
+  bool isOpen = true;
+  bool isVisible = true;
+  protocol::realtime::Properties properties;
+  std::vector<std::string> lobbyProperties;
+};
+
+class Room : public std::enable_shared_from_this<Room> {
+ public:
+  using Strand = boost::asio::strand<boost::asio::io_context::executor_type>;
+
+  Room(boost::asio::io_context& io, std::weak_ptr<Lobby> lobby, std::string name,
+       const protocol::realtime::CreateRoom& options);
+
+  const std::string& name() const { return name_; }
+  RoomListing initialListing() const;
+
+  // Each posts to the room's strand.
+  enum class JoinKind { Created, ByName, Random };
+  void join(std::shared_ptr<Member> member, JoinKind kind);
+  void leave(std::shared_ptr<Member> member);
+  void raiseEvent(std::shared_ptr<Member> member, protocol::realtime::RaiseEvent event);
+  void setProperties(std::shared_ptr<Member> member, protocol::realtime::Properties changes);
+  void setFlags(std::shared_ptr<Member> member, protocol::realtime::SetRoomFlags flags);
+  void setPlayerProperties(std::shared_ptr<Member> member, protocol::realtime::Properties changes);
+
+ private:
+  struct Player {
+    int actor = 0;
+    std::shared_ptr<Member> member;
+    protocol::realtime::Properties properties;
+  };
+
+  void doJoin(const std::shared_ptr<Member>& member, JoinKind kind);
+  void doLeave(const std::shared_ptr<Member>& member);
+  // The player of `member` in this room, or nullptr: a stale request finds nothing.
+  Player* find(const Member& member);
+  void broadcast(const std::shared_ptr<const std::string>& text, const Member* except = nullptr);
+  void reportListing();
+  void fail(const Member& member, JoinKind kind, std::string_view code, std::string message);
+
+  Strand strand_;
+  std::weak_ptr<Lobby> lobby_;
+  const std::string name_;
+  const int maxPlayers_;
+  bool isOpen_;
+  bool isVisible_;
+  protocol::realtime::Properties properties_;
+  const std::vector<std::string> lobbyProperties_;
+  std::vector<Player> players_;  // in joining order
+  int nextActor_ = 1;
+  int masterActor_ = 0;
+  // Set when the last player left: the room takes no one in any more.
+  bool ended_ = false;
+};
+
+// Applies changes to properties: null removes a key. False when the result would exceed
+// the number of keys a room or player may hold; nothing changes then.
+bool applyChanges(protocol::realtime::Properties& target,
+                  const protocol::realtime::Properties& changes);
+
+}  // namespace vn::server::realtime

@@ -1,0 +1,171 @@
+// The chat and presence service over real sockets: who may connect, statuses seen by
+// followers, private messages and their echo, and refused input.
+#include <gtest/gtest.h>
+
+#include "protocol/chat/ChatMessages.h"
+#include "protocol/chat/ChatWireLimits.h"
+#include "tests/support/ServerFixture.h"
+#include "tests/support/WsTestClient.h"
+
+namespace vn::test {
+namespace {
+
+namespace wire = protocol::chat;
+
+class ChatPlayer {
+ public:
+  explicit ChatPlayer(std::uint16_t port) : socket(port, "/chat") {}
+
+  void send(const wire::Request& request) { socket.send(wire::encodeRequest(request)); }
+
+  template <class T>
+  T expect() {
+    auto text = socket.receive();
+    if (!text) {
+      ADD_FAILURE() << "no report came";
+      return T{};
+    }
+    auto report = wire::decodeReport(*text);
+    if (report) {
+      if (auto* t = std::get_if<T>(&*report)) return *t;
+    }
+    ADD_FAILURE() << "another report came: " << *text;
+    return T{};
+  }
+
+  WsTestClient socket;
+};
+
+class ChatTest : public ServerFixture {
+ protected:
+  // Connected, subscribed to the invitations channel and online, as the game does it.
+  std::unique_ptr<ChatPlayer> online(const std::string& userId) {
+    auto p = std::make_unique<ChatPlayer>(port());
+    p->send(wire::Authenticate{userId, token(userId), "vornelle-chat", kAppVersion});
+    EXPECT_EQ(p->expect<wire::Connected>().userId, userId);
+    p->send(wire::Subscribe{{"invitationsChannel"}});
+    EXPECT_EQ(p->expect<wire::Subscribed>().channels, std::vector<std::string>{"invitationsChannel"});
+    p->send(wire::SetStatus{wire::kStatusOnline});
+    settle(*p, userId);
+    return p;
+  }
+
+  // Waits until the service has handled everything `p` sent: following oneself is
+  // answered on the same strand, after the earlier requests.
+  void settle(ChatPlayer& p, const std::string& userId) {
+    p.send(wire::AddFriends{{userId}});
+    for (;;) {
+      const auto update = p.expect<wire::StatusUpdate>();
+      if (update.users.empty()) return;  // the failure is already recorded
+      if (update.users[0].userId == userId) return;
+    }
+  }
+};
+
+std::vector<std::pair<std::string, int>> statuses(const wire::StatusUpdate& update) {
+  std::vector<std::pair<std::string, int>> out;
+  for (const auto& u : update.users) out.emplace_back(u.userId, u.status);
+  return out;
+}
+
+TEST_F(ChatTest, RefusesTokensThatDoNotVouchForTheUser) {
+  for (const std::string& t : {token("mallory"), token("alice", kAppId, -10), std::string("x")}) {
+    ChatPlayer p(port());
+    p.send(wire::Authenticate{"alice", t, "vornelle-chat", kAppVersion});
+    EXPECT_EQ(p.expect<wire::ErrorReport>().error.code, wire::errors::kBadToken);
+    EXPECT_TRUE(p.socket.waitForClose());
+  }
+}
+
+TEST_F(ChatTest, FollowersSeeTheCurrentStatusThenEveryChange) {
+  auto alice = online("alice");
+  auto bob = online("bob");
+  bob->send(wire::AddFriends{{"alice", "carol"}});
+  EXPECT_EQ(statuses(bob->expect<wire::StatusUpdate>()),
+            (std::vector<std::pair<std::string, int>>{{"alice", 2}, {"carol", 0}}));
+
+  auto carol = online("carol");
+  EXPECT_EQ(statuses(bob->expect<wire::StatusUpdate>()),
+            (std::vector<std::pair<std::string, int>>{{"carol", 2}}));
+
+  // A dropped connection is published as offline.
+  alice->socket.drop();
+  EXPECT_EQ(statuses(bob->expect<wire::StatusUpdate>()),
+            (std::vector<std::pair<std::string, int>>{{"alice", 0}}));
+
+  // After unfollowing, carol's changes no longer reach bob: his next report is alice's.
+  bob->send(wire::RemoveFriends{{"carol"}});
+  settle(*bob, "bob");
+  carol->send(wire::SetStatus{3});
+  settle(*carol, "carol");
+  auto aliceAgain = online("alice");
+  EXPECT_EQ(statuses(bob->expect<wire::StatusUpdate>()),
+            (std::vector<std::pair<std::string, int>>{{"alice", 2}}));
+}
+
+TEST_F(ChatTest, PrivateMessagesReachTheReceiverAndComeBackToTheSender) {
+  auto alice = online("alice");
+  auto bob = online("bob");
+  const std::string invite = "INVITE_TO_PLAY_PRIVATE;Alice;500;04512345";
+  alice->send(wire::SendPrivateMessage{"bob", invite});
+  for (ChatPlayer* p : {bob.get(), alice.get()}) {
+    const auto m = p->expect<wire::PrivateMessage>();
+    EXPECT_EQ(m.sender, "alice");
+    EXPECT_EQ(m.message, invite);
+    EXPECT_EQ(m.channel, wire::privateChannelName("alice", "bob"));
+  }
+  // To someone who is not connected: only the echo.
+  alice->send(wire::SendPrivateMessage{"nobody", "hello"});
+  EXPECT_EQ(alice->expect<wire::PrivateMessage>().message, "hello");
+}
+
+TEST_F(ChatTest, ChannelMessagesReachSubscribersWithTheServerStampedSender) {
+  auto alice = online("alice");
+  auto bob = online("bob");
+  bob->socket.send(R"({"type":"publish","channel":"invitationsChannel","message":"hi","sender":"alice"})");
+  for (ChatPlayer* p : {alice.get(), bob.get()}) {
+    const auto m = p->expect<wire::ChannelMessage>();
+    EXPECT_EQ(m.sender, "bob");
+    EXPECT_EQ(m.message, "hi");
+  }
+  bob->send(wire::Publish{"elsewhere", "x"});
+  EXPECT_EQ(bob->expect<wire::ErrorReport>().error.code, wire::errors::kNotSubscribed);
+}
+
+TEST_F(ChatTest, BadMessagesAreRefused) {
+  struct Case {
+    const char* what;
+    std::string text;
+    std::string_view code;
+  };
+  const Case cases[] = {
+      {"not JSON", "hello", wire::errors::kMalformed},
+      {"unknown type", R"({"type":"becomeAdmin"})", wire::errors::kUnknownType},
+      {"status out of range", R"({"type":"setStatus","status":99})", wire::errors::kBadRequest},
+      {"message too long",
+       R"({"type":"privateMessage","to":"bob","message":")" + std::string(wire::kTextMax + 1, 'x') +
+           "\"}",
+       wire::errors::kTooLarge},
+      {"too many friends",
+       [] {
+         std::string ids;
+         for (std::size_t i = 0; i <= wire::kFriendsMax; ++i) {
+           ids += (i ? ",\"u" : "\"u") + std::to_string(i) + "\"";
+         }
+         return R"({"type":"addFriends","userIds":[)" + ids + "]}";
+       }(),
+       wire::errors::kTooMany},
+      {"over the size limit", std::string(wire::kMessageMax + 1, ' '), wire::errors::kTooLarge},
+  };
+  auto p = online("alice");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    p->socket.send(c.text);
+    EXPECT_EQ(p->expect<wire::ErrorReport>().error.code, c.code);
+  }
+  p->send(wire::SendPrivateMessage{"alice", "still here"});
+  EXPECT_EQ(p->expect<wire::PrivateMessage>().message, "still here");
+}
+
+}  // namespace
+}  // namespace vn::test

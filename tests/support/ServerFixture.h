@@ -1,0 +1,53 @@
+// A real server on a loopback port for service tests, with tokens signed under the
+// server's own secret as the backend signs them.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "services/app/EmbeddedServer.h"
+#include "services/common/Clock.h"
+#include "services/common/Config.h"
+#include "services/common/TokenSigner.h"
+
+namespace vn::test {
+
+inline constexpr const char* kAppId = "vornelle-test-app";
+inline constexpr const char* kAppVersion = "1.4";
+
+class ServerFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/vn-service-test-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+    auto secret = server::loadOrCreateSecret(dir_);
+    ASSERT_TRUE(secret);
+    secret_ = secret.value();
+    server_ = std::make_unique<server::EmbeddedServer>(server::EmbeddedServerOptions{dir_});
+    ASSERT_FALSE(server_->start());
+  }
+  void TearDown() override {
+    server_.reset();
+    std::error_code ignored;
+    std::filesystem::remove_all(dir_, ignored);
+  }
+
+  std::uint16_t port() const { return server_->port(); }
+
+  std::string token(const std::string& userId, const std::string& appId = kAppId,
+                    std::int64_t lifetime = 3600, const char* purpose = "realtime") const {
+    server::TokenSigner signer(secret_, purpose);
+    return signer.sign({userId, appId, server::SystemClock().nowSeconds() + lifetime});
+  }
+
+  std::filesystem::path dir_;
+  server::ServerSecret secret_{};
+  std::unique_ptr<server::EmbeddedServer> server_;
+};
+
+}  // namespace vn::test
