@@ -127,31 +127,6 @@ int RunGame(const AppOptions& options) {
   if (options.seed) Random::InitState(*options.seed);
   Device::Open(profileDir, [](std::string_view line) { Debug::Log(line); });
 
-  // Without --server the game brings its own services, on this machine only.
-  std::unique_ptr<server::EmbeddedServer> embedded;
-  std::string serverUrl = options.server;
-  if (serverUrl.empty()) {
-    server::EmbeddedServerOptions so;
-    so.dataDir = profileDir + "/server";
-    so.threads = 2;
-    embedded = std::make_unique<server::EmbeddedServer>(so);
-    if (auto error = embedded->start()) {
-      std::cerr << "vornelle: cannot start the embedded server: " << error->message << "\n";
-      return 1;
-    }
-    serverUrl = "ws://127.0.0.1:" + std::to_string(embedded->port());
-    (options.automation ? std::cerr : std::cout)
-        << "embedded server listening 127.0.0.1:" << embedded->port() << std::endl;
-  }
-  if (!Endpoints::SetServer(serverUrl)) {
-    std::cerr << "vornelle: --server takes ws://HOST:PORT, not " << serverUrl << "\n";
-    return 2;
-  }
-  // The wallet endpoints follow the server unless the deployment names its own.
-  if (StaticStrings::baseUrl.empty()) StaticStrings::baseUrl = Endpoints::wallet();
-  if (StaticStrings::baseUrlNew.empty()) StaticStrings::baseUrlNew = Endpoints::walletBetting();
-  Debug::Log("Server: " + serverUrl);
-
   VirtualClock virtualClock;
   World world(options.virtualTime ? static_cast<Clock*>(&virtualClock) : nullptr);
   Time::SetTimeScale(options.timeScale);
@@ -183,6 +158,31 @@ int RunGame(const AppOptions& options) {
     return 1;
   }
 #endif
+
+  // Without --server the game brings its own services, on this machine only.
+  std::unique_ptr<server::EmbeddedServer> embedded;
+  std::string serverUrl = options.server;
+  if (serverUrl.empty()) {
+    server::EmbeddedServerOptions so;
+    so.dataDir = profileDir + "/server";
+    so.threads = 2;
+    embedded = std::make_unique<server::EmbeddedServer>(so);
+    if (auto error = embedded->start()) {
+      std::cerr << "vornelle: cannot start the embedded server: " << error->message << "\n";
+      return 1;
+    }
+    serverUrl = "ws://127.0.0.1:" + std::to_string(embedded->port());
+    (options.automation ? std::cerr : std::cout)
+        << "embedded server listening 127.0.0.1:" << embedded->port() << std::endl;
+  }
+  if (!Endpoints::SetServer(serverUrl)) {
+    std::cerr << "vornelle: --server takes ws://HOST:PORT, not " << serverUrl << "\n";
+    return 2;
+  }
+  // The wallet endpoints follow the server unless the deployment names its own.
+  if (StaticStrings::baseUrl.empty()) StaticStrings::baseUrl = Endpoints::wallet();
+  if (StaticStrings::baseUrlNew.empty()) StaticStrings::baseUrlNew = Endpoints::walletBetting();
+  Debug::Log("Server: " + serverUrl);
 
 #ifdef VN_HAS_WINDOW
   if (window) scenes::SetGalleryPictures(window->sprites().Names());
