@@ -13,7 +13,9 @@
 
 #include "foundation/GameManagerJson.h"
 #include "foundation/StaticStrings.h"
+#include "foundation/GameManager.h"
 #include "platform/services/Endpoints.h"
+#include "platform/services/http/HttpBackendClient.h"
 #include "platform/automation/AutomationDriver.h"
 #include "platform/engine/Debug.h"
 #include "platform/engine/Random.h"
@@ -155,6 +157,14 @@ int RunGame(const AppOptions& options) {
   VirtualClock virtualClock;
   World world(options.virtualTime ? static_cast<Clock*>(&virtualClock) : nullptr);
   Time::SetTimeScale(options.timeScale);
+
+  // The game backend answers through this world's frames; the client goes before the world
+  // and the embedded server do.
+  GameManager::Instance().backendClient =
+      std::make_shared<HttpBackendClient>(Endpoints::backend(), world);
+  struct BackendScope {
+    ~BackendScope() { GameManager::Instance().backendClient.reset(); }
+  } backendScope;
 
 #ifdef VN_HAS_WINDOW
   // The sound device closes before the process's own teardown begins.
