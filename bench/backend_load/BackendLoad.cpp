@@ -112,6 +112,9 @@ int main(int argc, char** argv) {
   double seconds = 5;
   std::string dataDir;
   std::string durability = "normal";
+  std::string only;
+  app.add_option("--only", only, "run one phase")
+      ->check(CLI::IsMember({"health", "logins", "userdata"}));
   app.add_option("--clients", clients)->capture_default_str();
   app.add_option("--server-threads", serverThreads)->capture_default_str();
   app.add_option("--seconds", seconds, "length of each phase")->capture_default_str();
@@ -142,34 +145,37 @@ int main(int argc, char** argv) {
               durability.c_str(), clients, seconds);
 
   // What the HTTP layer alone costs, for comparison.
-  runPhase("GET /health", clients, seconds, [&](int, Clock::time_point end, PhaseResult& out) {
-    Client client(server.port());
-    while (Clock::now() < end) {
-      const auto t = Clock::now();
-      if (client.post("/health", {}, {}, nullptr, http::verb::get)) {
-        out.latenciesMs.push_back(msSince(t));
-      } else {
-        ++out.failures;
+  auto wanted = [&](const char* phase) { return only.empty() || only == phase; };
+  if (wanted("health"))
+    runPhase("GET /health", clients, seconds, [&](int, Clock::time_point end, PhaseResult& out) {
+      Client client(server.port());
+      while (Clock::now() < end) {
+        const auto t = Clock::now();
+        if (client.post("/health", {}, {}, nullptr, http::verb::get)) {
+          out.latenciesMs.push_back(msSince(t));
+        } else {
+          ++out.failures;
+        }
       }
-    }
-  });
+    });
 
   std::atomic<long> guestCounter{0};
-  runPhase("guest logins", clients, seconds, [&](int, Clock::time_point end, PhaseResult& out) {
-    Client client(server.port());
-    while (Clock::now() < end) {
-      const std::string body = nlohmann::json{
-          {"titleId", "A1B2C"},
-          {"customId", "load-" + std::to_string(guestCounter++)},
-          {"createAccount", true}}.dump();
-      const auto t = Clock::now();
-      if (client.post("/backend/LoginWithCustomId", body, {})) {
-        out.latenciesMs.push_back(msSince(t));
-      } else {
-        ++out.failures;
+  if (wanted("logins"))
+    runPhase("guest logins", clients, seconds, [&](int, Clock::time_point end, PhaseResult& out) {
+      Client client(server.port());
+      while (Clock::now() < end) {
+        const std::string body = nlohmann::json{
+            {"titleId", "A1B2C"},
+            {"customId", "load-" + std::to_string(guestCounter++)},
+            {"createAccount", true}}.dump();
+        const auto t = Clock::now();
+        if (client.post("/backend/LoginWithCustomId", body, {})) {
+          out.latenciesMs.push_back(msSince(t));
+        } else {
+          ++out.failures;
+        }
       }
-    }
-  });
+    });
 
   // One account per client, with a profile of the usual size.
   std::vector<std::string> tickets(static_cast<std::size_t>(clients));
@@ -192,24 +198,25 @@ int main(int argc, char** argv) {
   }
 
   std::atomic<long> coins{0};
-  runPhase("user data read+write", clients, seconds,
-           [&](int c, Clock::time_point end, PhaseResult& out) {
-             Client client(server.port());
-             const std::string& ticket = tickets[static_cast<std::size_t>(c)];
-             for (long i = 0; Clock::now() < end; ++i) {
-               const bool write = i % 2 == 1;
-               const std::string body =
-                   write ? nlohmann::json{{"data", {{"Coins", std::to_string(coins++)}}}}.dump()
-                         : std::string("{}");
-               const auto t = Clock::now();
-               if (client.post(write ? "/backend/UpdateUserData" : "/backend/GetUserData", body,
-                               ticket)) {
-                 out.latenciesMs.push_back(msSince(t));
-               } else {
-                 ++out.failures;
+  if (wanted("userdata"))
+    runPhase("user data read+write", clients, seconds,
+             [&](int c, Clock::time_point end, PhaseResult& out) {
+               Client client(server.port());
+               const std::string& ticket = tickets[static_cast<std::size_t>(c)];
+               for (long i = 0; Clock::now() < end; ++i) {
+                 const bool write = i % 2 == 1;
+                 const std::string body =
+                     write ? nlohmann::json{{"data", {{"Coins", std::to_string(coins++)}}}}.dump()
+                           : std::string("{}");
+                 const auto t = Clock::now();
+                 if (client.post(write ? "/backend/UpdateUserData" : "/backend/GetUserData", body,
+                                 ticket)) {
+                   out.latenciesMs.push_back(msSince(t));
+                 } else {
+                   ++out.failures;
+                 }
                }
-             }
-           });
+             });
 
   server.stop();
   if (dataDir.empty()) std::filesystem::remove_all(dir);

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/net/HttpClient.h"
+#include "protocol/BackendMessages.h"
 #include "services/app/EmbeddedServer.h"
 #include "services/app/Schema.h"
 #include "services/common/Clock.h"
@@ -89,12 +90,24 @@ void BM_ClientRoundTrip(benchmark::State& state) {
     net::HttpClient http;
     wallet::WalletClient client(http, {server.url() + "/wallet", server.url() + "/wallet/betting"},
                                 [](std::string_view) {});
-    client.UpdateBalance("p1", "1000", wallet::ExchangeOwner::Forever());
+    // The wallet answers backend accounts only.
+    namespace wire = protocol::backend;
+    std::string player;
+    http.PostJson(server.url() + std::string(wire::kLoginWithCustomId),
+                  nlohmann::json(wire::LoginWithCustomIdRequest{"vornelle", "bench", true}).dump(),
+                  [&](net::HttpResult r) {
+                    player = nlohmann::json::parse(r.body).get<wire::LoginResult>().playFabId;
+                  });
+    while (http.PendingCount() > 0) http.Poll();
+    client.UpdateBalance(player, "1000", wallet::ExchangeOwner::Forever());
     while (http.PendingCount() > 0) http.Poll();
     for (auto _ : state) {
       bool done = false;
-      client.GetWalletBalance("p1", wallet::ExchangeOwner::Forever(),
-                              [&](const wallet::BalanceReply&) { done = true; });
+      client.GetWalletBalance(player, wallet::ExchangeOwner::Forever(),
+                              [&](const wallet::BalanceReply& r) {
+                                if (r.status != 0) std::abort();
+                                done = true;
+                              });
       while (!done) http.Poll();
     }
     state.SetItemsProcessed(state.iterations());

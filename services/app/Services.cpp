@@ -28,18 +28,33 @@ void installHealth(Router& router) {
   });
 }
 
-void installBackend(Router& router, ServiceContext& context,
-                    const std::shared_ptr<SqliteDatabase>& database) {
+// Returns the account store, which the wallet asks whether a player id is an account's.
+std::shared_ptr<backend::SqliteBackendStore> installBackend(
+    Router& router, ServiceContext& context, const std::shared_ptr<SqliteDatabase>& database) {
   auto social = std::make_shared<social::SocialService>(
       std::make_shared<social::SqliteSocialStore>(database), context.clock);
   social::SocialService::install(router, social);
 
   backend::BackendOptions options;
   options.loginsPerAddress.maxAttempts = context.loginAttemptsPerAddressPerMinute;
-  auto service = std::make_shared<backend::BackendService>(
-      std::make_shared<backend::SqliteBackendStore>(database), social, context.secret,
-      context.clock, options);
+  auto store = std::make_shared<backend::SqliteBackendStore>(database);
+  auto service = std::make_shared<backend::BackendService>(store, social, context.secret,
+                                                           context.clock, options);
   backend::BackendService::install(router, service);
+  return store;
+}
+
+void installWallet(Router& router, ServiceContext& context,
+                   const std::shared_ptr<SqliteDatabase>& database,
+                   std::shared_ptr<backend::SqliteBackendStore> accounts) {
+  // The wallet protocol names players by their backend account id and proves nothing else,
+  // so at least the id must be an existing account's.
+  wallet::WalletConfig config;
+  config.isKnownPlayer = [accounts = std::move(accounts)](std::string_view playerId) {
+    return accounts->readUserData(playerId, backend::Visibility::PublicOnly).has_value();
+  };
+  wallet::installWalletService(
+      router, std::make_shared<wallet::WalletService>(database, context.clock, config));
 }
 
 }  // namespace
@@ -51,9 +66,7 @@ std::optional<Error> installServices(Router& router, ServiceContext& context) {
   if (!db) return db.error();
   std::shared_ptr<SqliteDatabase> database = std::move(db.value());
   installHealth(router);
-  installBackend(router, context, database);
-  wallet::installWalletService(router, std::make_shared<wallet::WalletService>(
-                                           database, context.clock, wallet::WalletConfig{}));
+  installWallet(router, context, database, installBackend(router, context, database));
   // Rooms and events, then chat and presence: both accept the backend's realtime tokens.
   realtime::installRealtimeService(router, context.io, context.secret, context.clock);
   chat::installChatService(router, context.io, context.secret, context.clock);

@@ -39,5 +39,7 @@ inline constexpr int kJsonDepthMax = 8;
 // Stored files.
 inline constexpr std::size_t kServerSecretBytes = 32;
 inline constexpr std::chrono::milliseconds kDatabaseBusyTimeout{5000};
+// Write-ahead log length (4 KiB pages) at which it is copied back into the database.
+inline constexpr int kWalCheckpointPages = 1000;
 
 }  // namespace vn::server::limits

@@ -37,6 +37,16 @@ std::unique_ptr<SQLite::Database> openConnection(const std::filesystem::path& fi
   return db;
 }
 
+int onWalCommit(void* context, sqlite3*, const char*, int pages) {
+  static_cast<SqliteDatabase*>(context)->walGrew(pages);
+  return SQLITE_OK;
+}
+
+void attachToPool(SQLite::Database& db, SqliteDatabase& pool) {
+  db.exec("PRAGMA wal_autocheckpoint=0");
+  sqlite3_wal_hook(db.getHandle(), &onWalCommit, &pool);
+}
+
 int readVersion(SQLite::Database& db) { return db.execAndGet("PRAGMA user_version").getInt(); }
 
 }  // namespace
@@ -65,16 +75,53 @@ Result<std::unique_ptr<SqliteDatabase>> SqliteDatabase::open(const std::filesyst
       first->exec("PRAGMA user_version=" + std::to_string(m.version));
       tx.commit();
     }
+    attachToPool(*first, *pool);
     pool->idle_.push_back(
         std::make_unique<SqliteConnection>(SqliteConnection{std::move(first), {}}));
     for (int i = 1; i < connections; ++i) {
-      pool->idle_.push_back(std::make_unique<SqliteConnection>(
-          SqliteConnection{openConnection(file, durability), {}}));
+      auto db = openConnection(file, durability);
+      attachToPool(*db, *pool);
+      pool->idle_.push_back(
+          std::make_unique<SqliteConnection>(SqliteConnection{std::move(db), {}}));
     }
+    pool->checkpointConnection_ = openConnection(file, durability);
+    pool->checkpointer_ = std::thread([p = pool.get()] { p->runCheckpoints(); });
   } catch (const std::exception& e) {
     return Error{"cannot open database " + file.string() + ": " + e.what()};
   }
   return pool;
+}
+
+SqliteDatabase::~SqliteDatabase() {
+  {
+    std::lock_guard lock(checkpointMutex_);
+    stopping_ = true;
+  }
+  checkpointWanted_.notify_one();
+  if (checkpointer_.joinable()) checkpointer_.join();
+}
+
+void SqliteDatabase::walGrew(int pages) {
+  if (pages < limits::kWalCheckpointPages) return;
+  {
+    std::lock_guard lock(checkpointMutex_);
+    checkpointRequested_ = true;
+  }
+  checkpointWanted_.notify_one();
+}
+
+void SqliteDatabase::runCheckpoints() {
+  std::unique_lock lock(checkpointMutex_);
+  for (;;) {
+    checkpointWanted_.wait(lock, [this] { return checkpointRequested_ || stopping_; });
+    if (stopping_) return;
+    checkpointRequested_ = false;
+    lock.unlock();
+    // PASSIVE: copies what no reader still needs and never blocks readers or writers.
+    sqlite3_wal_checkpoint_v2(checkpointConnection_->getHandle(), nullptr,
+                              SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    lock.lock();
+  }
 }
 
 SqliteDatabase::Lease SqliteDatabase::acquire() {

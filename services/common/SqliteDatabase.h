@@ -4,12 +4,14 @@
 
 #include <SQLiteCpp/SQLiteCpp.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <filesystem>
 #include <memory>
 #include <mutex>
 #include <span>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -90,14 +92,32 @@ class SqliteDatabase {
   // instead of meeting SQLite's lock, whose busy handler backs off by sleeping.
   std::mutex& writeMutex() { return writeMutex_; }
 
+  // Stops the checkpoint thread and closes every connection; no lease may be out.
+  ~SqliteDatabase();
+  SqliteDatabase(const SqliteDatabase&) = delete;
+  SqliteDatabase& operator=(const SqliteDatabase&) = delete;
+
+  // Called by SQLite after each commit with the write-ahead log's length in pages.
+  void walGrew(int pages);
+
  private:
   SqliteDatabase() = default;
+  void runCheckpoints();
   void release(std::unique_ptr<SqliteConnection> connection);
 
   std::mutex mutex_;
   std::condition_variable available_;
   std::vector<std::unique_ptr<SqliteConnection>> idle_;
   std::mutex writeMutex_;
+
+  // Copying the log back into the database runs on a thread of its own, so that no request
+  // waits for it (SQLite would otherwise do it inside the commit that crossed the mark).
+  std::unique_ptr<SQLite::Database> checkpointConnection_;
+  std::mutex checkpointMutex_;
+  std::condition_variable checkpointWanted_;
+  bool checkpointRequested_ = false;
+  bool stopping_ = false;
+  std::thread checkpointer_;
 };
 
 // BEGIN IMMEDIATE: a writing transaction takes the write lock up front, so that two

@@ -58,6 +58,19 @@ std::optional<std::int64_t> startInstant(const std::string& date, const std::str
   return at;
 }
 
+// The player a request speaks for, if it names one.
+std::optional<std::string> playerOf(const WalletRequest& request) {
+  return std::visit(
+      [](const auto& r) -> std::optional<std::string> {
+        if constexpr (requires { r.playerId; }) {
+          return r.playerId;
+        } else {
+          return std::nullopt;
+        }
+      },
+      request);
+}
+
 bool validHost(std::string_view host) {
   if (host.empty() || host.size() > limits::kMaxHostHeaderBytes) return false;
   for (char c : host) {
@@ -203,6 +216,11 @@ Json WalletService::handleForm(std::string_view formBody, std::string_view hostH
 }
 
 Json WalletService::handle(const WalletRequest& request, std::string_view hostHeader) {
+  // Asked before a connection is leased: the check itself may need one from the same pool.
+  if (auto player = playerOf(request);
+      player && config_.isKnownPlayer && !config_.isKnownPlayer(*player)) {
+    return reply(WalletStatus::kUnknownPlayer, "Unknown player.");
+  }
   try {
     auto lease = db_->acquire();
     Context ctx{lease.db(), clock_->nowSeconds(), randomHex(8), hostHeader};
@@ -218,17 +236,12 @@ Json WalletService::handle(const WalletRequest& request, std::string_view hostHe
 }
 
 Json WalletService::dispatch(Context& ctx, const WalletRequest& request) {
-  auto known = [this](const std::string& player) {
-    return !config_.isKnownPlayer || config_.isKnownPlayer(player);
-  };
-  auto unknown = [] { return reply(WalletStatus::kUnknownPlayer, "Unknown player."); };
   auto noWallet = [] { return reply(WalletStatus::kUnknownPlayer, "This player has no wallet."); };
 
   return std::visit(
       [&](const auto& r) -> Json {
         using T = std::decay_t<decltype(r)>;
         if constexpr (std::is_same_v<T, CreateNewUser>) {
-          if (!known(r.playerId)) return unknown();
           if (balanceOf(ctx.db, r.playerId)) {
             return reply(WalletStatus::kRefused, "This player already has a wallet.");
           }
@@ -236,14 +249,12 @@ Json WalletService::dispatch(Context& ctx, const WalletRequest& request) {
                           r.socialId);
           return ok("Wallet created.");
         } else if constexpr (std::is_same_v<T, GetBalance>) {
-          if (!known(r.playerId)) return unknown();
           auto balance = balanceOf(ctx.db, r.playerId);
           if (!balance) return noWallet();
           Json answer = ok();
           answer["Balance"] = std::to_string(*balance);
           return answer;
         } else if constexpr (std::is_same_v<T, UpdateBalance>) {
-          if (!known(r.playerId)) return unknown();
           if (r.paymentGateway) {
             std::string base = config_.publicBaseUrl;
             if (base.empty()) {
@@ -273,7 +284,6 @@ Json WalletService::dispatch(Context& ctx, const WalletRequest& request) {
           }
           return ok("Balance updated.");
         } else if constexpr (std::is_same_v<T, DeductWallet>) {
-          if (!known(r.playerId)) return unknown();
           auto balance = balanceOf(ctx.db, r.playerId);
           if (!balance) return noWallet();
           if (*balance < r.amount) {
@@ -282,7 +292,6 @@ Json WalletService::dispatch(Context& ctx, const WalletRequest& request) {
           ctx.setBalance(r.playerId, *balance, *balance - r.amount, "DeductWallet");
           return ok("Stake deducted.");
         } else if constexpr (std::is_same_v<T, WithdrawalRequest>) {
-          if (!known(r.playerId)) return unknown();
           auto balance = balanceOf(ctx.db, r.playerId);
           if (!balance) return noWallet();
           SQLite::Statement pending(ctx.db,
@@ -322,7 +331,6 @@ Json WalletService::dispatch(Context& ctx, const WalletRequest& request) {
           answer["data"] = std::move(rows);
           return answer;
         } else if constexpr (std::is_same_v<T, TournamentDetails>) {
-          if (!known(r.playerId)) return unknown();
           SQLite::Statement ids(ctx.db,
                                 "SELECT id FROM tournaments ORDER BY starts_at, id LIMIT ?");
           ids.bind(1, limits::kMaxListedTournaments);
@@ -366,7 +374,6 @@ Json WalletService::dispatch(Context& ctx, const WalletRequest& request) {
           answer["Data"] = std::move(rows);
           return answer;
         } else if constexpr (std::is_same_v<T, Tournamentjoinplayer>) {
-          if (!known(r.playerId)) return unknown();
           auto t = ctx.tournament(r.tournamentId);
           if (!t) return reply(WalletStatus::kRefused, "No such tournament.");
           SQLite::Statement joined(ctx.db,
@@ -402,7 +409,6 @@ Json WalletService::dispatch(Context& ctx, const WalletRequest& request) {
           return ok("You have joined the tournament.");
         } else {
           static_assert(std::is_same_v<T, TouramentRoomCreate>);
-          if (!known(r.playerId)) return unknown();
           auto t = ctx.tournament(r.tournamentId);
           if (!t) return reply(WalletStatus::kRefused, "No such tournament.");
           ctx.ensureFirstRound(*t);

@@ -37,7 +37,9 @@ void BuildGallery() {
     auto* pic = ui::Picture(tile, "Picture", {{0, 12}, {88, 88}}, name);
     pic->preserveAspect = true;
     pic->raycastTarget = false;
-    ui::Label(tile, "Name", {{0, -48}, {98, 20}}, name, 12)->wrap = false;
+    auto* label = ui::Label(tile, "Name", {{0, -48}, {98, 20}}, name, 12);
+    label->wrap = false;
+    label->bestFit = true;
   }
 }
 

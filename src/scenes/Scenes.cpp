@@ -10,6 +10,7 @@ DevOptions& devOptions() {
 void RegisterAll() {
   RegisterLoginSplash();
   RegisterGallery();
+  RegisterOfflineGameScene();
 }
 
 }  // namespace vn::scenes

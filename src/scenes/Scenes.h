@@ -21,5 +21,6 @@ DevOptions& devOptions();
 void SetGalleryPictures(std::vector<std::string> names);
 void RegisterGallery();
 void RegisterLoginSplash();
+void RegisterOfflineGameScene();
 
 }  // namespace vn::scenes

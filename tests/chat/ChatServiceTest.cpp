@@ -46,7 +46,19 @@ class ChatTest : public ServerFixture {
     p->send(wire::Subscribe{{"invitationsChannel"}});
     EXPECT_EQ(p->expect<wire::Subscribed>().channels, std::vector<std::string>{"invitationsChannel"});
     p->send(wire::SetStatus{wire::kStatusOnline});
+    settle(*p, userId);
     return p;
+  }
+
+  // Waits until the service has handled everything `p` sent: following oneself is
+  // answered on the same strand, after the earlier requests.
+  void settle(ChatPlayer& p, const std::string& userId) {
+    p.send(wire::AddFriends{{userId}});
+    for (;;) {
+      const auto update = p.expect<wire::StatusUpdate>();
+      if (update.users.empty()) return;  // the failure is already recorded
+      if (update.users[0].userId == userId) return;
+    }
   }
 };
 
@@ -83,7 +95,9 @@ TEST_F(ChatTest, FollowersSeeTheCurrentStatusThenEveryChange) {
 
   // After unfollowing, carol's changes no longer reach bob: his next report is alice's.
   bob->send(wire::RemoveFriends{{"carol"}});
+  settle(*bob, "bob");
   carol->send(wire::SetStatus{3});
+  settle(*carol, "carol");
   auto aliceAgain = online("alice");
   EXPECT_EQ(statuses(bob->expect<wire::StatusUpdate>()),
             (std::vector<std::pair<std::string, int>>{{"alice", 2}}));

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/net/HttpClient.h"
+#include "protocol/BackendMessages.h"
 #include "services/app/EmbeddedServer.h"
 #include "wallet/WalletClient.h"
 
@@ -13,6 +14,7 @@ namespace vn {
 namespace {
 
 using wallet::ExchangeOwner;
+namespace wire = protocol::backend;
 
 // The game's own wallet client against the real server on a loopback port.
 TEST(WalletServiceEndToEnd, TheGamesRequestsAreAnswered) {
@@ -33,15 +35,30 @@ TEST(WalletServiceEndToEnd, TheGamesRequestsAreAnswered) {
     };
     const auto forever = ExchangeOwner::Forever();
 
+    // The wallet serves backend accounts only: make one as a device login would.
+    std::optional<net::HttpResult> login;
+    http.PostJson(
+        server.url() + std::string(wire::kLoginWithCustomId),
+        nlohmann::json(wire::LoginWithCustomIdRequest{"vornelle", "device-1", true}).dump(),
+        [&](net::HttpResult r) { login = std::move(r); });
+    ASSERT_TRUE(pollUntil([&] { return login.has_value(); }));
+    ASSERT_EQ(login->status, 200) << login->body;
+    const std::string p1 = nlohmann::json::parse(login->body).get<wire::LoginResult>().playFabId;
+
+    std::optional<wallet::BalanceReply> stranger;
+    client.GetWalletBalance("not-an-account", forever,
+                            [&](const wallet::BalanceReply& r) { stranger = r; });
+    ASSERT_TRUE(pollUntil([&] { return stranger.has_value(); }));
+    EXPECT_EQ(stranger->status, 2);
+
     std::optional<wallet::WalletReply> created;
-    client.SaveUserToDatabase("p1", "Ann \"Q\" \\", "true", "fb-1", forever,
+    client.SaveUserToDatabase(p1, "Ann \"Q\" \\", "true", "fb-1", forever,
                               [&](const wallet::WalletReply& r) { created = r; });
     ASSERT_TRUE(pollUntil([&] { return created.has_value(); })) << testing::PrintToString(log);
     EXPECT_EQ(created->status, 0) << created->message;
 
     std::optional<wallet::PaymentUrlReply> payment;
-    client.getPaymentUrl("p1", "20", forever,
-                         [&](const wallet::PaymentUrlReply& r) { payment = r; });
+    client.getPaymentUrl(p1, "20", forever, [&](const wallet::PaymentUrlReply& r) { payment = r; });
     ASSERT_TRUE(pollUntil([&] { return payment.has_value(); }));
     ASSERT_EQ(payment->status, 0) << payment->message;
     std::optional<net::HttpResult> paid;
@@ -53,7 +70,7 @@ TEST(WalletServiceEndToEnd, TheGamesRequestsAreAnswered) {
     }
 
     std::optional<wallet::BalanceReply> balance;
-    client.GetWalletBalance("p1", forever, [&](const wallet::BalanceReply& r) { balance = r; });
+    client.GetWalletBalance(p1, forever, [&](const wallet::BalanceReply& r) { balance = r; });
     ASSERT_TRUE(pollUntil([&] { return balance.has_value(); }));
     EXPECT_EQ(balance->balance, "15020");
 
@@ -73,7 +90,7 @@ TEST(WalletServiceEndToEnd, TheGamesRequestsAreAnswered) {
     EXPECT_EQ(p.winner2Four, 0);
 
     std::optional<wallet::WalletReply> joined;
-    client.JoinTournament("1", "p1", forever, [&](const wallet::WalletReply& r) { joined = r; });
+    client.JoinTournament("1", p1, forever, [&](const wallet::WalletReply& r) { joined = r; });
     ASSERT_TRUE(pollUntil([&] { return joined.has_value(); }));
     EXPECT_NE(joined->status, 0);
     EXPECT_EQ(joined->message, "No such tournament.");

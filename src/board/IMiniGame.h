@@ -1,0 +1,17 @@
+#pragma once
+// How a table drives its board game: the turn begins for the local seat, for another seat,
+// for a bot, or (pass-and-play) moves from one seat position to another.
+
+namespace vn {
+
+class IMiniGame {
+ public:
+  virtual ~IMiniGame() = default;
+  virtual void setMyTurn() = 0;
+  virtual void setOpponentTurn() = 0;
+  virtual void CheckShot() = 0;
+  virtual void BotTurn(bool first) = 0;
+  virtual void setOpponentTurnForOffline(int i, int before) = 0;
+};
+
+}  // namespace vn

@@ -1,0 +1,303 @@
+#include "platform/services/realtime/RealtimeClient.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/engine/Debug.h"
+#include "platform/net/WebSocketClient.h"
+#include "protocol/realtime/RealtimeWireLimits.h"
+
+namespace vn::services {
+
+namespace rt = protocol::realtime;
+
+namespace {
+constexpr const char* kPath = "/realtime";
+}
+
+RealtimeClient::RealtimeClient() = default;
+RealtimeClient::~RealtimeClient() = default;
+
+void RealtimeClient::AddCallbackTarget(RealtimeCallbacks* target) {
+  if (std::find(targets_.begin(), targets_.end(), target) == targets_.end()) {
+    targets_.push_back(target);
+  }
+}
+
+void RealtimeClient::RemoveCallbackTarget(RealtimeCallbacks* target) {
+  std::erase(targets_, target);
+}
+
+int RealtimeClient::AddEventCallback(EventCallback callback) {
+  const int id = nextEventCallbackId_++;
+  eventCallbacks_.emplace_back(id, std::move(callback));
+  return id;
+}
+
+void RealtimeClient::RemoveEventCallback(int id) {
+  std::erase_if(eventCallbacks_, [id](const auto& entry) { return entry.first == id; });
+}
+
+// Targets may add or remove targets from inside a callback: each call checks that its
+// target is still registered.
+template <class F>
+void RealtimeClient::ForEachTarget(F&& f) {
+  const auto snapshot = targets_;
+  for (RealtimeCallbacks* t : snapshot) {
+    if (std::find(targets_.begin(), targets_.end(), t) != targets_.end()) f(*t);
+  }
+}
+
+bool RealtimeClient::ConnectUsingSettings(const std::string& serverUrl, const std::string& appId,
+                                          const std::string& appVersion,
+                                          AuthenticationValues auth) {
+  if (stage_ != Stage::Disconnected) return false;
+  if (!rt::isValidIdentifier(auth.userId, rt::kUserIdMax) ||
+      !rt::isValidIdentifier(appId, rt::kAppIdMax) ||
+      !rt::isValidIdentifier(appVersion, rt::kAppVersionMax) || auth.token.size() > rt::kTokenMax) {
+    Debug::LogError("Realtime: user id, application id or version is not usable");
+    return false;
+  }
+  auth_ = std::move(auth);
+  appId_ = appId;
+  appVersion_ = appVersion;
+  lastError_.clear();
+  net::WebSocketHandlers handlers;
+  handlers.onOpen = [this] {
+    // The token goes in the first message, never in the address, so no log line shows it.
+    Send(rt::Authenticate{auth_.userId, auth_.token, appId_, appVersion_});
+  };
+  handlers.onMessage = [this](std::string text) { OnMessage(text); };
+  handlers.onClose = [this](net::WebSocketClose close) {
+    OnConnectionEnded(lastError_.empty() ? "closed: " + close.reason : lastError_);
+  };
+  handlers.onError = [this](std::string error) { OnConnectionEnded(error); };
+  socket_ = std::make_unique<net::WebSocketClient>(std::move(handlers));
+  std::string url = serverUrl;
+  while (!url.empty() && url.back() == '/') url.pop_back();
+  if (!socket_->Connect(url + kPath)) return false;
+  stage_ = Stage::Connecting;
+  return true;
+}
+
+void RealtimeClient::Disconnect() {
+  if (stage_ == Stage::Disconnected) return;
+  if (socket_) socket_->Close();
+}
+
+void RealtimeClient::Service() {
+  if (socket_) socket_->Poll();
+}
+
+bool RealtimeClient::Send(const rt::Request& request) {
+  if (!socket_ || socket_->state() != net::WebSocketClient::State::Open) return false;
+  return socket_->Send(rt::encodeRequest(request));
+}
+
+bool RealtimeClient::IsConnected() const {
+  return stage_ == Stage::Master || stage_ == Stage::InRoom;
+}
+
+bool RealtimeClient::IsMasterClient() const { return room_ && room_->masterClientId == localActor_; }
+
+const Player* RealtimeClient::LocalPlayer() const {
+  if (!room_) return nullptr;
+  auto it = room_->players.find(localActor_);
+  return it == room_->players.end() ? nullptr : &it->second;
+}
+
+bool RealtimeClient::JoinLobby() { return stage_ == Stage::Master && Send(rt::JoinLobby{}); }
+bool RealtimeClient::LeaveLobby() { return inLobby_ && Send(rt::LeaveLobby{}); }
+
+bool RealtimeClient::CreateRoom(const std::string& roomName, const RoomOptions& options) {
+  if (stage_ != Stage::Master) return false;
+  if ((!roomName.empty() && !rt::isValidRoomName(roomName)) ||
+      rt::checkProperties(options.customRoomProperties, rt::kPropertiesMax) ||
+      options.customRoomPropertiesForLobby.size() > rt::kLobbyPropertiesMax ||
+      options.maxPlayers < 0 || options.maxPlayers > rt::kMaxPlayersLimit) {
+    Debug::LogError("Realtime: room options out of bounds");
+    return false;
+  }
+  return Send(rt::CreateRoom{roomName, options.maxPlayers, options.isOpen, options.isVisible,
+                             options.customRoomProperties, options.customRoomPropertiesForLobby});
+}
+
+bool RealtimeClient::JoinRandomRoom(const RoomProperties& expected, int expectedMaxPlayers) {
+  if (stage_ != Stage::Master || rt::checkProperties(expected, rt::kExpectedPropertiesMax)) {
+    return false;
+  }
+  return Send(rt::JoinRandomRoom{expected, expectedMaxPlayers});
+}
+
+bool RealtimeClient::JoinRoom(const std::string& roomName) {
+  if (stage_ != Stage::Master || !rt::isValidRoomName(roomName)) return false;
+  return Send(rt::JoinRoom{roomName});
+}
+
+bool RealtimeClient::LeaveRoom() { return room_ && Send(rt::LeaveRoom{}); }
+
+bool RealtimeClient::OpRaiseEvent(int eventCode, const EventContent& content,
+                                  const RaiseEventOptions& options, const SendOptions& sendOptions) {
+  if (!room_ || eventCode < rt::kEventCodeMin || eventCode > rt::kEventCodeMax) return false;
+  if (const auto* s = std::get_if<std::string>(&content); s && s->size() > rt::kEventTextMax) {
+    Debug::LogError("Realtime: event content too long");
+    return false;
+  }
+  return Send(rt::RaiseEvent{eventCode, content, options.receivers, sendOptions.reliability});
+}
+
+bool RealtimeClient::SetCustomProperties(const RoomProperties& changes) {
+  if (!room_ || rt::checkProperties(changes, rt::kPropertiesMax)) return false;
+  return Send(rt::SetRoomProperties{changes});
+}
+
+bool RealtimeClient::SetRoomOpen(bool isOpen) {
+  return room_ && Send(rt::SetRoomFlags{isOpen, std::nullopt});
+}
+
+bool RealtimeClient::SetRoomVisible(bool isVisible) {
+  return room_ && Send(rt::SetRoomFlags{std::nullopt, isVisible});
+}
+
+bool RealtimeClient::SetLocalPlayerProperties(const RoomProperties& changes) {
+  if (!room_ || rt::checkProperties(changes, rt::kPropertiesMax)) return false;
+  return Send(rt::SetPlayerProperties{changes});
+}
+
+void RealtimeClient::SetBackgroundTimeout(double seconds) {
+  const double bounded = std::clamp(seconds, double(rt::kBackgroundTimeoutMinSeconds),
+                                    double(rt::kBackgroundTimeoutMaxSeconds));
+  backgroundTimeout_ = static_cast<int>(std::ceil(bounded));
+  if (IsConnected()) Send(rt::SetBackgroundTimeout{*backgroundTimeout_});
+}
+
+namespace {
+void applyChanges(RoomProperties& target, const RoomProperties& changes) {
+  for (const auto& [k, v] : changes) {
+    if (std::holds_alternative<std::nullptr_t>(v)) {
+      target.erase(k);
+    } else {
+      target[k] = v;
+    }
+  }
+}
+}  // namespace
+
+void RealtimeClient::OnMessage(const std::string& text) {
+  auto report = rt::decodeReport(text);
+  if (!report) {
+    Debug::LogError("Realtime: unreadable message from the service");
+    return;
+  }
+  std::visit(
+      [this](auto& r) {
+        using T = std::decay_t<decltype(r)>;
+        if constexpr (std::is_same_v<T, rt::ConnectedToMaster>) {
+          const bool first = stage_ == Stage::Connecting;
+          stage_ = Stage::Master;
+          if (first && backgroundTimeout_) Send(rt::SetBackgroundTimeout{*backgroundTimeout_});
+          ForEachTarget([](RealtimeCallbacks& t) { t.OnConnectedToMaster(); });
+        } else if constexpr (std::is_same_v<T, rt::JoinedLobby>) {
+          inLobby_ = true;
+          roomList_.clear();
+          ForEachTarget([](RealtimeCallbacks& t) { t.OnJoinedLobby(); });
+        } else if constexpr (std::is_same_v<T, rt::LeftLobby>) {
+          inLobby_ = false;
+          roomList_.clear();
+          ForEachTarget([](RealtimeCallbacks& t) { t.OnLeftLobby(); });
+        } else if constexpr (std::is_same_v<T, rt::RoomList>) {
+          for (const auto& room : r.rooms) {
+            if (room.removed) {
+              roomList_.erase(room.name);
+            } else {
+              roomList_[room.name] = room;
+            }
+          }
+          ForEachTarget([&r](RealtimeCallbacks& t) { t.OnRoomListUpdate(r.rooms); });
+        } else if constexpr (std::is_same_v<T, rt::CreatedRoom>) {
+          ForEachTarget([](RealtimeCallbacks& t) { t.OnCreatedRoom(); });
+        } else if constexpr (std::is_same_v<T, rt::JoinedRoom>) {
+          // Joining a room leaves the lobby's list.
+          inLobby_ = false;
+          roomList_.clear();
+          Room room{r.room.name,         r.room.maxPlayers, r.room.isOpen, r.room.isVisible,
+                    r.room.masterClient, r.room.properties, {}};
+          for (const auto& p : r.players) {
+            room.players[p.actor] = Player{p.actor, p.name, p.properties, p.actor == r.actor};
+          }
+          room_ = std::move(room);
+          localActor_ = r.actor;
+          stage_ = Stage::InRoom;
+          ForEachTarget([](RealtimeCallbacks& t) { t.OnJoinedRoom(); });
+        } else if constexpr (std::is_same_v<T, rt::OperationFailed>) {
+          const std::string& code = r.error.code;
+          const std::string& message = r.error.message;
+          ForEachTarget([&](RealtimeCallbacks& t) {
+            switch (r.operation) {
+              case rt::OperationKind::CreateRoom: t.OnCreateRoomFailed(code, message); break;
+              case rt::OperationKind::JoinRoom: t.OnJoinRoomFailed(code, message); break;
+              case rt::OperationKind::JoinRandomRoom: t.OnJoinRandomFailed(code, message); break;
+            }
+          });
+        } else if constexpr (std::is_same_v<T, rt::PlayerEntered>) {
+          if (!room_) return;
+          Player p{r.player.actor, r.player.name, r.player.properties, false};
+          room_->players[p.actorNumber] = p;
+          ForEachTarget([&p](RealtimeCallbacks& t) { t.OnPlayerEnteredRoom(p); });
+        } else if constexpr (std::is_same_v<T, rt::PlayerLeft>) {
+          if (!room_) return;
+          auto it = room_->players.find(r.actor);
+          if (it == room_->players.end()) return;
+          const Player gone = it->second;
+          room_->players.erase(it);
+          ForEachTarget([&gone](RealtimeCallbacks& t) { t.OnPlayerLeftRoom(gone); });
+        } else if constexpr (std::is_same_v<T, rt::MasterClientSwitched>) {
+          if (!room_) return;
+          room_->masterClientId = r.actor;
+          auto it = room_->players.find(r.actor);
+          const Player master = it == room_->players.end() ? Player{r.actor, {}, {}, false} : it->second;
+          ForEachTarget([&master](RealtimeCallbacks& t) { t.OnMasterClientSwitched(master); });
+        } else if constexpr (std::is_same_v<T, rt::RoomPropertiesChanged>) {
+          if (!room_) return;
+          applyChanges(room_->customProperties, r.properties);
+          room_->isOpen = r.isOpen;
+          room_->isVisible = r.isVisible;
+          ForEachTarget([&r](RealtimeCallbacks& t) { t.OnRoomPropertiesUpdate(r.properties); });
+        } else if constexpr (std::is_same_v<T, rt::PlayerPropertiesChanged>) {
+          if (!room_) return;
+          auto it = room_->players.find(r.actor);
+          if (it == room_->players.end()) return;
+          applyChanges(it->second.customProperties, r.properties);
+          const Player target = it->second;
+          ForEachTarget([&](RealtimeCallbacks& t) { t.OnPlayerPropertiesUpdate(target, r.properties); });
+        } else if constexpr (std::is_same_v<T, rt::EventReport>) {
+          const auto snapshot = eventCallbacks_;
+          for (const auto& [id, callback] : snapshot) {
+            const bool still = std::any_of(eventCallbacks_.begin(), eventCallbacks_.end(),
+                                           [id = id](const auto& e) { return e.first == id; });
+            if (still) callback(r.code, r.content, r.sender);
+          }
+        } else if constexpr (std::is_same_v<T, rt::LeftRoom>) {
+          room_.reset();
+          localActor_ = 0;
+          stage_ = Stage::Master;
+          ForEachTarget([](RealtimeCallbacks& t) { t.OnLeftRoom(); });
+        } else if constexpr (std::is_same_v<T, rt::ErrorReport>) {
+          lastError_ = r.error.code;
+          Debug::LogError("Realtime: the service refused a request: " + r.error.code);
+          ForEachTarget([&r](RealtimeCallbacks& t) { t.OnServerError(r.error.code, r.error.message); });
+        }
+      },
+      *report);
+}
+
+void RealtimeClient::OnConnectionEnded(const std::string& cause) {
+  stage_ = Stage::Disconnected;
+  inLobby_ = false;
+  room_.reset();
+  localActor_ = 0;
+  roomList_.clear();
+  ForEachTarget([&cause](RealtimeCallbacks& t) { t.OnDisconnected(cause); });
+}
+
+}  // namespace vn::services

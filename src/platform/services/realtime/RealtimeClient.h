@@ -1,0 +1,171 @@
+#pragma once
+// The game's connection to the realtime room service: connect with custom authentication
+// and an application version, the lobby and its room list, rooms (create, join by name or
+// at random by expected properties, leave), properties and events. Service() once per
+// frame does the I/O; every callback runs from it, on the main thread, one at a time.
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "protocol/realtime/RealtimeMessages.h"
+
+namespace vn::net {
+class WebSocketClient;
+}
+
+namespace vn::services {
+
+using RoomProperties = protocol::realtime::Properties;
+using PropertyValue = protocol::realtime::PropertyValue;
+using EventContent = protocol::realtime::EventContent;
+using ReceiverGroup = protocol::realtime::Receivers;
+using RoomInfo = protocol::realtime::ListedRoom;
+
+// Custom authentication: the backend id and the token the backend issued for it.
+struct AuthenticationValues {
+  std::string userId;
+  std::string token;
+};
+
+struct RoomOptions {
+  int maxPlayers = 0;  // 0: the service's largest room
+  bool isOpen = true;
+  bool isVisible = true;
+  RoomProperties customRoomProperties;
+  std::vector<std::string> customRoomPropertiesForLobby;
+};
+
+struct RaiseEventOptions {
+  ReceiverGroup receivers = ReceiverGroup::Others;
+};
+struct SendOptions {
+  bool reliability = true;
+};
+
+struct Player {
+  int actorNumber = 0;
+  std::string nickName;  // the player's user id
+  RoomProperties customProperties;
+  bool isLocal = false;
+};
+
+struct Room {
+  std::string name;
+  int maxPlayers = 0;
+  bool isOpen = true;
+  bool isVisible = true;
+  int masterClientId = 0;
+  RoomProperties customProperties;
+  std::map<int, Player> players;  // by actor number, ascending: the service's order
+  int playerCount() const { return static_cast<int>(players.size()); }
+};
+
+// Reports of the service; override the ones a component needs.
+class RealtimeCallbacks {
+ public:
+  virtual ~RealtimeCallbacks() = default;
+  virtual void OnConnectedToMaster() {}
+  virtual void OnJoinedLobby() {}
+  virtual void OnLeftLobby() {}
+  virtual void OnRoomListUpdate(const std::vector<RoomInfo>& /*rooms*/) {}
+  virtual void OnCreatedRoom() {}
+  virtual void OnCreateRoomFailed(const std::string& /*code*/, const std::string& /*message*/) {}
+  virtual void OnJoinedRoom() {}
+  virtual void OnJoinRoomFailed(const std::string& /*code*/, const std::string& /*message*/) {}
+  virtual void OnJoinRandomFailed(const std::string& /*code*/, const std::string& /*message*/) {}
+  virtual void OnPlayerEnteredRoom(const Player& /*newPlayer*/) {}
+  virtual void OnPlayerLeftRoom(const Player& /*otherPlayer*/) {}
+  virtual void OnMasterClientSwitched(const Player& /*newMasterClient*/) {}
+  virtual void OnRoomPropertiesUpdate(const RoomProperties& /*changed*/) {}
+  virtual void OnPlayerPropertiesUpdate(const Player& /*target*/, const RoomProperties& /*changed*/) {}
+  virtual void OnLeftRoom() {}
+  virtual void OnDisconnected(const std::string& /*cause*/) {}
+  // A request the service refused (malformed, not in a room, too fast).
+  virtual void OnServerError(const std::string& /*code*/, const std::string& /*message*/) {}
+};
+
+// Every event of the room, match and board events alike.
+using EventCallback = std::function<void(int code, const EventContent& content, int senderActor)>;
+
+class RealtimeClient {
+ public:
+  RealtimeClient();
+  ~RealtimeClient();
+  RealtimeClient(const RealtimeClient&) = delete;
+  RealtimeClient& operator=(const RealtimeClient&) = delete;
+
+  // Targets are not owned; a target removes itself before it is destroyed.
+  void AddCallbackTarget(RealtimeCallbacks* target);
+  void RemoveCallbackTarget(RealtimeCallbacks* target);
+  // Returns an id for RemoveEventCallback.
+  int AddEventCallback(EventCallback callback);
+  void RemoveEventCallback(int id);
+
+  // serverUrl: ws://HOST:PORT (the service sits at /realtime). False while connected.
+  bool ConnectUsingSettings(const std::string& serverUrl, const std::string& appId,
+                            const std::string& appVersion, AuthenticationValues auth);
+  void Disconnect();
+
+  // Each answers false, sending nothing, when it cannot be sent now or is out of bounds.
+  bool JoinLobby();
+  bool LeaveLobby();
+  // An empty name lets the service choose one.
+  bool CreateRoom(const std::string& roomName, const RoomOptions& options);
+  // expectedMaxPlayers 0: any size.
+  bool JoinRandomRoom(const RoomProperties& expectedCustomRoomProperties, int expectedMaxPlayers);
+  bool JoinRoom(const std::string& roomName);
+  bool LeaveRoom();
+  bool OpRaiseEvent(int eventCode, const EventContent& content, const RaiseEventOptions& options,
+                    const SendOptions& sendOptions);
+  bool SetCustomProperties(const RoomProperties& changes);  // of the current room
+  bool SetRoomOpen(bool isOpen);
+  bool SetRoomVisible(bool isVisible);
+  bool SetLocalPlayerProperties(const RoomProperties& changes);
+  // How long the service keeps this connection while the game is paused; sent now or as
+  // soon as the connection is authenticated.
+  void SetBackgroundTimeout(double seconds);
+
+  // Once per frame.
+  void Service();
+
+  bool IsConnected() const;  // authenticated, on the master connection or in a room
+  bool InLobby() const { return inLobby_; }
+  bool InRoom() const { return room_.has_value(); }
+  bool IsMasterClient() const;
+  const Room* CurrentRoom() const { return room_ ? &*room_ : nullptr; }
+  const Player* LocalPlayer() const;
+  const std::string& UserId() const { return auth_.userId; }
+  // Listed rooms by name, as the lobby last reported them.
+  const std::map<std::string, RoomInfo>& RoomList() const { return roomList_; }
+
+ private:
+  enum class Stage { Disconnected, Connecting, Master, InRoom };
+
+  bool Send(const protocol::realtime::Request& request);
+  void OnMessage(const std::string& text);
+  void OnConnectionEnded(const std::string& cause);
+  template <class F>
+  void ForEachTarget(F&& f);
+
+  std::unique_ptr<net::WebSocketClient> socket_;
+  std::vector<RealtimeCallbacks*> targets_;
+  std::vector<std::pair<int, EventCallback>> eventCallbacks_;
+  int nextEventCallbackId_ = 1;
+  AuthenticationValues auth_;
+  std::string appId_;
+  std::string appVersion_;
+  std::optional<int> backgroundTimeout_;
+  Stage stage_ = Stage::Disconnected;
+  bool inLobby_ = false;
+  std::optional<Room> room_;
+  int localActor_ = 0;
+  std::map<std::string, RoomInfo> roomList_;
+  std::string lastError_;
+};
+
+}  // namespace vn::services
