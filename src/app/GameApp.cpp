@@ -16,6 +16,7 @@
 #include "foundation/GameManager.h"
 #include "platform/services/Endpoints.h"
 #include "platform/services/http/HttpBackendClient.h"
+#include "platform/services/http/SocialClient.h"
 #include "platform/automation/AutomationDriver.h"
 #include "platform/engine/Debug.h"
 #include "platform/engine/Random.h"
@@ -158,13 +159,17 @@ int RunGame(const AppOptions& options) {
   World world(options.virtualTime ? static_cast<Clock*>(&virtualClock) : nullptr);
   Time::SetTimeScale(options.timeScale);
 
-  // The game backend answers through this world's frames; the client goes before the world
-  // and the embedded server do.
+  // The backend and the social network answer through this world's frames; their clients
+  // go before the world and the embedded server do.
   GameManager::Instance().backendClient =
       std::make_shared<HttpBackendClient>(Endpoints::backend(), world);
-  struct BackendScope {
-    ~BackendScope() { GameManager::Instance().backendClient.reset(); }
-  } backendScope;
+  GameManager::Instance().socialClient = std::make_shared<SocialClient>(Endpoints::social(), world);
+  struct ServiceClientsScope {
+    ~ServiceClientsScope() {
+      GameManager::Instance().backendClient.reset();
+      GameManager::Instance().socialClient.reset();
+    }
+  } serviceClientsScope;
 
 #ifdef VN_HAS_WINDOW
   // The sound device closes before the process's own teardown begins.
