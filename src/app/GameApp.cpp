@@ -13,7 +13,10 @@
 
 #include "foundation/GameManagerJson.h"
 #include "foundation/StaticStrings.h"
+#include "foundation/GameManager.h"
 #include "platform/services/Endpoints.h"
+#include "platform/services/http/HttpBackendClient.h"
+#include "platform/services/http/SocialClient.h"
 #include "platform/automation/AutomationDriver.h"
 #include "platform/engine/Debug.h"
 #include "platform/engine/Random.h"
@@ -130,6 +133,18 @@ int RunGame(const AppOptions& options) {
   VirtualClock virtualClock;
   World world(options.virtualTime ? static_cast<Clock*>(&virtualClock) : nullptr);
   Time::SetTimeScale(options.timeScale);
+
+  // The backend and the social network answer through this world's frames; their clients
+  // go before the world and the embedded server do.
+  GameManager::Instance().backendClient =
+      std::make_shared<HttpBackendClient>(Endpoints::backend(), world);
+  GameManager::Instance().socialClient = std::make_shared<SocialClient>(Endpoints::social(), world);
+  struct ServiceClientsScope {
+    ~ServiceClientsScope() {
+      GameManager::Instance().backendClient.reset();
+      GameManager::Instance().socialClient.reset();
+    }
+  } serviceClientsScope;
 
 #ifdef VN_HAS_WINDOW
   // The sound device closes before the process's own teardown begins.
