@@ -44,6 +44,9 @@ class WebSocketSession final : public WebSocketPeer,
       refuse(std::move(request));
       return;
     }
+    // Game messages are small and wanted at once: no waiting to fill a segment.
+    beast::error_code ignored;
+    beast::get_lowest_layer(ws_).socket().set_option(tcp::no_delay(true), ignored);
     websocket::stream_base::timeout timeout{};
     timeout.handshake_timeout = limits::kWebSocketHandshakeTimeout;
     timeout.idle_timeout = limits::kWebSocketIdleTimeout;
