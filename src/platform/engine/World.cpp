@@ -205,9 +205,18 @@ void World::FlushBuild() {
     if (Component* c = h.get()) Awaken(c);
 }
 
+World::InputScope::InputScope() { ++World::Current().inputDepth_; }
+
+World::InputScope::~InputScope() {
+  World& w = World::Current();
+  if (--w.inputDepth_ > 0 || w.inFrame_) return;
+  w.FlushDestroys();
+  if (!w.pendingScene_.empty()) w.LoadSceneNow(std::exchange(w.pendingScene_, {}));
+}
+
 void World::RequestDestroy(GameObject* object) {
   if (object->destroyed_) return;
-  if (!inFrame_) {
+  if (!inFrame()) {
     DestroyNow(object);
     return;
   }
