@@ -442,10 +442,12 @@ void World::LoadSceneNow(const std::string& name) {
     Debug::LogError("no scene named " + name);
     return;
   }
-  std::vector<GameObject*> doomed;
+  // Held weakly: an OnDestroy may itself destroy another root of the old scene.
+  std::vector<Handle<GameObject>> doomed;
   for (auto& root : roots_)
-    if (!root->keepOnLoad_) doomed.push_back(root.get());
-  for (GameObject* o : doomed) DestroyNow(o);
+    if (!root->keepOnLoad_) doomed.emplace_back(root.get());
+  for (auto& h : doomed)
+    if (GameObject* o = h.get()) DestroyNow(o);
   activeScene_ = name;
   {
     BuildScope scope;
