@@ -103,7 +103,7 @@ void to_json(nlohmann::json& j, const GetUserDataRequest& v) { j = {{"playFabId"
 
 void from_json(const nlohmann::json& j, GetUserDataRequest& v) {
   requireObject(j);
-  readRequired(j, "playFabId", v.playFabId);
+  readOptional(j, "playFabId", v.playFabId);
 }
 
 void to_json(nlohmann::json& j, const UserDataRecord& v) {

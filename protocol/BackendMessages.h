@@ -105,7 +105,7 @@ struct UpdateDisplayNameResult {
 };
 
 struct GetUserDataRequest {
-  std::string playFabId;  // also the signed-in player's own id for the own records
+  std::string playFabId;  // empty: the signed-in player
 };
 
 struct UserDataRecord {

@@ -179,7 +179,6 @@ int main(int argc, char** argv) {
 
   // One account per client, with a profile of the usual size.
   std::vector<std::string> tickets(static_cast<std::size_t>(clients));
-  std::vector<std::string> readBodies(static_cast<std::size_t>(clients));
   for (int c = 0; c < clients; ++c) {
     Client client(server.port());
     std::string answer;
@@ -189,10 +188,7 @@ int main(int argc, char** argv) {
                                {"createAccount", true}}
                     .dump(),
                 {}, &answer);
-    const auto session = nlohmann::json::parse(answer);
-    tickets[static_cast<std::size_t>(c)] = session["sessionTicket"];
-    readBodies[static_cast<std::size_t>(c)] =
-        nlohmann::json{{"playFabId", session["playFabId"]}}.dump();
+    tickets[static_cast<std::size_t>(c)] = nlohmann::json::parse(answer)["sessionTicket"];
     client.post(
         "/backend/UpdateUserData",
         R"({"data":{"TotalEarnings":"0","Chats":"","Emoji":"","Coins":"5000","AvatarIndex":"0",)"
@@ -211,7 +207,7 @@ int main(int argc, char** argv) {
                  const bool write = i % 2 == 1;
                  const std::string body =
                      write ? nlohmann::json{{"data", {{"Coins", std::to_string(coins++)}}}}.dump()
-                           : readBodies[static_cast<std::size_t>(c)];
+                           : std::string("{}");
                  const auto t = Clock::now();
                  if (client.post(write ? "/backend/UpdateUserData" : "/backend/GetUserData", body,
                                  ticket)) {

@@ -297,8 +297,7 @@ Outcome BackendService::getUserData(const IncomingRequest& req) {
   if (auto* f = std::get_if<Failure>(&decoded)) return *f;
   auto& r = std::get<wire::GetUserDataRequest>(decoded);
   const auto& own = std::get<Session>(session).playFabId;
-  // No default to the caller's own records: a client that lost an id would otherwise be
-  // shown its own profile as someone else's.
+  if (r.playFabId.empty()) r.playFabId = own;
   if (!isPlayerId(r.playFabId)) return invalidField("playFabId");
 
   auto records = store_->readUserData(

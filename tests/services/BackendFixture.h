@@ -58,7 +58,7 @@ class BackendFixture : public ::testing::Test {
     return {r.body.value("playFabId", ""), r.body.value("sessionTicket", "")};
   }
 
-  nlohmann::json userData(const std::string& ticket, const std::string& playFabId) {
+  nlohmann::json userData(const std::string& ticket, const std::string& playFabId = {}) {
     auto r = post("/backend/GetUserData", {{"playFabId", playFabId}}, ticket);
     EXPECT_EQ(r.status, 200) << r.body.dump();
     return r.body["data"];

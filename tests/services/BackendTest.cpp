@@ -47,14 +47,14 @@ TEST_F(BackendTest, SignedInCallsNeedALiveSessionTicket) {
       {ticket, 200},
   };
   for (const Case& c : cases) {
-    auto r = post("/backend/GetUserData", {{"playFabId", id}}, c.ticket);
+    auto r = post("/backend/GetUserData", json::object(), c.ticket);
     EXPECT_EQ(r.status, c.status) << c.ticket.substr(0, 20);
     if (c.status == 401) {
       EXPECT_EQ(r.code(), "not_logged_in");
     }
   }
   clock->advance(24 * 3600);
-  EXPECT_EQ(post("/backend/GetUserData", {{"playFabId", id}}, ticket).status, 401);
+  EXPECT_EQ(post("/backend/GetUserData", json::object(), ticket).status, 401);
 }
 
 TEST_F(BackendTest, UserDataIsWrittenAsAWholeAndReadByOthersWhenPublic) {
@@ -77,7 +77,7 @@ TEST_F(BackendTest, UserDataIsWrittenAsAWholeAndReadByOthersWhenPublic) {
   ASSERT_EQ(w2.status, 200);
   EXPECT_GT(w2.body["dataVersion"].get<std::int64_t>(), version);
 
-  auto mine = userData(myTicket, me);
+  auto mine = userData(myTicket);
   EXPECT_EQ(mine["Coins"]["value"], "4500");
   EXPECT_EQ(mine["PlayerName"]["value"], "Guest123456");
   EXPECT_EQ(mine["PlayerName"]["permission"], "Public");
@@ -89,7 +89,6 @@ TEST_F(BackendTest, UserDataIsWrittenAsAWholeAndReadByOthersWhenPublic) {
   EXPECT_FALSE(seen.contains("Secret"));
 
   auto missing = post("/backend/GetUserData", {{"playFabId", "0123456789ABCDEF"}}, otherTicket);
-  EXPECT_EQ(post("/backend/GetUserData", json::object(), otherTicket).code(), "invalid_request");
   EXPECT_EQ(missing.status, 404);
   EXPECT_EQ(missing.code(), "account_not_found");
 }
@@ -138,7 +137,7 @@ TEST_F(BackendTest, RefusedWritesChangeNothing) {
       EXPECT_EQ(r.code(), "too_many_records");
     }
   }
-  auto data = userData(ticket, me);
+  auto data = userData(ticket);
   EXPECT_EQ(data["Coins"]["value"], "1");
   EXPECT_FALSE(data.contains("R255"));
   EXPECT_EQ(data.size(), 1u + 7 * 32);

@@ -70,11 +70,9 @@ TEST(ServerProgram, KillDuringWritesLosesNoAcknowledgedWrite) {
       test::Connection w(server.port());
       for (int i = 0;; ++i) {
         const int key = i % kKeys;
-        auto r = postJson(
-            w, "/backend/UpdateUserData",
-            {{"data",
-              {{"K" + std::to_string(key), std::to_string(i)}, {"Last", std::to_string(i)}}}},
-            ticket);
+        auto r = postJson(w, "/backend/UpdateUserData",
+                          {{"data", {{"K" + std::to_string(key), std::to_string(i)}, {"Last", std::to_string(i)}}}},
+                          ticket);
         if (!r) break;  // the server is gone
         std::lock_guard lock(mutex);
         lastAcked[key] = i;
@@ -84,8 +82,7 @@ TEST(ServerProgram, KillDuringWritesLosesNoAcknowledgedWrite) {
     });
     {
       std::unique_lock lock(mutex);
-      ASSERT_TRUE(
-          progressed.wait_for(lock, std::chrono::seconds(60), [&] { return acked >= 200; }));
+      ASSERT_TRUE(progressed.wait_for(lock, std::chrono::seconds(60), [&] { return acked >= 200; }));
     }
     server.signal(SIGKILL);
     writer.join();
@@ -98,8 +95,7 @@ TEST(ServerProgram, KillDuringWritesLosesNoAcknowledgedWrite) {
   auto session = postJson(c, "/backend/LoginWithCustomId", login);
   ASSERT_TRUE(session);
   EXPECT_EQ((*session)["playFabId"], playFabId);
-  auto data =
-      postJson(c, "/backend/GetUserData", {{"playFabId", playFabId}}, (*session)["sessionTicket"]);
+  auto data = postJson(c, "/backend/GetUserData", json::object(), (*session)["sessionTicket"]);
   ASSERT_TRUE(data);
   for (int key = 0; key < kKeys; ++key) {
     const auto& record = (*data)["data"]["K" + std::to_string(key)];
