@@ -249,19 +249,29 @@ class Load {
       if (ec) return;
       const auto data = c.buffer.cdata();
       const std::string_view text(static_cast<const char*>(data.data()), data.size());
-      if (text.find("\"type\":\"error\"") != std::string_view::npos) ++errors_;
-      if (auto sent = sentAt(text)) {
-        const auto us = (nowNs() - *sent) / 1000;
-        c.latenciesUs.push_back(static_cast<std::uint32_t>(std::max<std::int64_t>(0, us)));
-        c.lastDelivery = SteadyClock::now();
-        if (++delivered_ == expected_.load()) {
-          std::lock_guard lock(mutex_);
-          done_.notify_one();
-        }
+      // Reports that waited arrive together, one a line.
+      for (std::size_t begin = 0; begin < text.size();) {
+        std::size_t end = text.find('\n', begin);
+        if (end == std::string_view::npos) end = text.size();
+        received(c, text.substr(begin, end - begin));
+        begin = end + 1;
       }
       c.buffer.consume(c.buffer.size());
       read(c);
     });
+  }
+
+  void received(Client& c, std::string_view text) {
+    if (text.find("\"type\":\"error\"") != std::string_view::npos) ++errors_;
+    if (auto sent = sentAt(text)) {
+      const auto us = (nowNs() - *sent) / 1000;
+      c.latenciesUs.push_back(static_cast<std::uint32_t>(std::max<std::int64_t>(0, us)));
+      c.lastDelivery = SteadyClock::now();
+      if (++delivered_ == expected_.load()) {
+        std::lock_guard lock(mutex_);
+        done_.notify_one();
+      }
+    }
   }
 
   void schedule(Client& c, std::chrono::microseconds period) {
