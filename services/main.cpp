@@ -9,8 +9,10 @@
 #include <iostream>
 
 #include "services/app/EmbeddedServer.h"
+#include "services/app/Schema.h"
 #include "services/common/Config.h"
 #include "services/common/Log.h"
+#include "services/wallet/OperatorCommands.h"
 
 namespace {
 
@@ -29,16 +31,30 @@ std::filesystem::path defaultDataDir() {
 int main(int argc, char** argv) {
   using namespace vn::server;
 
+  if (wallet::isOperatorCommand(argc, argv)) {
+    return wallet::runOperatorCommand(argc, argv, defaultDataDir(), serverMigrations());
+  }
+
   CLI::App app{"vornelle-server: accounts, rooms, chat, social stand-in and wallet on one port"};
   std::string listen = "127.0.0.1:0";
   std::string dataDir = defaultDataDir().string();
   int threads = limits::kDefaultServerThreads;
+  std::string durability = "normal";
+  int loginAttempts = 120;
   app.add_option("--listen", listen, "HOST:PORT to listen on (port 0: any free port)")
       ->capture_default_str();
   app.add_option("--data-dir", dataDir, "directory for the database and the server secret")
       ->capture_default_str();
   app.add_option("--threads", threads, "request threads")
       ->check(CLI::Range(1, 64))
+      ->capture_default_str();
+  app.add_option("--durability", durability,
+                 "normal: survives a crash of the server; full: also survives power loss")
+      ->check(CLI::IsMember({"normal", "full"}))
+      ->capture_default_str();
+  app.add_option("--login-attempts-per-minute", loginAttempts,
+                 "login attempts one client address may make per minute (0: no limit)")
+      ->check(CLI::Range(0, 1'000'000))
       ->capture_default_str();
   CLI11_PARSE(app, argc, argv);
 
@@ -60,7 +76,9 @@ int main(int argc, char** argv) {
                          .host = address->host,
                          .port = address->port,
                          .threads = threads,
-                         .clock = nullptr});
+                         .clock = nullptr,
+                         .durability = durability == "full" ? Durability::Full : Durability::Normal,
+                         .loginAttemptsPerAddressPerMinute = loginAttempts});
   if (auto error = server.start()) {
     std::cerr << "vornelle-server: " << error->message << "\n";
     return 1;

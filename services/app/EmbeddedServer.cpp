@@ -49,7 +49,8 @@ std::optional<Error> EmbeddedServer::start() {
   auto io = std::make_unique<net::io_context>(s.options.threads);
   auto router = std::make_shared<Router>();
   auto context = std::make_unique<ServiceContext>(
-      ServiceContext{s.options.dataDir, secret.value(), s.options.clock, *io});
+      ServiceContext{s.options.dataDir, secret.value(), s.options.clock, *io, s.options.threads,
+                     s.options.durability, s.options.loginAttemptsPerAddressPerMinute});
   if (auto error = installServices(*router, *context)) return error;
 
   auto listener = Listener::create(*io, {address, s.options.port}, router);

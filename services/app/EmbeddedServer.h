@@ -11,6 +11,7 @@
 #include "services/common/Clock.h"
 #include "services/common/Limits.h"
 #include "services/common/Result.h"
+#include "services/common/SqliteDatabase.h"
 
 namespace vn::server {
 
@@ -21,6 +22,10 @@ struct EmbeddedServerOptions {
   int threads = limits::kDefaultServerThreads;
   // Time for expiries and rate limits; the system clock when not set.
   std::shared_ptr<const Clock> clock = nullptr;
+  // Normal survives a crash or kill of the server; Full also survives power loss.
+  Durability durability = Durability::Normal;
+  // Login and registration attempts one client address may make per minute (0: no limit).
+  int loginAttemptsPerAddressPerMinute = 120;
 };
 
 class EmbeddedServer {

@@ -2,16 +2,22 @@
 
 #include <nlohmann/json.hpp>
 
+#include "services/app/Schema.h"
+#include "services/backend/BackendService.h"
+#include "services/backend/SocialService.h"
+#include "services/backend/SqliteBackendStore.h"
+#include "services/backend/SqliteSocialStore.h"
 #include "services/chat/ChatService.h"
 #include "services/realtime/RealtimeService.h"
+#include "services/wallet/WalletService.h"
 
 namespace vn::server {
 
 namespace {
-constexpr const char* kServerVersion = "0.1.0";
-}
 
-std::optional<Error> installServices(Router& router, ServiceContext& context) {
+constexpr const char* kServerVersion = "0.1.0";
+
+void installHealth(Router& router) {
   router.registerHttp(http::verb::get, "/health", [](const IncomingRequest& req) {
     if (req.path != "/health") {
       return errorResponse(req.http, http::status::not_found, "not_found",
@@ -20,7 +26,47 @@ std::optional<Error> installServices(Router& router, ServiceContext& context) {
     nlohmann::json body = {{"status", "ok"}, {"version", kServerVersion}};
     return jsonResponse(req.http, http::status::ok, body.dump());
   });
+}
 
+// Returns the account store, which the wallet asks whether a player id is an account's.
+std::shared_ptr<backend::SqliteBackendStore> installBackend(
+    Router& router, ServiceContext& context, const std::shared_ptr<SqliteDatabase>& database) {
+  auto social = std::make_shared<social::SocialService>(
+      std::make_shared<social::SqliteSocialStore>(database), context.clock);
+  social::SocialService::install(router, social);
+
+  backend::BackendOptions options;
+  options.loginsPerAddress.maxAttempts = context.loginAttemptsPerAddressPerMinute;
+  auto store = std::make_shared<backend::SqliteBackendStore>(database);
+  auto service = std::make_shared<backend::BackendService>(store, social, context.secret,
+                                                           context.clock, options);
+  backend::BackendService::install(router, service);
+  return store;
+}
+
+void installWallet(Router& router, ServiceContext& context,
+                   const std::shared_ptr<SqliteDatabase>& database,
+                   std::shared_ptr<backend::SqliteBackendStore> accounts) {
+  // The wallet protocol names players by their backend account id and proves nothing else,
+  // so at least the id must be an existing account's.
+  wallet::WalletConfig config;
+  config.isKnownPlayer = [accounts = std::move(accounts)](std::string_view playerId) {
+    return accounts->readUserData(playerId, backend::Visibility::PublicOnly).has_value();
+  };
+  wallet::installWalletService(
+      router, std::make_shared<wallet::WalletService>(database, context.clock, config));
+}
+
+}  // namespace
+
+std::optional<Error> installServices(Router& router, ServiceContext& context) {
+  // Every service keeps its tables in the one database file of the data directory.
+  auto db = SqliteDatabase::open(context.dataDir / kDatabaseFileName, serverMigrations(),
+                                 context.threads, context.durability);
+  if (!db) return db.error();
+  std::shared_ptr<SqliteDatabase> database = std::move(db.value());
+  installHealth(router);
+  installWallet(router, context, database, installBackend(router, context, database));
   // Rooms and events, then chat and presence: both accept the backend's realtime tokens.
   realtime::installRealtimeService(router, context.io, context.secret, context.clock);
   chat::installChatService(router, context.io, context.secret, context.clock);

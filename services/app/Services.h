@@ -11,6 +11,7 @@
 #include "services/common/Config.h"
 #include "services/common/Result.h"
 #include "services/common/Router.h"
+#include "services/common/SqliteDatabase.h"
 
 namespace vn::server {
 
@@ -21,6 +22,10 @@ struct ServiceContext {
   std::shared_ptr<const Clock> clock;
   // For services that keep their own strands and timers (rooms, channels).
   boost::asio::io_context& io;
+  // Request threads: the size of each database connection pool.
+  int threads = 1;
+  Durability durability = Durability::Normal;
+  int loginAttemptsPerAddressPerMinute = 120;
 };
 
 // Installs /health and every service; an error (a database that cannot be opened) stops

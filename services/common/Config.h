@@ -29,6 +29,7 @@ Result<ListenAddress> parseListenAddress(std::string_view text);
 Result<ServerSecret> loadOrCreateSecret(const std::filesystem::path& dataDir);
 
 inline constexpr std::string_view kSecretFileName = "server.secret";
+// The one database file of the data directory; every service keeps its tables there.
 inline constexpr std::string_view kDatabaseFileName = "vornelle.sqlite";
 
 }  // namespace vn::server

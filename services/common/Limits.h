@@ -28,12 +28,24 @@ inline constexpr std::chrono::seconds kWebSocketIdleTimeout{60};
 
 // Connections accepted at once; further clients wait in the kernel's backlog.
 inline constexpr int kListenBacklog = 512;
+// Open connections (HTTP and WebSocket together); a client beyond it is closed at once.
+inline constexpr int kMaxConnections = 10'000;
+// Pause before accepting again after a failed accept (typically out of descriptors).
+inline constexpr std::chrono::milliseconds kAcceptRetryDelay{100};
 
 // Threads that run the network and request handlers.
 inline constexpr int kDefaultServerThreads = 4;
 
+// Keys a rate limiter tracks at once.
+inline constexpr std::size_t kRateLimiterMaxKeys = 100'000;
+
+// Request bodies: nesting deeper than this is refused before any field is read.
+inline constexpr int kJsonDepthMax = 8;
+
 // Stored files.
 inline constexpr std::size_t kServerSecretBytes = 32;
 inline constexpr std::chrono::milliseconds kDatabaseBusyTimeout{5000};
+// Write-ahead log length (4 KiB pages) at which it is copied back into the database.
+inline constexpr int kWalCheckpointPages = 1000;
 
 }  // namespace vn::server::limits

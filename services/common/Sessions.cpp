@@ -34,8 +34,8 @@ std::string remoteOf(const tcp::socket& socket) {
 class WebSocketSession final : public WebSocketPeer,
                                public std::enable_shared_from_this<WebSocketSession> {
  public:
-  WebSocketSession(tcp::socket&& socket, std::string remote)
-      : ws_(std::move(socket)), remote_(std::move(remote)) {}
+  WebSocketSession(tcp::socket&& socket, std::string remote, ConnectionSlot slot)
+      : slot_(std::move(slot)), ws_(std::move(socket)), remote_(std::move(remote)) {}
 
   void run(HttpRequest request, const WebSocketFactory& factory) {
     auto [path, query] = splitTarget(targetOf(request));
@@ -137,6 +137,8 @@ class WebSocketSession final : public WebSocketPeer,
     if (!open_ || closing_) return;
     if (queue_.size() >= limits::kWebSocketQueueMax) {
       serverLog().warn("websocket client {} fell behind; closing", remote_);
+      // Later sends are dropped; the queue still backs the write in flight until it fails.
+      open_ = false;
       beast::get_lowest_layer(ws_).close();
       return;
     }
@@ -196,6 +198,7 @@ class WebSocketSession final : public WebSocketPeer,
     if (handler_) handler_->onClose();
   }
 
+  ConnectionSlot slot_;
   websocket::stream<beast::tcp_stream> ws_;
   std::string remote_;
   HttpRequest upgrade_;
@@ -210,8 +213,11 @@ class WebSocketSession final : public WebSocketPeer,
 
 class HttpSession final : public std::enable_shared_from_this<HttpSession> {
  public:
-  HttpSession(tcp::socket&& socket, std::shared_ptr<const Router> router)
-      : remote_(remoteOf(socket)), stream_(std::move(socket)), router_(std::move(router)) {}
+  HttpSession(tcp::socket&& socket, std::shared_ptr<const Router> router, ConnectionSlot slot)
+      : slot_(std::move(slot)),
+        remote_(remoteOf(socket)),
+        stream_(std::move(socket)),
+        router_(std::move(router)) {}
 
   void run() {
     net::dispatch(stream_.get_executor(),
@@ -242,7 +248,7 @@ class HttpSession final : public std::enable_shared_from_this<HttpSession> {
       auto [path, query] = splitTarget(targetOf(parser_->get()));
       if (const WebSocketFactory* factory = router_->findWebSocket(path)) {
         stream_.expires_never();  // the WebSocket sets its own timeouts
-        std::make_shared<WebSocketSession>(stream_.release_socket(), remote_)
+        std::make_shared<WebSocketSession>(stream_.release_socket(), remote_, std::move(slot_))
             ->run(parser_->release(), *factory);
         return;
       }
@@ -313,6 +319,7 @@ class HttpSession final : public std::enable_shared_from_this<HttpSession> {
     stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
   }
 
+  ConnectionSlot slot_;
   std::string remote_;
   beast::tcp_stream stream_;
   beast::flat_buffer buffer_;
@@ -324,8 +331,9 @@ class HttpSession final : public std::enable_shared_from_this<HttpSession> {
 
 }  // namespace
 
-void startHttpSession(tcp::socket socket, std::shared_ptr<const Router> router) {
-  std::make_shared<HttpSession>(std::move(socket), std::move(router))->run();
+void startHttpSession(tcp::socket socket, std::shared_ptr<const Router> router,
+                      ConnectionSlot slot) {
+  std::make_shared<HttpSession>(std::move(socket), std::move(router), std::move(slot))->run();
 }
 
 }  // namespace vn::server

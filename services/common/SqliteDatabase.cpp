@@ -1,30 +1,50 @@
 #include "services/common/SqliteDatabase.h"
 
+#include <sqlite3.h>
+
 #include <string>
 
 #include "services/common/Limits.h"
 
 namespace vn::server {
 
-SqliteDatabase::Lease::Lease(SqliteDatabase& owner, std::unique_ptr<SQLite::Database> db)
-    : owner_(&owner), db_(std::move(db)) {}
+SqliteDatabase::Lease::Lease(SqliteDatabase& owner, std::unique_ptr<SqliteConnection> connection)
+    : owner_(&owner), connection_(std::move(connection)) {}
 
 SqliteDatabase::Lease::~Lease() {
-  if (db_) owner_->release(std::move(db_));
+  if (connection_) owner_->release(std::move(connection_));
+}
+
+CachedStatement SqliteDatabase::Lease::statement(const char* sql) {
+  auto& slot = connection_->statements[sql];
+  if (!slot) slot = std::make_unique<SQLite::Statement>(*connection_->db, sql);
+  return CachedStatement(*slot);
 }
 
 namespace {
 
 std::unique_ptr<SQLite::Database> openConnection(const std::filesystem::path& file,
                                                  Durability durability) {
+  // A pooled connection is used by one thread at a time, so SQLite's own per-connection
+  // mutex is not needed.
   auto db = std::make_unique<SQLite::Database>(
-      file.string(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE | SQLite::OPEN_FULLMUTEX);
+      file.string(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE | SQLite::OPEN_NOMUTEX);
   db->setBusyTimeout(static_cast<int>(limits::kDatabaseBusyTimeout.count()));
   db->exec("PRAGMA journal_mode=WAL");
   db->exec(durability == Durability::Full ? "PRAGMA synchronous=FULL"
                                           : "PRAGMA synchronous=NORMAL");
   db->exec("PRAGMA foreign_keys=ON");
   return db;
+}
+
+int onWalCommit(void* context, sqlite3*, const char*, int pages) {
+  static_cast<SqliteDatabase*>(context)->walGrew(pages);
+  return SQLITE_OK;
+}
+
+void attachToPool(SQLite::Database& db, SqliteDatabase& pool) {
+  db.exec("PRAGMA wal_autocheckpoint=0");
+  sqlite3_wal_hook(db.getHandle(), &onWalCommit, &pool);
 }
 
 int readVersion(SQLite::Database& db) { return db.execAndGet("PRAGMA user_version").getInt(); }
@@ -35,6 +55,9 @@ Result<std::unique_ptr<SqliteDatabase>> SqliteDatabase::open(const std::filesyst
                                                              std::span<const Migration> migrations,
                                                              int connections,
                                                              Durability durability) {
+  // Memory statistics take a process-wide lock on every allocation; nothing reads them.
+  // This only takes effect before SQLite's first use in the process, and is ignored after.
+  sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
   std::unique_ptr<SqliteDatabase> pool(new SqliteDatabase());
   try {
     auto first = openConnection(file, durability);
@@ -52,26 +75,67 @@ Result<std::unique_ptr<SqliteDatabase>> SqliteDatabase::open(const std::filesyst
       first->exec("PRAGMA user_version=" + std::to_string(m.version));
       tx.commit();
     }
-    pool->idle_.push_back(std::move(first));
-    for (int i = 1; i < connections; ++i) pool->idle_.push_back(openConnection(file, durability));
+    attachToPool(*first, *pool);
+    pool->idle_.push_back(
+        std::make_unique<SqliteConnection>(SqliteConnection{std::move(first), {}}));
+    for (int i = 1; i < connections; ++i) {
+      auto db = openConnection(file, durability);
+      attachToPool(*db, *pool);
+      pool->idle_.push_back(
+          std::make_unique<SqliteConnection>(SqliteConnection{std::move(db), {}}));
+    }
+    pool->checkpointConnection_ = openConnection(file, durability);
+    pool->checkpointer_ = std::thread([p = pool.get()] { p->runCheckpoints(); });
   } catch (const std::exception& e) {
     return Error{"cannot open database " + file.string() + ": " + e.what()};
   }
   return pool;
 }
 
+SqliteDatabase::~SqliteDatabase() {
+  {
+    std::lock_guard lock(checkpointMutex_);
+    stopping_ = true;
+  }
+  checkpointWanted_.notify_one();
+  if (checkpointer_.joinable()) checkpointer_.join();
+}
+
+void SqliteDatabase::walGrew(int pages) {
+  if (pages < limits::kWalCheckpointPages) return;
+  {
+    std::lock_guard lock(checkpointMutex_);
+    checkpointRequested_ = true;
+  }
+  checkpointWanted_.notify_one();
+}
+
+void SqliteDatabase::runCheckpoints() {
+  std::unique_lock lock(checkpointMutex_);
+  for (;;) {
+    checkpointWanted_.wait(lock, [this] { return checkpointRequested_ || stopping_; });
+    if (stopping_) return;
+    checkpointRequested_ = false;
+    lock.unlock();
+    // PASSIVE: copies what no reader still needs and never blocks readers or writers.
+    sqlite3_wal_checkpoint_v2(checkpointConnection_->getHandle(), nullptr,
+                              SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    lock.lock();
+  }
+}
+
 SqliteDatabase::Lease SqliteDatabase::acquire() {
   std::unique_lock lock(mutex_);
   available_.wait(lock, [this] { return !idle_.empty(); });
-  auto db = std::move(idle_.back());
+  auto connection = std::move(idle_.back());
   idle_.pop_back();
-  return Lease(*this, std::move(db));
+  return Lease(*this, std::move(connection));
 }
 
-void SqliteDatabase::release(std::unique_ptr<SQLite::Database> db) {
+void SqliteDatabase::release(std::unique_ptr<SqliteConnection> connection) {
   {
     std::lock_guard lock(mutex_);
-    idle_.push_back(std::move(db));
+    idle_.push_back(std::move(connection));
   }
   available_.notify_one();
 }
@@ -82,6 +146,11 @@ int SqliteDatabase::schemaVersion() {
 }
 
 WriteTransaction::WriteTransaction(SQLite::Database& db) : db_(db) { db_.exec("BEGIN IMMEDIATE"); }
+
+WriteTransaction::WriteTransaction(SqliteDatabase::Lease& lease)
+    : writeLock_(lease.owner().writeMutex()), db_(lease.db()) {
+  db_.exec("BEGIN IMMEDIATE");
+}
 
 WriteTransaction::~WriteTransaction() {
   if (!done_) {

@@ -4,12 +4,15 @@
 
 #include <SQLiteCpp/SQLiteCpp.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <filesystem>
 #include <memory>
 #include <mutex>
 #include <span>
 #include <string_view>
+#include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include "services/common/Result.h"
@@ -27,22 +30,50 @@ struct Migration {
 // crash or kill of the process (the operating system still holds the write-ahead log).
 enum class Durability { Full, Normal };
 
+// A prepared statement kept by its connection and handed out again for the same SQL
+// text; reset and cleared when the handle ends, so that no statement holds a read
+// snapshot open between requests.
+class CachedStatement {
+ public:
+  explicit CachedStatement(SQLite::Statement& s) : s_(&s) {}
+  ~CachedStatement() {
+    s_->reset();
+    s_->clearBindings();
+  }
+  CachedStatement(const CachedStatement&) = delete;
+  CachedStatement& operator=(const CachedStatement&) = delete;
+  SQLite::Statement* operator->() { return s_; }
+  SQLite::Statement& operator*() { return *s_; }
+
+ private:
+  SQLite::Statement* s_;
+};
+
+struct SqliteConnection {
+  std::unique_ptr<SQLite::Database> db;
+  // Keyed by the address of the SQL text: callers pass string literals.
+  std::unordered_map<const char*, std::unique_ptr<SQLite::Statement>> statements;
+};
+
 class SqliteDatabase {
  public:
   class Lease {
    public:
-    Lease(SqliteDatabase& owner, std::unique_ptr<SQLite::Database> db);
+    Lease(SqliteDatabase& owner, std::unique_ptr<SqliteConnection> connection);
     ~Lease();
     Lease(Lease&&) noexcept = default;
     Lease(const Lease&) = delete;
     Lease& operator=(const Lease&) = delete;
     Lease& operator=(Lease&&) = delete;
-    SQLite::Database& db() { return *db_; }
-    SQLite::Database* operator->() { return db_.get(); }
+    SQLite::Database& db() { return *connection_->db; }
+    SQLite::Database* operator->() { return connection_->db.get(); }
+    SqliteDatabase& owner() { return *owner_; }
+    // `sql` must be a string literal (or otherwise live as long as the database).
+    CachedStatement statement(const char* sql);
 
    private:
     SqliteDatabase* owner_;
-    std::unique_ptr<SQLite::Database> db_;
+    std::unique_ptr<SqliteConnection> connection_;
   };
 
   // Opens (creating if needed) and migrates. A database whose version is newer than the
@@ -57,19 +88,44 @@ class SqliteDatabase {
 
   int schemaVersion();
 
+  // Held by every writing transaction of this process, so that our own writers queue here
+  // instead of meeting SQLite's lock, whose busy handler backs off by sleeping.
+  std::mutex& writeMutex() { return writeMutex_; }
+
+  // Stops the checkpoint thread and closes every connection; no lease may be out.
+  ~SqliteDatabase();
+  SqliteDatabase(const SqliteDatabase&) = delete;
+  SqliteDatabase& operator=(const SqliteDatabase&) = delete;
+
+  // Called by SQLite after each commit with the write-ahead log's length in pages.
+  void walGrew(int pages);
+
  private:
   SqliteDatabase() = default;
-  void release(std::unique_ptr<SQLite::Database> db);
+  void runCheckpoints();
+  void release(std::unique_ptr<SqliteConnection> connection);
 
   std::mutex mutex_;
   std::condition_variable available_;
-  std::vector<std::unique_ptr<SQLite::Database>> idle_;
+  std::vector<std::unique_ptr<SqliteConnection>> idle_;
+  std::mutex writeMutex_;
+
+  // Copying the log back into the database runs on a thread of its own, so that no request
+  // waits for it (SQLite would otherwise do it inside the commit that crossed the mark).
+  std::unique_ptr<SQLite::Database> checkpointConnection_;
+  std::mutex checkpointMutex_;
+  std::condition_variable checkpointWanted_;
+  bool checkpointRequested_ = false;
+  bool stopping_ = false;
+  std::thread checkpointer_;
 };
 
 // BEGIN IMMEDIATE: a writing transaction takes the write lock up front, so that two
 // writers wait on the busy timeout instead of failing on a lock upgrade.
 class WriteTransaction {
  public:
+  explicit WriteTransaction(SqliteDatabase::Lease& lease);
+  // For a connection outside any pool (migrations): no in-process write lock.
   explicit WriteTransaction(SQLite::Database& db);
   ~WriteTransaction();
   WriteTransaction(const WriteTransaction&) = delete;
@@ -77,6 +133,7 @@ class WriteTransaction {
   void commit();
 
  private:
+  std::unique_lock<std::mutex> writeLock_;
   SQLite::Database& db_;
   bool done_ = false;
 };

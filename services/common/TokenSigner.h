@@ -19,6 +19,9 @@ struct TokenClaims {
   std::int64_t expiresAt = 0;  // seconds since the Unix epoch
 };
 
+// The purpose under which the backend signs the tokens that realtime and chat accept.
+inline constexpr std::string_view kRealtimeTokenPurpose = "realtime";
+
 class TokenSigner {
  public:
   // `purpose` separates token kinds: a token signed for one purpose never verifies for another.

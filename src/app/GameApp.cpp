@@ -11,16 +11,26 @@
 #include <memory>
 #include <string>
 
+#include "foundation/GameManagerJson.h"
+#include "foundation/StaticStrings.h"
+#include "foundation/GameManager.h"
+#include "platform/services/Endpoints.h"
+#include "platform/services/http/HttpBackendClient.h"
+#include "platform/services/http/SocialClient.h"
 #include "platform/automation/AutomationDriver.h"
 #include "platform/engine/Debug.h"
 #include "platform/engine/Random.h"
 #include "platform/engine/SceneManager.h"
 #include "platform/engine/Time.h"
 #include "platform/engine/World.h"
+#include "platform/ui/Audio.h"
+#include "platform/store/Device.h"
 #include "scenes/Scenes.h"
 #include "services/app/EmbeddedServer.h"
 #ifdef VN_HAS_WINDOW
+#include "platform/render/SoundOutput.h"
 #include "platform/render/Window.h"
+#include "platform/render/art/SpriteLibrary.h"
 #endif
 
 namespace vn {
@@ -92,6 +102,7 @@ std::optional<int> ParseOptions(int argc, char** argv, AppOptions& o) {
   app.add_option("--mode", o.mode, "Mode of a development table")
       ->check(CLI::IsMember({"Classic", "Master", "Quick"}));
   app.add_option("--config", o.config, "Deployment settings file (JSON)");
+  app.add_option("--set", o.settings, "Override of a deployment setting: KEY=VALUE");
   app.add_option("--width", o.width, "Window width")->check(CLI::Range(200, 4000));
   app.add_option("--height", o.height, "Window height")->check(CLI::Range(200, 4000));
   try {
@@ -112,7 +123,56 @@ int RunGame(const AppOptions& options) {
   std::error_code ec;
   std::filesystem::create_directories(profileDir, ec);
   Debug::SetLogFile(profileDir + "/vornelle.log");
+  if (auto error = StaticStrings::ConfigureFromFile(options.config, options.settings)) {
+    std::cerr << "vornelle: " << *error << "\n";
+    return 2;
+  }
   if (options.seed) Random::InitState(*options.seed);
+  Device::Open(profileDir, [](std::string_view line) { Debug::Log(line); });
+
+  VirtualClock virtualClock;
+  World world(options.virtualTime ? static_cast<Clock*>(&virtualClock) : nullptr);
+  Time::SetTimeScale(options.timeScale);
+
+  // The backend and the social network answer through this world's frames; their clients
+  // go before the world and the embedded server do.
+  GameManager::Instance().backendClient =
+      std::make_shared<HttpBackendClient>(Endpoints::backend(), world);
+  GameManager::Instance().socialClient = std::make_shared<SocialClient>(Endpoints::social(), world);
+  struct ServiceClientsScope {
+    ~ServiceClientsScope() {
+      GameManager::Instance().backendClient.reset();
+      GameManager::Instance().socialClient.reset();
+    }
+  } serviceClientsScope;
+
+#ifdef VN_HAS_WINDOW
+  // The sound device closes before the process's own teardown begins.
+  struct SoundScope {
+    ~SoundScope() { Audio::SetOutput(nullptr); }
+  } soundScope;
+  std::unique_ptr<Window> window;
+  if (!options.headless) {
+    std::string error;
+    Window::Options wo;
+    wo.width = options.width;
+    wo.height = options.height;
+    wo.software = options.software;
+    window = Window::Open(wo, &error);
+    if (!window) {
+      std::cerr << "vornelle: " << error << "\n";
+      return 1;
+    }
+    Audio::SetOutput(OpenSoundOutput());
+    // The sound switch stores 1 for off.
+    if (PlayerPrefs().GetInt(StaticStrings::SoundsKey) != 0) Audio::SetVolume(0);
+  }
+#else
+  if (!options.headless) {
+    std::cerr << "vornelle: this build has no window; run with --headless\n";
+    return 1;
+  }
+#endif
 
   // Without --server the game brings its own services, on this machine only.
   std::unique_ptr<server::EmbeddedServer> embedded;
@@ -130,33 +190,18 @@ int RunGame(const AppOptions& options) {
     (options.automation ? std::cerr : std::cout)
         << "embedded server listening 127.0.0.1:" << embedded->port() << std::endl;
   }
+  if (!Endpoints::SetServer(serverUrl)) {
+    std::cerr << "vornelle: --server takes ws://HOST:PORT, not " << serverUrl << "\n";
+    return 2;
+  }
+  // The wallet endpoints follow the server unless the deployment names its own.
+  if (StaticStrings::baseUrl.empty()) StaticStrings::baseUrl = Endpoints::wallet();
+  if (StaticStrings::baseUrlNew.empty()) StaticStrings::baseUrlNew = Endpoints::walletBetting();
   Debug::Log("Server: " + serverUrl);
 
-  VirtualClock virtualClock;
-  World world(options.virtualTime ? static_cast<Clock*>(&virtualClock) : nullptr);
-  Time::SetTimeScale(options.timeScale);
-
 #ifdef VN_HAS_WINDOW
-  std::unique_ptr<Window> window;
-  if (!options.headless) {
-    std::string error;
-    Window::Options wo;
-    wo.width = options.width;
-    wo.height = options.height;
-    wo.software = options.software;
-    window = Window::Open(wo, &error);
-    if (!window) {
-      std::cerr << "vornelle: " << error << "\n";
-      return 1;
-    }
-  }
-#else
-  if (!options.headless) {
-    std::cerr << "vornelle: this build has no window; run with --headless\n";
-    return 1;
-  }
+  if (window) scenes::SetGalleryPictures(window->sprites().Names());
 #endif
-
   scenes::devOptions().seats = options.seats;
   scenes::devOptions().mode = options.mode;
   scenes::RegisterAll();
@@ -196,6 +241,7 @@ int RunGame(const AppOptions& options) {
         ::poll(&none, 0, 16);
       }
     }
+    PlayerPrefs().Save();
     return 0;
   }
 
@@ -236,6 +282,13 @@ int RunGame(const AppOptions& options) {
     return {{"ok", false}, {"error", "no window in headless mode"}};
   });
 #endif
+
+  driver.AddCommand("prefs", [](const std::string&) -> nlohmann::json {
+    return {{"ok", true}, {"prefs", nlohmann::json::parse(PlayerPrefs().ToJson())}};
+  });
+  driver.AddCommand("gm", [](const std::string&) -> nlohmann::json {
+    return {{"ok", true}, {"gm", ToJson(GameManager::Instance())}};
+  });
 
   LineReader reader;
   // The first frame draws the starting scene before the first command is read.

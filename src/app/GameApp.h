@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace vn {
 
@@ -22,6 +23,7 @@ struct AppOptions {
   int seats = 4;
   std::string mode = "Classic";
   std::string config;  // deployment settings file
+  std::vector<std::string> settings;  // KEY=VALUE overrides of deployment settings
   int width = 540, height = 960;
 };
 

@@ -153,6 +153,15 @@ TEST(DiceReaction, ExactlyAPairMovesThroughItsPartnerMember) {
   EXPECT_EQ(r.pawn, pawnId(0, 2));
 }
 
+TEST(DiceReaction, ExactlyOneMovablePawnMovesByItself) {
+  BoardFixture f(GameMode::Classic);
+  f.withPawnAt(0, 2, 10).withPawnAt(0, 3, kFinishIndex);
+  TurnState turn;
+  const DiceReaction r = reactToDiceValue(f.board, turn, 0, 3);
+  EXPECT_EQ(r.choice, DiceChoice::Automatic);
+  EXPECT_EQ(r.pawn, pawnId(0, 2));
+}
+
 TEST(DiceReaction, NoMovablePawn) {
   BoardFixture f(GameMode::Classic);
   TurnState turn;

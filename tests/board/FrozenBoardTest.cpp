@@ -64,6 +64,74 @@ INSTANTIATE_TEST_SUITE_P(
                    },
                    false}));
 
+// Seat 0 never captured and its four pawns stand as two pairs before its home column.
+void wallOfSeatZero(BoardFixture& f) {
+  f.withPawnAt(0, 0, kLastTrackIndex).withPairAt(0, 2, 1, kLastTrackIndex);
+  f.withPawnAt(0, 3, kLastTrackIndex);
+  Pawn& a = f.board.pawn(pawnId(0, 0));
+  Pawn& b = f.board.pawn(pawnId(0, 3));
+  a.pawnInJoint = 3;
+  b.pawnInJoint = 0;
+  b.mainInJoint = true;
+}
+
+struct WallCase {
+  const char* name;
+  std::function<void(BoardFixture&)> setUp;
+  bool walledIn;
+};
+
+void PrintTo(const WallCase& c, std::ostream* os) { *os << c.name; }
+
+class WalledIn : public ::testing::TestWithParam<WallCase> {};
+
+TEST_P(WalledIn, NoSeatCanBringItsPawnsHome) {
+  const WallCase& c = GetParam();
+  BoardFixture f(GameMode::Master, 4);
+  c.setUp(f);
+  ASSERT_TRUE(f.board.isConsistent()) << c.name;
+  EXPECT_EQ(isBoardWalledIn(f.board), c.walledIn) << c.name;
+  EXPECT_FALSE(isBoardFrozen(f.board)) << c.name << ": pawns behind the wall still move";
+}
+
+// The wall stands on seat 0's index 50; seat 1 reaches that cell at 37, seat 2 at 24, seat 3
+// at 11.
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WalledIn,
+    ::testing::Values(WallCase{"everyone has a pawn behind the wall", wallOfSeatZero, true},
+                      WallCase{"a seat with every pawn past the wall can still finish",
+                               [](BoardFixture& f) {
+                                 wallOfSeatZero(f);
+                                 f.withHomeOpen(2);
+                                 for (int i = 0; i < 4; ++i) f.withPawnAt(2, i, 30 + 2 * i);
+                               },
+                               false},
+                      WallCase{"pawns past the wall, others behind it",
+                               [](BoardFixture& f) {
+                                 wallOfSeatZero(f);
+                                 f.withHomeOpen(2);
+                                 for (int i = 0; i < 3; ++i) f.withPawnAt(2, i, 30 + 2 * i);
+                                 f.withPawnAt(1, 0, 40).withPawnAt(3, 0, 12);
+                               },
+                               true},
+                      WallCase{"a wall owner that has captured moves on",
+                               [](BoardFixture& f) {
+                                 wallOfSeatZero(f);
+                                 f.withHomeOpen(0);
+                               },
+                               false},
+                      WallCase{"a single pair can be taken by another pair",
+                               [](BoardFixture& f) { f.withPairAt(0, 1, 0, kLastTrackIndex); },
+                               false}));
+
+TEST(WalledIn, NeverOutsideMaster) {
+  for (GameMode mode : {GameMode::Classic, GameMode::Quick}) {
+    BoardFixture f(mode, 4);
+    for (int i = 0; i < 4; ++i) f.withPawnAt(0, i, kLastTrackIndex);
+    EXPECT_FALSE(isBoardWalledIn(f.board));
+  }
+}
+
 TEST(FrozenBoard, FinishedSeatsDoNotCount) {
   BoardFixture f(GameMode::Quick, 2);
   allBeforeHome(f);

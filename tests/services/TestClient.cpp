@@ -26,9 +26,11 @@ struct Connection::Impl {
   beast::tcp_stream stream{io};
   beast::flat_buffer buffer;
   bool connected = false;
+  std::string host;
 };
 
 Connection::Connection(std::uint16_t port) : impl_(new Impl) {
+  impl_->host = "127.0.0.1:" + std::to_string(port);
   beast::error_code ec;
   impl_->stream.expires_after(kIoDeadline);
   impl_->stream.async_connect(tcp::endpoint(net::ip::make_address("127.0.0.1"), port),
@@ -43,7 +45,7 @@ std::optional<Reply> Connection::send(http::verb method, const std::string& targ
                                       const std::string& body, const std::string& sessionTicket) {
   if (!impl_->connected) return std::nullopt;
   http::request<http::string_body> req{method, target, 11};
-  req.set(http::field::host, "127.0.0.1");
+  req.set(http::field::host, impl_->host);
   req.keep_alive(true);
   if (!body.empty()) req.set(http::field::content_type, "application/json");
   if (!sessionTicket.empty()) req.set("X-Session-Ticket", sessionTicket);

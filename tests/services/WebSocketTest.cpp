@@ -5,6 +5,7 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/websocket.hpp>
+#include <functional>
 #include <thread>
 
 #include "TestClient.h"
@@ -18,13 +19,20 @@ namespace beast = boost::beast;
 namespace net = boost::asio;
 namespace websocket = beast::websocket;
 
-// Answers every message with "echo:" + message.
+// Answers a message with "echo:" + message, and "flood" with a burst of 2000 messages.
 class EchoHandler final : public WebSocketHandler {
  public:
   void onOpen(std::weak_ptr<WebSocketPeer> peer) override { peer_ = std::move(peer); }
   void onMessage(std::string_view text) override {
-    if (auto p = peer_.lock())
-      p->send(std::make_shared<const std::string>("echo:" + std::string(text)));
+    auto p = peer_.lock();
+    if (!p) return;
+    if (text == "flood") {
+      // Far more than a peer may have waiting: the connection must be closed, not buffered.
+      auto chunk = std::make_shared<const std::string>(8192, 'f');
+      for (int i = 0; i < 2000; ++i) p->send(chunk);
+      return;
+    }
+    p->send(std::make_shared<const std::string>("echo:" + std::string(text)));
   }
   void onClose() override {}
 
@@ -91,6 +99,40 @@ TEST_F(WebSocketTest, RefusedAndUnknownPathsDoNotUpgrade) {
     auto [ec, text] = exchange(target, "hello");
     EXPECT_TRUE(ec) << target;
   }
+}
+
+TEST_F(WebSocketTest, PeerThatFallsBehindIsClosed) {
+  net::io_context clientIo;
+  websocket::stream<beast::tcp_stream> ws(clientIo);
+  beast::flat_buffer buffer;
+  const std::string flood = "flood";
+  int received = 0;
+  beast::error_code ended;
+  std::function<void()> readMore = [&] {
+    ws.async_read(buffer, [&](beast::error_code ec, std::size_t) {
+      if (ec) {
+        ended = ec;
+        return;
+      }
+      ++received;
+      buffer.consume(buffer.size());
+      readMore();
+    });
+  };
+  beast::get_lowest_layer(ws).expires_after(test::kIoDeadline);
+  beast::get_lowest_layer(ws).async_connect(
+      {net::ip::make_address("127.0.0.1"), port}, [&](beast::error_code ec) {
+        if (ec) return;
+        ws.async_handshake("127.0.0.1", "/echo?token=good", [&](beast::error_code ec) {
+          if (ec) return;
+          ws.async_write(net::buffer(flood), [&](beast::error_code, std::size_t) {});
+          readMore();
+        });
+      });
+  clientIo.run();
+  EXPECT_TRUE(ended);
+  EXPECT_NE(ended, beast::error::timeout) << "the server closed nothing; received " << received;
+  EXPECT_LT(received, 2000) << ended.message();
 }
 
 TEST_F(WebSocketTest, MessageOverTheLimitClosesTheConnection) {

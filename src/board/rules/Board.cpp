@@ -4,24 +4,6 @@
 
 namespace vn::rules {
 
-bool PawnList::contains(PawnId p) const {
-  for (int i = 0; i < count_; ++i) {
-    if (items_[i] == p) return true;
-  }
-  return false;
-}
-
-int PawnList::countOfSeat(int seat) const {
-  int n = 0;
-  for (int i = 0; i < count_; ++i) n += items_[i].seat == seat ? 1 : 0;
-  return n;
-}
-
-void PawnList::push_back(PawnId p) {
-  assert(count_ < kCapacity && "a cell holds at most every pawn of the board");
-  items_[count_++] = p;
-}
-
 void PawnList::push_front(PawnId p) {
   assert(count_ < kCapacity && "a cell holds at most every pawn of the board");
   for (int i = count_; i > 0; --i) items_[i] = items_[i - 1];
@@ -90,6 +72,7 @@ bool Board::isConsistent() const {
       // A pair member on the finishing cell waits for its main; it is counted when they part.
       if (pw.currentPosition == kFinishIndex && !pw.travelling && !pw.inPair()) ++atFinish;
       if (pw.inPair()) {
+        if (!pairsAllowed(mode_)) return false;
         if (pw.pawnInJoint < 0 || pw.pawnInJoint >= kPawnsPerSeat || pw.pawnInJoint == i) {
           return false;
         }

@@ -2,6 +2,7 @@
 // The board as the rules see it: cells as ordered pawn lists with a protected flag, pawns
 // with a path index and pair links, seats with their home lock and finished pawns.
 #include <array>
+#include <cassert>
 #include <cstdint>
 #include <span>
 
@@ -15,9 +16,11 @@ inline constexpr int kMinSeats = 2;
 inline constexpr int kBasePosition = -1;
 inline constexpr int kNoPartner = -1;
 
+// Left uninitialised by default so that pawn lists cost nothing to create; `PawnId{}` is
+// seat 0, pawn 0.
 struct PawnId {
-  std::int8_t seat = 0;
-  std::int8_t pawn = 0;
+  std::int8_t seat;
+  std::int8_t pawn;
   friend bool operator==(const PawnId&, const PawnId&) = default;
 };
 
@@ -36,17 +39,29 @@ class PawnList {
   const PawnId* begin() const { return items_.data(); }
   const PawnId* end() const { return items_.data() + count_; }
   std::span<const PawnId> view() const { return {items_.data(), static_cast<size_t>(count_)}; }
-  bool contains(PawnId p) const;
-  int countOfSeat(int seat) const;
+  bool contains(PawnId p) const {
+    for (int i = 0; i < count_; ++i) {
+      if (items_[i] == p) return true;
+    }
+    return false;
+  }
+  int countOfSeat(int seat) const {
+    int n = 0;
+    for (int i = 0; i < count_; ++i) n += items_[i].seat == seat ? 1 : 0;
+    return n;
+  }
 
-  void push_back(PawnId p);
+  void push_back(PawnId p) {
+    assert(count_ < kCapacity && "a cell holds at most every pawn of the board");
+    items_[count_++] = p;
+  }
   void push_front(PawnId p);
   // Removes the first occurrence; nothing happens when the pawn is not listed.
   void remove(PawnId p);
   void clear() { count_ = 0; }
 
  private:
-  std::array<PawnId, kCapacity> items_{};
+  std::array<PawnId, kCapacity> items_;  // only the first count_ entries are read
   std::uint8_t count_ = 0;
 };
 

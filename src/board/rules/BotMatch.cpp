@@ -6,8 +6,9 @@ namespace vn::rules {
 namespace {
 
 int nextPlayingSeat(const Board& board, int current) {
-  for (int k = 1; k <= board.seatCount(); ++k) {
-    const int s = (current + k) % board.seatCount();
+  int s = current;
+  for (int k = 0; k < board.seatCount(); ++k) {
+    s = s + 1 == board.seatCount() ? 0 : s + 1;
     if (board.seat(s).state == SeatState::Playing) return s;
   }
   return current;
@@ -76,9 +77,10 @@ MatchOutcome playBotMatch(const MatchSetup& setup, MatchObserver* observer) {
     if (turnPasses) {
       current = nextPlayingSeat(board, current);
       startTurn(turn);
-      if (isBoardFrozen(board)) {
+      const bool frozen = isBoardFrozen(board);
+      if (frozen || isBoardWalledIn(board)) {
         placeTheRest(board, out);
-        out.end = MatchEnd::Frozen;
+        out.end = frozen ? MatchEnd::Frozen : MatchEnd::WalledIn;
         return out;
       }
     }

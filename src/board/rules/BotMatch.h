@@ -40,7 +40,9 @@ class MatchObserver {
   virtual void onRoll(const RollRecord& roll, const Board& board) = 0;
 };
 
-enum class MatchEnd : std::uint8_t { OneSeatLeft, Frozen, Stalled };
+// Frozen: no pawn can move. WalledIn: walls before locked home columns leave nobody a way
+// home. Stalled: the script's rolls repeat in a loop that no move breaks, or the roll bound.
+enum class MatchEnd : std::uint8_t { OneSeatLeft, Frozen, WalledIn, Stalled };
 
 struct MatchOutcome {
   std::array<std::int8_t, kMaxSeats> places{};  // seats in finishing order

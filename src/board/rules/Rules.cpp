@@ -6,7 +6,9 @@
 namespace vn::rules {
 namespace {
 
-bool validValue(int value) { return value >= kMinDiceValue && value <= kMaxDiceValue; }
+[[maybe_unused]] bool validValue(int value) {
+  return value >= kMinDiceValue && value <= kMaxDiceValue;
+}
 
 void linkPair(Board& board, PawnId main, PawnId partner) {
   Pawn& m = board.pawn(main);
@@ -55,12 +57,12 @@ void checkConsistent([[maybe_unused]] const Board& board) {
 
 }  // namespace
 
-bool canMove(const Board& board, PawnId p, int value) {
-  assert(board.validPawn(p) && validValue(value) && "a seat's own pawn and a dice value");
-  const Pawn& pw = board.pawn(p);
-  assert(!pw.travelling && "legality is asked of resting pawns");
-  if (!pw.isOnBoard()) return value == kLeaveBaseValue;
+namespace {
 
+// Master: pairs move by half the value and pairs block.
+bool canMoveWithPairs(const Board& board, PawnId p, int value) {
+  const Pawn& pw = board.pawn(p);
+  if (!pw.isOnBoard()) return value == kLeaveBaseValue;
   int steps = value;
   if (pw.inPair()) {
     if (steps % 2 != 0) return false;
@@ -68,7 +70,6 @@ bool canMove(const Board& board, PawnId p, int value) {
   }
   const int from = pw.currentPosition;
   const int destination = from + steps;
-
   if (destination < kPathLength) {
     const PawnList& there = board.cell(board.pathCellOf(p.seat, destination)).pawns;
     if (there.size() == 2 && board.pawn(there[0]).inPair()) {
@@ -82,11 +83,25 @@ bool canMove(const Board& board, PawnId p, int value) {
   }
   if (from == kFinishIndex) return false;
   if (destination > kFinishIndex) return false;  // a pawn finishes only on the exact value
-  if (destination > kLastTrackIndex && needToKillOpponentToEnterHome(board.mode()) &&
-      !board.seat(p.seat).canEnterHome) {
-    return false;
-  }
-  return true;
+  return destination <= kLastTrackIndex || board.seat(p.seat).canEnterHome;
+}
+
+}  // namespace
+
+bool canMove(const Board& board, PawnId p, int value) {
+  assert(board.validPawn(p) && validValue(value) && "a seat's own pawn and a dice value");
+  assert(!board.pawn(p).travelling && "legality is asked of resting pawns");
+  if (pairsAllowed(board.mode())) return canMoveWithPairs(board, p, value);
+  // Without pairs nothing blocks: only base, overshoot and the home lock matter. Written
+  // without branches, as the answer is different for nearly every pawn and value.
+  const int from = board.pawn(p).currentPosition;
+  const int destination = from + value;
+  const bool inBase = from == kBasePosition;
+  const bool homeShut =
+      needToKillOpponentToEnterHome(board.mode()) & !board.seat(p.seat).canEnterHome;
+  const bool onBoardMove =
+      (destination <= kFinishIndex) & !(homeShut & (destination > kLastTrackIndex));
+  return (inBase & (value == kLeaveBaseValue)) | (!inBase & onBoardMove);
 }
 
 int moveScore(const Board& board, PawnId p, int value) {
@@ -284,10 +299,14 @@ DiceReaction reactToDiceValue(const Board& board, TurnState& turn, int seat, int
     turn.sixStepsCount = 0;
     turn.nextShotPossible = false;
   }
+  // Collected in registers first: the list's count would otherwise go through memory.
+  std::array<PawnId, kPawnsPerSeat> movable{};
+  int found = 0;
   for (int i = 0; i < kPawnsPerSeat; ++i) {
-    const PawnId p = pawnId(seat, i);
-    if (canMove(board, p, value)) r.movable.push_back(p);
+    movable[found] = pawnId(seat, i);
+    found += canMove(board, movable[found], value) ? 1 : 0;
   }
+  for (int i = 0; i < found; ++i) r.movable.push_back(movable[i]);
   const int count = r.movable.size();
   if (count == 2 && board.pawn(r.movable[1]).inPair()) {
     const PawnId last = r.movable[1];
@@ -319,14 +338,66 @@ PawnId chooseBotPawn(const Board& board, std::span<const PawnId> movable, int va
 }
 
 bool isBoardFrozen(const Board& board) {
+  // Without pairs or a home lock a playing seat always has a move: its unfinished pawns
+  // step by one, or leave base on a six.
+  if (!pairsAllowed(board.mode()) && !needToKillOpponentToEnterHome(board.mode())) return false;
   if (board.playingSeatCount() == 0) return false;
   for (int s = 0; s < board.seatCount(); ++s) {
     if (board.seat(s).state != SeatState::Playing) continue;
     for (int i = 0; i < kPawnsPerSeat; ++i) {
+      const PawnId p = pawnId(s, i);
+      if (!board.pawn(p).isOnBoard()) return false;  // it leaves on a six
       for (int v = kMinDiceValue; v <= kMaxDiceValue; ++v) {
-        if (canMove(board, pawnId(s, i), v)) return false;
+        if (canMove(board, p, v)) return false;
       }
     }
+  }
+  return true;
+}
+
+namespace {
+
+// The path index at which seat `s` visits track cell `cell`, or -1.
+int pathIndexOfTrackCell(const Board& board, int s, CellId cell) {
+  const int index =
+      (cell - board.seat(s).boardPosition * kTrackOffsetPerPosition + 2 * kTrackCellCount) %
+      kTrackCellCount;
+  return index <= kLastTrackIndex ? index : -1;
+}
+
+bool isWallOwner(const Board& board, int s) {
+  const Seat& seat = board.seat(s);
+  if (seat.state != SeatState::Playing || seat.canEnterHome) return false;
+  for (const Pawn& p : seat.pawns) {
+    if (p.currentPosition != kLastTrackIndex || !p.inPair()) return false;
+  }
+  const CellId cell = board.pathCellOf(s, kLastTrackIndex);
+  return board.isBlockade(cell) && board.cell(cell).pawns.size() > 2;
+}
+
+}  // namespace
+
+bool isBoardWalledIn(const Board& board) {
+  if (!pairsAllowed(board.mode())) return false;
+  std::array<CellId, kMaxSeats> walls{};
+  int wallCount = 0;
+  std::array<bool, kMaxSeats> owner{};
+  for (int s = 0; s < board.seatCount(); ++s) {
+    owner[s] = isWallOwner(board, s);
+    if (owner[s]) walls[wallCount++] = board.pathCellOf(s, kLastTrackIndex);
+  }
+  if (wallCount == 0) return false;
+  for (int t = 0; t < board.seatCount(); ++t) {
+    if (board.seat(t).state != SeatState::Playing || owner[t]) continue;
+    int free = 0;
+    for (const Pawn& p : board.seat(t).pawns) {
+      bool behind = false;
+      for (int w = 0; w < wallCount; ++w) {
+        behind |= p.currentPosition < pathIndexOfTrackCell(board, t, walls[w]);
+      }
+      free += behind ? 0 : 1;
+    }
+    if (free >= pawnsNeededToFinish(board.mode())) return false;
   }
   return true;
 }

@@ -74,6 +74,13 @@ struct LandingResult {
 // pairs, protected cells, finishing and the carry-on follow. A pair that lands on a
 // protected cell parts, and exactly one of its two landings carries the turn on: the one
 // that comes last.
+//
+// A pawn controller starts a move with `startMove`, animates each traveller's hops, and
+// calls `arrive` when that traveller's last hop ends; it then sends `captured` home, swaps
+// the pair pictures, lays out the cell when `layOutCell`, plays the home sound for
+// `finished`, sets the extra roll, and on the device that plays the turn reports
+// `seatFinished` or, with `carriesTurnOn`, rolls again or hands the turn back. Finished
+// pawns are counted on every device, so that every board agrees.
 LandingResult arrive(Board& board, PawnId pawn);
 
 // A whole move on a resting board: start, then every traveller's arrival in plan order.
@@ -130,6 +137,12 @@ PawnId chooseBotPawn(const Board& board, std::span<const PawnId> movable, int va
 
 // No pawn of any playing seat can move with any value: nothing can change any more.
 bool isBoardFrozen(const Board& board);
+
+// Master only: a seat that has not captured and whose four pawns stand as two pairs on the
+// cell before its home column can never move them again, and nobody may land on or pass
+// that cell. Answers true when such walls leave no playing seat a way to bring home the
+// pawns it needs, though pawns behind the walls may still shuffle about.
+bool isBoardWalledIn(const Board& board);
 
 // The seats still playing when a match cannot go on, in the order they are placed: more
 // finished pawns first, then more progress along the path, then seat order.

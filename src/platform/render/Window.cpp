@@ -26,6 +26,7 @@ namespace {
 
 constexpr Color kLetterbox = Color::FromRgb(12, 14, 24);
 constexpr size_t kMaxCachedTexts = 600;
+constexpr size_t kMaxScaledImages = 800;
 constexpr int kRoundedSize = 64;
 constexpr int kRoundedRadius = 24;
 constexpr float kTapSlop = 12;  // canvas units a press may move and still be a tap
@@ -86,6 +87,8 @@ Window::~Window() {
   }
   for (auto& [k, t] : textures_)
     if (t) SDL_DestroyTexture(t);
+  for (auto& [k, c] : scaled_)
+    if (c.texture) SDL_DestroyTexture(c.texture);
   if (rounded_) SDL_DestroyTexture(rounded_);
   for (auto& [k, f] : fonts_) TTF_CloseFont(f);
   if (renderer_) SDL_DestroyRenderer(renderer_);
@@ -156,6 +159,7 @@ void Window::HandleTap(Vec2 p) {
 }
 
 bool Window::PumpEvents() {
+  World::InputScope input;
   SDL_Event e;
   bool open = true;
   while (SDL_PollEvent(&e)) {
@@ -252,6 +256,9 @@ SDL_Texture* Window::SpriteTexture(const std::string& name, const art::SpriteIma
   }
   textures_[name] = tex;
   spriteInfo_[name] = img;
+  opaque_[name] = img && !img->rgba.empty() &&
+                  std::all_of(img->rgba.begin(), img->rgba.end(),
+                              [](uint32_t p) { return (p >> 24) == 0xFF; });
   *info = img;
   return tex;
 }
@@ -396,9 +403,95 @@ void Window::DrawImage(const Image& image) {
       indices.insert(indices.end(), {a, b, c, a, c, d});
     }
   }
-  if (!indices.empty())
-    SDL_RenderGeometry(renderer_, tex, verts.data(), static_cast<int>(verts.size()),
-                       indices.data(), static_cast<int>(indices.size()));
+  if (indices.empty()) return;
+  const bool fullFill = image.fillMethod == Image::FillMethod::None || fill >= 1;
+  const bool quarterTurn = (std::fabs(m.b) < 1e-4f && std::fabs(m.c) < 1e-4f) ||
+                           (std::fabs(m.a) < 1e-4f && std::fabs(m.d) < 1e-4f);
+  if (fullFill && quarterTurn && !tex) {
+    // A plain rectangle on the axes is one fill.
+    float x0 = verts[0].position.x, y0 = verts[0].position.y, x1 = x0, y1 = y0;
+    for (const auto& v : verts) {
+      x0 = std::min(x0, v.position.x), x1 = std::max(x1, v.position.x);
+      y0 = std::min(y0, v.position.y), y1 = std::max(y1, v.position.y);
+    }
+    SDL_SetRenderDrawColor(renderer_, col.r, col.g, col.b, col.a);
+    const SDL_FRect r{x0, y0, x1 - x0, y1 - y0};
+    SDL_RenderFillRectF(renderer_, &r);
+    return;
+  }
+  if (fullFill && quarterTurn) {
+    DrawCached(tex, verts, indices, col, info && opaque_[image.sprite]);
+    return;
+  }
+  SDL_RenderGeometry(renderer_, tex, verts.data(), static_cast<int>(verts.size()), indices.data(),
+                     static_cast<int>(indices.size()));
+}
+
+void Window::DrawCached(SDL_Texture* tex, std::vector<SDL_Vertex>& verts,
+                        const std::vector<int>& indices, SDL_Color col, bool opaque) {
+  // Scaling a picture is the costly part of drawing it, so each picture is scaled once for
+  // the size it is shown at and then copied pixel for pixel.
+  float fx0 = verts[0].position.x, fy0 = verts[0].position.y, fx1 = fx0, fy1 = fy0;
+  for (const auto& v : verts) {
+    fx0 = std::min(fx0, v.position.x), fx1 = std::max(fx1, v.position.x);
+    fy0 = std::min(fy0, v.position.y), fy1 = std::max(fy1, v.position.y);
+  }
+  const int x0 = static_cast<int>(std::floor(fx0)), y0 = static_cast<int>(std::floor(fy0));
+  const int w = static_cast<int>(std::ceil(fx1)) - x0, h = static_cast<int>(std::ceil(fy1)) - y0;
+  if (w <= 0 || h <= 0 || w > 4096 || h > 4096) return;
+  uint64_t hash = 1469598103934665603ull ^ reinterpret_cast<uintptr_t>(tex);
+  auto mix = [&hash](long v) { hash = (hash ^ static_cast<uint64_t>(v)) * 1099511628211ull; };
+  mix(w);
+  mix(h);
+  for (auto& v : verts) {
+    v.position.x -= static_cast<float>(x0);
+    v.position.y -= static_cast<float>(y0);
+    v.color = SDL_Color{255, 255, 255, 255};
+    mix(std::lround(v.position.x * 4)), mix(std::lround(v.position.y * 4));
+    mix(std::lround(v.tex_coord.x * 4096)), mix(std::lround(v.tex_coord.y * 4096));
+  }
+  CachedImage& entry = scaled_[hash];
+  if (!entry.texture) {
+    if (scaled_.size() > kMaxScaledImages) EvictScaled();
+    entry.texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
+    if (!entry.texture) {
+      scaled_.erase(hash);
+      return;
+    }
+    SDL_Rect clip;
+    const bool clipped = SDL_RenderIsClipEnabled(renderer_);
+    SDL_RenderGetClipRect(renderer_, &clip);
+    SDL_SetRenderTarget(renderer_, entry.texture);
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 0);
+    SDL_RenderClear(renderer_);
+    // Copied, not blended, so the picture's own transparency is kept as it is.
+    SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_NONE);
+    SDL_RenderGeometry(renderer_, tex, verts.data(), static_cast<int>(verts.size()), indices.data(),
+                       static_cast<int>(indices.size()));
+    SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+    SDL_SetRenderTarget(renderer_, nullptr);
+    if (clipped) SDL_RenderSetClipRect(renderer_, &clip);
+    SDL_SetTextureBlendMode(entry.texture, SDL_BLENDMODE_BLEND);
+  }
+  entry.lastUsed = frame_;
+  SDL_SetTextureColorMod(entry.texture, col.r, col.g, col.b);
+  SDL_SetTextureAlphaMod(entry.texture, col.a);
+  // An opaque picture is copied without blending, which is much cheaper.
+  SDL_SetTextureBlendMode(entry.texture,
+                          opaque && col.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+  const SDL_Rect dst{x0, y0, w, h};
+  SDL_RenderCopy(renderer_, entry.texture, nullptr, &dst);
+}
+
+void Window::EvictScaled() {
+  for (auto it = scaled_.begin(); it != scaled_.end();) {
+    if (it->second.lastUsed + 2 < frame_) {
+      if (it->second.texture) SDL_DestroyTexture(it->second.texture);
+      it = scaled_.erase(it);
+    } else {
+      ++it;
+    }
+  }
 }
 
 TTF_Font* Window::Font(int pixelSize, bool bold) {

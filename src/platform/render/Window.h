@@ -8,13 +8,14 @@
 #include <optional>
 #include <string>
 #include <tuple>
+#include <unordered_map>
+#include <vector>
+
+#include <SDL.h>
 
 #include "platform/engine/Handle.h"
 #include "platform/engine/Math.h"
 
-struct SDL_Window;
-struct SDL_Renderer;
-struct SDL_Texture;
 typedef struct _TTF_Font TTF_Font;
 
 namespace vn {
@@ -76,6 +77,9 @@ class Window {
   void DrawObject(const GameObject* object);
   void DrawImage(const Image& image);
   void DrawText(const Text& text);
+  void DrawCached(SDL_Texture* tex, std::vector<SDL_Vertex>& verts, const std::vector<int>& indices,
+                  SDL_Color col, bool opaque);
+  void EvictScaled();
   SDL_Texture* SpriteTexture(const std::string& name, const art::SpriteImage** info);
   SDL_Texture* RoundedTexture();
   TTF_Font* Font(int pixelSize, bool bold);
@@ -88,9 +92,15 @@ class Window {
   std::unique_ptr<art::SpriteLibrary> sprites_;
   std::map<std::string, SDL_Texture*, std::less<>> textures_;
   std::map<std::string, const art::SpriteImage*, std::less<>> spriteInfo_;
+  std::map<std::string, bool, std::less<>> opaque_;
   SDL_Texture* rounded_ = nullptr;
   std::map<std::pair<int, bool>, TTF_Font*> fonts_;
   std::map<TextKey, CachedText> texts_;
+  struct CachedImage {
+    SDL_Texture* texture = nullptr;
+    uint64_t lastUsed = 0;
+  };
+  std::unordered_map<uint64_t, CachedImage> scaled_;
   uint64_t frame_ = 0;
   float scale_ = 1, offsetX_ = 0, offsetY_ = 0;
   int pixelW_ = 0, pixelH_ = 0;

@@ -51,6 +51,12 @@ void Audio::NotePlayed(const std::string& sound) {
   if (p.size() > 4096) p.erase(p.begin(), p.begin() + 2048);
 }
 
+void Audio::PlayOneShot(const std::string& sound, float volume) {
+  if (sound.empty()) return;
+  NotePlayed(sound);
+  output().Play(sound, volume, false);
+}
+
 void AudioSource::Play() {
   if (clip.empty()) return;
   Stop();

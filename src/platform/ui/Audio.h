@@ -31,6 +31,8 @@ class Audio {
   static const std::vector<std::string>& played();
   static void ClearPlayed();
   static void NotePlayed(const std::string& sound);
+  // Plays a sound once, from no particular source.
+  static void PlayOneShot(const std::string& sound, float volume = 1);
 };
 
 class AudioSource : public Component {

@@ -1,0 +1,94 @@
+// Software-rendered frames of a full table at 540x960 (board, 16 pawns, 4 avatar panels with
+// names and timers, 4 dice), the time to the first drawn frame with every sprite drawn cold,
+// and the resident memory. Needs a display: run under xvfb-run.
+
+#include <benchmark/benchmark.h>
+
+#include "bench/support/ResidentMemory.h"
+
+#include <chrono>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "platform/engine/World.h"
+#include "platform/render/Window.h"
+#include "platform/ui/Build.h"
+
+namespace {
+
+using namespace vn;
+
+void BuildTable() {
+  static const char* kColors[] = {"yellow", "green", "red", "blue"};
+  static const Vec2 kPanels[] = {{-200, -400}, {-200, 400}, {200, 400}, {200, -400}};
+  GameObject* canvas = GameObject::Create("Canvas");
+  canvas->rect().SetCentered({0, 0}, World::kCanvasSize);
+  ui::Picture(canvas, "Background", {{0, 0}, World::kCanvasSize}, "table_background");
+  GameObject* board = ui::Picture(canvas, "Board", {{0, 0}, {528, 528}}, "board")->gameObject();
+  for (int seat = 0; seat < 4; ++seat) {
+    for (int p = 0; p < 4; ++p) {
+      const float x = -180 + 60.f * p + (seat % 2) * 20, y = -150 + 90.f * seat;
+      ui::Picture(board, "Pawn" + std::to_string(seat) + std::to_string(p), {{x, y}, {34, 46}},
+                  std::string("pawn_") + kColors[seat]);
+    }
+    GameObject* panel = ui::Node(canvas, "Panel" + std::to_string(seat), {kPanels[seat], {110, 130}});
+    ui::Picture(panel, "Avatar", {{0, 10}, {96, 96}}, "avatar" + std::to_string(seat));
+    auto* timer = ui::Picture(panel, "Timer", {{0, 10}, {96, 96}}, "timer_ring");
+    timer->fillMethod = Image::FillMethod::Radial360;
+    timer->SetFillAmount(0.6f);
+    ui::Picture(panel, "NamePlate", {{0, -50}, {110, 30}}, "avatar_panel");
+    ui::Label(panel, "Name", {{0, -50}, {110, 30}}, "Player " + std::to_string(seat + 1), 18);
+    ui::Picture(canvas, "Dice" + std::to_string(seat), {{kPanels[seat].x * 0.4f, kPanels[seat].y}, {52, 52}},
+                "dice" + std::to_string(seat + 1));
+  }
+}
+
+void BM_TableFrame(benchmark::State& state) {
+  VirtualClock clock;
+  World world(&clock);
+  std::string error;
+  Window::Options options;
+  options.software = true;
+  const auto start = std::chrono::steady_clock::now();
+  auto window = Window::Open(options, &error);
+  if (!window) {
+    state.SkipWithError(("no window: " + error).c_str());
+    return;
+  }
+  BuildTable();
+  world.Step(World::kVirtualFrameSeconds);
+  window->Render();
+  const double firstFrameMs =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  for (auto _ : state) {
+    world.Step(World::kVirtualFrameSeconds);
+    window->Render();
+  }
+  state.counters["first_frame_ms"] = firstFrameMs;
+  state.counters["rss_kb"] = static_cast<double>(vn::bench::ResidentKb());
+}
+BENCHMARK(BM_TableFrame)->Unit(benchmark::kMillisecond)->Iterations(300);
+
+// The fixed cost of a frame: clearing and showing an empty canvas.
+void BM_EmptyFrame(benchmark::State& state) {
+  VirtualClock clock;
+  World world(&clock);
+  std::string error;
+  Window::Options options;
+  options.software = true;
+  auto window = Window::Open(options, &error);
+  if (!window) {
+    state.SkipWithError(("no window: " + error).c_str());
+    return;
+  }
+  for (auto _ : state) {
+    world.Step(World::kVirtualFrameSeconds);
+    window->Render();
+  }
+}
+BENCHMARK(BM_EmptyFrame)->Unit(benchmark::kMillisecond)->Iterations(300);
+
+}  // namespace
+
+BENCHMARK_MAIN();

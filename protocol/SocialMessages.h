@@ -1,0 +1,106 @@
+// Messages of the social-network stand-in under /social/...: its accounts, a login that
+// hands out an access token, graph reads, app invitations and link shares. Graph reads are
+// GETs with the token as "Authorization: Bearer TOKEN" or an access_token query parameter;
+// everything else is a JSON POST. Errors are WireErrors.
+#pragma once
+
+#include <cstdint>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "protocol/WireError.h"
+
+namespace vn::protocol::social {
+
+inline constexpr std::string_view kAccounts = "/social/accounts";     // GET list, POST create
+inline constexpr std::string_view kLogin = "/social/login";           // POST
+inline constexpr std::string_view kMe = "/social/me";                 // GET ?fields=
+inline constexpr std::string_view kMyFriends = "/social/me/friends";  // GET: friends who play
+inline constexpr std::string_view kInvitableFriends = "/social/me/invitable_friends";  // GET
+inline constexpr std::string_view kAddFriend = "/social/me/friends/add";               // POST
+inline constexpr std::string_view kAppRequests = "/social/me/apprequests";             // POST
+inline constexpr std::string_view kShares = "/social/me/shares";                       // POST
+inline constexpr std::string_view kPicture = "/social/picture/";  // GET + user id
+
+inline constexpr std::string_view kPublicProfile = "public_profile";
+inline constexpr std::string_view kEmailPermission = "email";
+
+namespace errors {
+inline constexpr std::string_view kInvalidRequest = "invalid_request";
+inline constexpr std::string_view kInvalidToken = "invalid_token";
+inline constexpr std::string_view kPermissionMissing = "permission_missing";
+inline constexpr std::string_view kUserNotFound = "user_not_found";
+inline constexpr std::string_view kAlreadyFriends = "already_friends";
+}  // namespace errors
+
+struct SocialAccount {
+  std::string id;
+  std::string name;
+};
+
+struct AccountList {
+  std::vector<SocialAccount> data;
+};
+
+struct CreateAccountRequest {
+  std::string name;
+};
+
+struct LoginRequest {
+  std::string userId;
+  std::vector<std::string> permissions;  // of "public_profile", "email"
+};
+
+// What the game keeps as the current access token.
+struct AccessToken {
+  std::string accessToken;  // never logged
+  std::string userId;
+  std::vector<std::string> permissions;
+  std::int64_t expiresAt = 0;
+};
+
+struct AddFriendRequest {
+  std::string friendUserId;
+};
+
+struct AppRequest {
+  std::vector<std::string> to;
+  std::string message;
+};
+struct AppRequestResult {
+  std::string request;  // id of the recorded invitation
+  std::vector<std::string> to;
+};
+
+struct ShareRequest {
+  std::string link;
+  std::string quote;
+};
+struct ShareResult {
+  std::string postId;
+};
+
+void to_json(nlohmann::json& j, const SocialAccount& v);
+void from_json(const nlohmann::json& j, SocialAccount& v);
+void to_json(nlohmann::json& j, const AccountList& v);
+void from_json(const nlohmann::json& j, AccountList& v);
+void to_json(nlohmann::json& j, const CreateAccountRequest& v);
+void from_json(const nlohmann::json& j, CreateAccountRequest& v);
+void to_json(nlohmann::json& j, const LoginRequest& v);
+void from_json(const nlohmann::json& j, LoginRequest& v);
+void to_json(nlohmann::json& j, const AccessToken& v);
+void from_json(const nlohmann::json& j, AccessToken& v);
+void to_json(nlohmann::json& j, const AddFriendRequest& v);
+void from_json(const nlohmann::json& j, AddFriendRequest& v);
+void to_json(nlohmann::json& j, const AppRequest& v);
+void from_json(const nlohmann::json& j, AppRequest& v);
+void to_json(nlohmann::json& j, const AppRequestResult& v);
+void from_json(const nlohmann::json& j, AppRequestResult& v);
+void to_json(nlohmann::json& j, const ShareRequest& v);
+void from_json(const nlohmann::json& j, ShareRequest& v);
+void to_json(nlohmann::json& j, const ShareResult& v);
+void from_json(const nlohmann::json& j, ShareResult& v);
+
+}  // namespace vn::protocol::social

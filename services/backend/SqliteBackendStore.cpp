@@ -1,0 +1,340 @@
+#include "services/backend/SqliteBackendStore.h"
+
+#include "services/common/Secrets.h"
+
+namespace vn::server::backend {
+
+namespace {
+
+constexpr std::size_t kAccountIdBytes = 8;  // 16 hexadecimal characters
+
+std::string text(std::string_view v) { return std::string(v); }
+
+bool accountExists(SqliteDatabase::Lease& lease, std::string_view id) {
+  auto q = lease.statement("SELECT 1 FROM accounts WHERE id = ?");
+  q->bind(1, text(id));
+  return q->executeStep();
+}
+
+std::string newAccount(SqliteDatabase::Lease& lease, std::int64_t now) {
+  // 64 random bits: a clash is practically impossible, and the primary key would refuse one.
+  std::string id = randomHexId(kAccountIdBytes);
+  auto q = lease.statement("INSERT INTO accounts (id, created_at) VALUES (?, ?)");
+  q->bind(1, id);
+  q->bind(2, static_cast<std::int64_t>(now));
+  q->exec();
+  return id;
+}
+
+std::optional<std::string> lookup(SqliteDatabase::Lease& lease, const char* sql,
+                                  std::string_view key) {
+  auto q = lease.statement(sql);
+  q->bind(1, text(key));
+  if (!q->executeStep()) return std::nullopt;
+  return q->getColumn(0).getString();
+}
+
+}  // namespace
+
+std::optional<AccountLogin> SqliteBackendStore::loginWithCustomId(std::string_view customId,
+                                                                  bool create, std::int64_t now) {
+  auto lease = db_->acquire();
+  constexpr const char* kFind = "SELECT account_id FROM custom_ids WHERE custom_id = ?";
+  if (auto id = lookup(lease, kFind, customId)) return AccountLogin{*id, false};
+  if (!create) return std::nullopt;
+  WriteTransaction tx(lease);
+  // Another request may have made it between the read and the write lock.
+  if (auto id = lookup(lease, kFind, customId)) return AccountLogin{*id, false};
+  std::string id = newAccount(lease, now);
+  auto q = lease.statement("INSERT INTO custom_ids (custom_id, account_id) VALUES (?, ?)");
+  q->bind(1, text(customId));
+  q->bind(2, id);
+  q->exec();
+  tx.commit();
+  return AccountLogin{id, true};
+}
+
+std::optional<AccountLogin> SqliteBackendStore::loginWithSocial(std::string_view socialUserId,
+                                                                bool create, std::int64_t now) {
+  auto lease = db_->acquire();
+  constexpr const char* kFind = "SELECT account_id FROM social_links WHERE social_user_id = ?";
+  if (auto id = lookup(lease, kFind, socialUserId)) return AccountLogin{*id, false};
+  if (!create) return std::nullopt;
+  WriteTransaction tx(lease);
+  if (auto id = lookup(lease, kFind, socialUserId)) return AccountLogin{*id, false};
+  std::string id = newAccount(lease, now);
+  auto q = lease.statement("INSERT INTO social_links (social_user_id, account_id) VALUES (?, ?)");
+  q->bind(1, text(socialUserId));
+  q->bind(2, id);
+  q->exec();
+  tx.commit();
+  return AccountLogin{id, true};
+}
+
+std::optional<EmailCredentials> SqliteBackendStore::findEmailLogin(std::string_view email) {
+  auto lease = db_->acquire();
+  auto q = lease.statement("SELECT account_id, password_hash FROM email_logins WHERE email = ?");
+  q->bind(1, text(email));
+  if (!q->executeStep()) return std::nullopt;
+  return EmailCredentials{q->getColumn(0).getString(), q->getColumn(1).getString()};
+}
+
+std::optional<std::string> SqliteBackendStore::registerEmail(std::string_view email,
+                                                             std::string_view passwordHash,
+                                                             std::int64_t now) {
+  auto lease = db_->acquire();
+  WriteTransaction tx(lease);
+  if (lookup(lease, "SELECT account_id FROM email_logins WHERE email = ?", email))
+    return std::nullopt;
+  std::string id = newAccount(lease, now);
+  auto q = lease.statement(
+      "INSERT INTO email_logins (email, account_id, password_hash) VALUES (?, ?, ?)");
+  q->bind(1, text(email));
+  q->bind(2, id);
+  q->bind(3, text(passwordHash));
+  q->exec();
+  tx.commit();
+  return id;
+}
+
+void SqliteBackendStore::createSession(std::string_view ticketHash, std::string_view playFabId,
+                                       std::string_view titleId, std::int64_t expiresAt,
+                                       std::int64_t now) {
+  auto lease = db_->acquire();
+  WriteTransaction tx(lease);
+  // Expired tickets are swept as new ones are made, so the table does not grow forever.
+  auto sweep = lease.statement("DELETE FROM sessions WHERE expires_at <= ?");
+  sweep->bind(1, static_cast<std::int64_t>(now));
+  sweep->exec();
+  auto q = lease.statement(
+      "INSERT INTO sessions (ticket_hash, account_id, title_id, expires_at) VALUES (?, ?, ?, ?)");
+  q->bind(1, text(ticketHash));
+  q->bind(2, text(playFabId));
+  q->bind(3, text(titleId));
+  q->bind(4, static_cast<std::int64_t>(expiresAt));
+  q->exec();
+  tx.commit();
+}
+
+std::optional<Session> SqliteBackendStore::findSession(std::string_view ticketHash,
+                                                       std::int64_t now) {
+  auto lease = db_->acquire();
+  auto q = lease.statement(
+      "SELECT account_id, title_id, expires_at FROM sessions "
+      "WHERE ticket_hash = ? AND expires_at > ?");
+  q->bind(1, text(ticketHash));
+  q->bind(2, static_cast<std::int64_t>(now));
+  if (!q->executeStep()) return std::nullopt;
+  return Session{q->getColumn(0).getString(), q->getColumn(1).getString(),
+                 q->getColumn(2).getInt64()};
+}
+
+bool SqliteBackendStore::queueRecoveryMail(std::string_view email, std::string_view subject,
+                                           std::string_view body, std::int64_t now) {
+  auto lease = db_->acquire();
+  WriteTransaction tx(lease);
+  if (!lookup(lease, "SELECT account_id FROM email_logins WHERE email = ?", email)) return false;
+  auto q = lease.statement(
+      "INSERT INTO mail_outbox (recipient, subject, body, created_at) VALUES (?, ?, ?, ?)");
+  q->bind(1, text(email));
+  q->bind(2, text(subject));
+  q->bind(3, text(body));
+  q->bind(4, static_cast<std::int64_t>(now));
+  q->exec();
+  tx.commit();
+  return true;
+}
+
+int SqliteBackendStore::outboxCount(std::string_view recipient) {
+  auto lease = db_->acquire();
+  auto q = lease.statement("SELECT COUNT(*) FROM mail_outbox WHERE recipient = ?");
+  q->bind(1, text(recipient));
+  q->executeStep();
+  return q->getColumn(0).getInt();
+}
+
+LinkOutcome SqliteBackendStore::linkSocial(std::string_view playFabId,
+                                           std::string_view socialUserId, bool force) {
+  auto lease = db_->acquire();
+  WriteTransaction tx(lease);
+  if (!accountExists(lease, playFabId)) return LinkOutcome::NoAccount;
+  auto holder =
+      lookup(lease, "SELECT account_id FROM social_links WHERE social_user_id = ?", socialUserId);
+  if (holder && *holder == playFabId) return LinkOutcome::Linked;
+  if (holder && !force) return LinkOutcome::InUseElsewhere;
+  auto drop =
+      lease.statement("DELETE FROM social_links WHERE social_user_id = ? OR account_id = ?");
+  drop->bind(1, text(socialUserId));
+  drop->bind(2, text(playFabId));
+  drop->exec();
+  auto q = lease.statement("INSERT INTO social_links (social_user_id, account_id) VALUES (?, ?)");
+  q->bind(1, text(socialUserId));
+  q->bind(2, text(playFabId));
+  q->exec();
+  tx.commit();
+  return LinkOutcome::Linked;
+}
+
+std::optional<std::string> SqliteBackendStore::socialUserIdOf(std::string_view playFabId) {
+  auto lease = db_->acquire();
+  return lookup(lease, "SELECT social_user_id FROM social_links WHERE account_id = ?", playFabId);
+}
+
+NameOutcome SqliteBackendStore::setDisplayName(std::string_view titleId, std::string_view playFabId,
+                                               std::string_view name) {
+  auto lease = db_->acquire();
+  WriteTransaction tx(lease);
+  auto holder =
+      lease.statement("SELECT account_id FROM display_names WHERE title_id = ? AND name = ?");
+  holder->bind(1, text(titleId));
+  holder->bind(2, text(name));
+  if (holder->executeStep()) {
+    return holder->getColumn(0).getString() == playFabId ? NameOutcome::Set : NameOutcome::Taken;
+  }
+  auto q = lease.statement(
+      "INSERT INTO display_names (title_id, name, account_id) VALUES (?, ?, ?) "
+      "ON CONFLICT (title_id, account_id) DO UPDATE SET name = excluded.name");
+  q->bind(1, text(titleId));
+  q->bind(2, text(name));
+  q->bind(3, text(playFabId));
+  q->exec();
+  tx.commit();
+  return NameOutcome::Set;
+}
+
+std::optional<std::map<std::string, StoredRecord>> SqliteBackendStore::readUserData(
+    std::string_view playFabId, Visibility visibility) {
+  auto lease = db_->acquire();
+  auto& db = lease.db();
+  // One read transaction: the records come from one state of the account.
+  SQLite::Transaction tx(db);
+  if (!accountExists(lease, playFabId)) return std::nullopt;
+  auto q = lease.statement(visibility == Visibility::OwnerView
+                               ? "SELECT key, value, permission, updated_at FROM user_data "
+                                 "WHERE account_id = ?"
+                               : "SELECT key, value, permission, updated_at FROM user_data "
+                                 "WHERE account_id = ? AND permission = 'Public'");
+  q->bind(1, text(playFabId));
+  std::map<std::string, StoredRecord> records;
+  while (q->executeStep()) {
+    records.emplace(q->getColumn(0).getString(),
+                    StoredRecord{q->getColumn(1).getString(), q->getColumn(2).getString(),
+                                 q->getColumn(3).getInt64()});
+  }
+  tx.commit();
+  return records;
+}
+
+WriteResult SqliteBackendStore::writeUserData(std::string_view playFabId,
+                                              const std::map<std::string, std::string>& data,
+                                              const std::vector<std::string>& keysToRemove,
+                                              std::string_view permission, std::int64_t now,
+                                              std::size_t maxRecords) {
+  auto lease = db_->acquire();
+  WriteTransaction tx(lease);
+  if (!accountExists(lease, playFabId)) return {WriteOutcome::NoAccount, 0};
+  auto upsert = lease.statement(
+      "INSERT INTO user_data (account_id, key, value, permission, updated_at) "
+      "VALUES (?, ?, ?, ?, ?) ON CONFLICT (account_id, key) DO UPDATE SET "
+      "value = excluded.value, permission = excluded.permission, "
+      "updated_at = excluded.updated_at");
+  for (const auto& [key, value] : data) {
+    upsert->bind(1, text(playFabId));
+    upsert->bind(2, key);
+    upsert->bind(3, value);
+    upsert->bind(4, text(permission));
+    upsert->bind(5, static_cast<std::int64_t>(now));
+    upsert->exec();
+    upsert->reset();
+  }
+  auto remove = lease.statement("DELETE FROM user_data WHERE account_id = ? AND key = ?");
+  for (const auto& key : keysToRemove) {
+    remove->bind(1, text(playFabId));
+    remove->bind(2, key);
+    remove->exec();
+    remove->reset();
+  }
+  auto count = lease.statement("SELECT COUNT(*) FROM user_data WHERE account_id = ?");
+  count->bind(1, text(playFabId));
+  count->executeStep();
+  if (static_cast<std::size_t>(count->getColumn(0).getInt64()) > maxRecords) {
+    return {WriteOutcome::TooManyRecords, 0};  // rolled back by the transaction
+  }
+  auto version = lease.statement(
+      "UPDATE accounts SET data_version = data_version + 1 WHERE id = ? RETURNING data_version");
+  version->bind(1, text(playFabId));
+  version->executeStep();
+  const std::int64_t dataVersion = version->getColumn(0).getInt64();
+  version->reset();
+  tx.commit();
+  return {WriteOutcome::Written, dataVersion};
+}
+
+std::vector<FriendRow> SqliteBackendStore::listFriends(std::string_view playFabId,
+                                                       std::string_view titleId) {
+  auto lease = db_->acquire();
+  auto q = lease.statement(
+      "SELECT f.friend_id, COALESCE(d.name, ''), COALESCE(s.social_user_id, '') "
+      "FROM friends f "
+      "LEFT JOIN display_names d ON d.account_id = f.friend_id AND d.title_id = ? "
+      "LEFT JOIN social_links s ON s.account_id = f.friend_id "
+      "WHERE f.account_id = ? ORDER BY f.added_at, f.friend_id");
+  q->bind(1, text(titleId));
+  q->bind(2, text(playFabId));
+  std::vector<FriendRow> rows;
+  while (q->executeStep()) {
+    rows.push_back(
+        {q->getColumn(0).getString(), q->getColumn(1).getString(), q->getColumn(2).getString()});
+  }
+  return rows;
+}
+
+std::vector<FriendRow> SqliteBackendStore::accountsLinkedTo(
+    const std::vector<std::string>& socialUserIds, std::string_view titleId) {
+  auto lease = db_->acquire();
+  auto q = lease.statement(
+      "SELECT s.account_id, COALESCE(d.name, '') FROM social_links s "
+      "LEFT JOIN display_names d ON d.account_id = s.account_id AND d.title_id = ? "
+      "WHERE s.social_user_id = ?");
+  std::vector<FriendRow> rows;
+  for (const auto& socialId : socialUserIds) {
+    q->bind(1, text(titleId));
+    q->bind(2, socialId);
+    if (q->executeStep()) {
+      rows.push_back({q->getColumn(0).getString(), q->getColumn(1).getString(), socialId});
+    }
+    q->reset();
+  }
+  return rows;
+}
+
+FriendOutcome SqliteBackendStore::addFriend(std::string_view playFabId, std::string_view friendId,
+                                            std::int64_t now) {
+  if (playFabId == friendId) return FriendOutcome::Self;
+  auto lease = db_->acquire();
+  WriteTransaction tx(lease);
+  if (!accountExists(lease, friendId)) return FriendOutcome::NoSuchAccount;
+  auto q = lease.statement(
+      "INSERT INTO friends (account_id, friend_id, added_at) VALUES (?, ?, ?) "
+      "ON CONFLICT DO NOTHING");
+  q->bind(1, text(playFabId));
+  q->bind(2, text(friendId));
+  q->bind(3, static_cast<std::int64_t>(now));
+  if (q->exec() == 0) return FriendOutcome::AlreadyFriends;
+  tx.commit();
+  return FriendOutcome::Done;
+}
+
+FriendOutcome SqliteBackendStore::removeFriend(std::string_view playFabId,
+                                               std::string_view friendId) {
+  auto lease = db_->acquire();
+  WriteTransaction tx(lease);
+  auto q = lease.statement("DELETE FROM friends WHERE account_id = ? AND friend_id = ?");
+  q->bind(1, text(playFabId));
+  q->bind(2, text(friendId));
+  if (q->exec() == 0) return FriendOutcome::NotFriends;
+  tx.commit();
+  return FriendOutcome::Done;
+}
+
+}  // namespace vn::server::backend

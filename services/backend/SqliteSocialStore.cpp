@@ -1,0 +1,192 @@
+#include "services/backend/SqliteSocialStore.h"
+
+#include <cctype>
+
+#include "services/common/Secrets.h"
+
+namespace vn::server::social {
+
+namespace {
+
+constexpr std::size_t kPersonIdDigits = 15;
+
+std::string text(std::string_view v) { return std::string(v); }
+
+Person readPerson(SQLite::Statement& q) {
+  return Person{q.getColumn(0).getString(), q.getColumn(1).getString(), q.getColumn(2).getString(),
+                q.getColumn(3).getInt() != 0};
+}
+
+std::string joinPermissions(const std::vector<std::string>& permissions) {
+  std::string out;
+  for (const auto& p : permissions) out += (out.empty() ? "" : ",") + p;
+  return out;
+}
+
+std::vector<std::string> splitPermissions(const std::string& text) {
+  std::vector<std::string> out;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    auto comma = text.find(',', start);
+    if (comma == std::string::npos) comma = text.size();
+    out.push_back(text.substr(start, comma - start));
+    start = comma + 1;
+  }
+  return out;
+}
+
+// "Mira Castell" -> "mira.castell"; anything but letters and digits becomes a dot.
+std::string mailbox(std::string_view name) {
+  std::string out;
+  for (unsigned char c : name) {
+    if (std::isalnum(c) && c < 0x80) {
+      out += static_cast<char>(std::tolower(c));
+    } else if (!out.empty() && out.back() != '.') {
+      out += '.';
+    }
+  }
+  while (!out.empty() && out.back() == '.') out.pop_back();
+  return out.empty() ? "person" : out;
+}
+
+}  // namespace
+
+std::vector<Person> SqliteSocialStore::people() {
+  auto lease = db_->acquire();
+  auto q = lease.statement("SELECT id, name, email, uses_app FROM social_people ORDER BY id");
+  std::vector<Person> out;
+  while (q->executeStep()) out.push_back(readPerson(*q));
+  return out;
+}
+
+std::optional<Person> SqliteSocialStore::person(std::string_view id) {
+  auto lease = db_->acquire();
+  auto q = lease.statement("SELECT id, name, email, uses_app FROM social_people WHERE id = ?");
+  q->bind(1, text(id));
+  if (!q->executeStep()) return std::nullopt;
+  return readPerson(*q);
+}
+
+Person SqliteSocialStore::createPerson(std::string_view name, std::int64_t now) {
+  auto lease = db_->acquire();
+  Person p{randomDecimalId(kPersonIdDigits), text(name), "", false};
+  p.email = mailbox(name) + "." + p.id.substr(p.id.size() - 4) + "@social.invalid";
+  WriteTransaction tx(lease);
+  auto q = lease.statement(
+      "INSERT INTO social_people (id, name, email, created_at) VALUES (?, ?, ?, ?)");
+  q->bind(1, p.id);
+  q->bind(2, p.name);
+  q->bind(3, p.email);
+  q->bind(4, static_cast<std::int64_t>(now));
+  q->exec();
+  tx.commit();
+  return p;
+}
+
+void SqliteSocialStore::grantToken(std::string_view tokenHash, const TokenGrant& grant) {
+  auto lease = db_->acquire();
+  WriteTransaction tx(lease);
+  auto q = lease.statement(
+      "INSERT INTO social_tokens (token_hash, user_id, permissions, expires_at) "
+      "VALUES (?, ?, ?, ?)");
+  q->bind(1, text(tokenHash));
+  q->bind(2, grant.userId);
+  q->bind(3, joinPermissions(grant.permissions));
+  q->bind(4, static_cast<std::int64_t>(grant.expiresAt));
+  q->exec();
+  auto mark = lease.statement("UPDATE social_people SET uses_app = 1 WHERE id = ?");
+  mark->bind(1, grant.userId);
+  mark->exec();
+  tx.commit();
+}
+
+std::optional<TokenGrant> SqliteSocialStore::findToken(std::string_view tokenHash,
+                                                       std::int64_t now) {
+  auto lease = db_->acquire();
+  auto q = lease.statement(
+      "SELECT user_id, permissions, expires_at FROM social_tokens "
+      "WHERE token_hash = ? AND expires_at > ?");
+  q->bind(1, text(tokenHash));
+  q->bind(2, static_cast<std::int64_t>(now));
+  if (!q->executeStep()) return std::nullopt;
+  return TokenGrant{q->getColumn(0).getString(), splitPermissions(q->getColumn(1).getString()),
+                    q->getColumn(2).getInt64()};
+}
+
+std::vector<Person> SqliteSocialStore::friendsOf(std::string_view id) {
+  auto lease = db_->acquire();
+  auto q = lease.statement(
+      "SELECT p.id, p.name, p.email, p.uses_app FROM social_friends f "
+      "JOIN social_people p ON p.id = f.friend_id WHERE f.user_id = ? ORDER BY p.id");
+  q->bind(1, text(id));
+  std::vector<Person> out;
+  while (q->executeStep()) out.push_back(readPerson(*q));
+  return out;
+}
+
+FriendOutcome SqliteSocialStore::befriend(std::string_view id, std::string_view friendId) {
+  if (id == friendId) return FriendOutcome::Self;
+  auto lease = db_->acquire();
+  WriteTransaction tx(lease);
+  auto exists = lease.statement("SELECT 1 FROM social_people WHERE id = ?");
+  exists->bind(1, text(friendId));
+  if (!exists->executeStep()) return FriendOutcome::NoSuchPerson;
+  auto q = lease.statement(
+      "INSERT INTO social_friends (user_id, friend_id) VALUES (?, ?), (?, ?) "
+      "ON CONFLICT DO NOTHING");
+  q->bind(1, text(id));
+  q->bind(2, text(friendId));
+  q->bind(3, text(friendId));
+  q->bind(4, text(id));
+  if (q->exec() == 0) return FriendOutcome::AlreadyFriends;
+  tx.commit();
+  return FriendOutcome::Added;
+}
+
+std::optional<std::int64_t> SqliteSocialStore::recordAppRequest(std::string_view from,
+                                                                const std::vector<std::string>& to,
+                                                                std::string_view message,
+                                                                std::int64_t now) {
+  auto lease = db_->acquire();
+  auto& db = lease.db();
+  WriteTransaction tx(lease);
+  auto exists = lease.statement("SELECT 1 FROM social_people WHERE id = ?");
+  auto q = lease.statement(
+      "INSERT INTO social_app_requests (from_id, to_id, message, created_at) "
+      "VALUES (?, ?, ?, ?)");
+  std::int64_t first = 0;
+  for (const auto& recipient : to) {
+    exists->bind(1, recipient);
+    const bool found = exists->executeStep();
+    exists->reset();
+    if (!found) return std::nullopt;
+    q->bind(1, text(from));
+    q->bind(2, recipient);
+    q->bind(3, text(message));
+    q->bind(4, static_cast<std::int64_t>(now));
+    q->exec();
+    q->reset();
+    if (first == 0) first = db.getLastInsertRowid();
+  }
+  tx.commit();
+  return first;
+}
+
+std::int64_t SqliteSocialStore::recordShare(std::string_view userId, std::string_view link,
+                                            std::string_view quote, std::int64_t now) {
+  auto lease = db_->acquire();
+  auto& db = lease.db();
+  WriteTransaction tx(lease);
+  auto q = lease.statement(
+      "INSERT INTO social_shares (user_id, link, quote, created_at) VALUES (?, ?, ?, ?)");
+  q->bind(1, text(userId));
+  q->bind(2, text(link));
+  q->bind(3, text(quote));
+  q->bind(4, static_cast<std::int64_t>(now));
+  q->exec();
+  const std::int64_t id = db.getLastInsertRowid();
+  tx.commit();
+  return id;
+}
+
+}  // namespace vn::server::social

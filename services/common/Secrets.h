@@ -1,0 +1,20 @@
+// Random identifiers and bearer secrets, and the one-way hash under which a bearer secret
+// (a session ticket, an access token) is kept at rest.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace vn::server {
+
+// `bytes` random bytes as URL-safe base64: 32 bytes give a 256-bit secret of 43 characters.
+std::string randomSecret(std::size_t bytes = 32);
+// `bytes` random bytes as upper-case hexadecimal.
+std::string randomHexId(std::size_t bytes);
+// `digits` random decimal digits, the first not 0.
+std::string randomDecimalId(std::size_t digits);
+// SHA-256 of `secret` as lower-case hexadecimal: what is stored instead of the secret.
+std::string secretHash(std::string_view secret);
+
+}  // namespace vn::server

@@ -1,0 +1,37 @@
+// What an operator can set for the wallet service: the betting list, the prize
+// percentages, the address of the payment page and how players are recognised.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vn::server::wallet {
+
+struct PrizePercentRow {
+  int players;  // seat count the row is for
+  int winner1;
+  int winner2;
+};
+
+struct WalletConfig {
+  // The game's own default stakes.
+  std::vector<std::int64_t> bettingAmounts = {500,    2000,    10000,   50000,
+                                              250000, 1000000, 2000000, 5000000};
+  // Percentages of the pot (stake × seats) that agree with the game's default prizes: two
+  // seats pay 1.6 × stake to the winner (80 % of 2 stakes), four seats 1.2 × stake (30 % of
+  // 4 stakes) to the winner and nothing to the second.
+  std::vector<PrizePercentRow> prizePercentages = {{2, 80, 0}, {4, 30, 0}};
+  // Coins of an account that CreateNewUser opens; the request's own "Cash" is not trusted.
+  std::int64_t initialCoins = 15000;
+  // Base of the payment page address ("http://host:port"); empty: taken from the request's
+  // Host header.
+  std::string publicBaseUrl;
+  // Whether a player id belongs to an account of the backend. Empty: every well-formed id
+  // is taken as known.
+  std::function<bool(std::string_view playerId)> isKnownPlayer;
+};
+
+}  // namespace vn::server::wallet

@@ -1,0 +1,33 @@
+#pragma once
+// What the board controllers ask of the match table they sit on: whose turn it is, who plays
+// each seat, the match state, and the turn hand-back, finish report and timer calls.
+#include <string>
+
+namespace vn {
+
+class GameManager;
+
+class BoardTable {
+ public:
+  virtual ~BoardTable() = default;
+  // Index of the seat whose turn it is.
+  virtual int GetCurrentPlayerIndex() const = 0;
+  // The local player's seat: its pawns are drawn last on a shared cell.
+  virtual int MyPlayerIndex() const = 0;
+  virtual bool IsBotSeat(int seat) const = 0;
+  // The seat whose player sent an event from the room, or -1.
+  virtual int SeatOfActor(int actorNumber) const = 0;
+  virtual void SendFinishTurn() = 0;
+  virtual void FinishedGame() = 0;
+  virtual void PauseTimers() = 0;
+  virtual void restartTimer() = 0;
+  virtual void deductChances() = 0;
+  virtual bool isChancesDeducted() const = 0;
+  virtual void PlayMyTurnSound() = 0;
+  // A seat's first capture opens its home column: its lock goes away.
+  virtual void HideHomeLock(int seat) = 0;
+  // The match state this table plays in (the process-wide one in the game).
+  virtual GameManager& Match() const = 0;
+};
+
+}  // namespace vn

@@ -1,0 +1,106 @@
+#include "board/GameDiceController.h"
+
+#include "board/LudoGameController.h"
+#include "foundation/StaticStrings.h"
+#include "platform/engine/Debug.h"
+#include "platform/engine/Random.h"
+#include "platform/store/Device.h"
+
+namespace vn {
+
+void GameDiceController::Start() {
+  if (!button) button = gameObject()->GetComponent<Button>();
+  if (Button* b = button.get()) b->interactable = false;
+  if (!online()) Debug::Log("Offline dice " + std::to_string(player) + " started");
+}
+
+void GameDiceController::RollDice() {
+  if (!isMyDice) return;
+  LudoGameController* lc = controller();
+  if (!lc) return;
+  lc->SetNextShotPossible(false);
+  lc->PauseTurnTimer();
+  if (Button* b = button.get()) b->interactable = false;
+  if (GameObject* arrow = arrowObject.get()) arrow->SetActive(false);
+  steps = Random::Range(1, 7);
+  RollDiceStart(steps);
+  lc->RaiseDiceRoll(steps, lc->currentSeat());
+}
+
+void GameDiceController::RollDiceStart(int value) {
+  if (auto* source = gameObject()->GetComponent<AudioSource>()) source->PlayOneShot(rollSound);
+  steps = value;
+  if (GameObject* face = diceValueObject.get()) face->SetActive(false);
+  if (GameObject* anim = diceAnim.get()) {
+    anim->SetActive(true);
+    if (auto* animator = anim->GetComponent<Animator>()) animator->Play(kRollState);
+  }
+}
+
+void GameDiceController::RollDiceBot(int value) {
+  LudoGameController* lc = controller();
+  if (!lc) return;
+  lc->SetNextShotPossible(false);
+  lc->PauseTurnTimer();
+  steps = value;
+  RollDiceStart(value);
+}
+
+void GameDiceController::SetDiceValue() {
+  if (steps < 1 || steps > 6) return;
+  if (GameObject* face = diceValueObject.get()) {
+    if (auto* img = face->GetComponent<Image>()) img->sprite = diceValueSprites[steps - 1];
+    face->SetActive(true);
+  }
+  if (GameObject* anim = diceAnim.get()) anim->SetActive(false);
+  LudoGameController* lc = controller();
+  if (!lc) return;
+  lc->RestartTurnTimer();
+  if (isMyDice || lc->currentSeatIsBot()) lc->HighlightPawnsToMove(player, steps);
+}
+
+void GameDiceController::EnableShot() {
+  LudoGameController* lc = controller();
+  if (!online()) Debug::Log("Offline dice " + std::to_string(player) + " EnableShot");
+  if (lc && lc->currentSeatIsBot()) {
+    lc->BotTurn(false);
+    if (GameObject* shadow = notInteractable.get()) shadow->SetActive(false);
+    return;
+  }
+  const bool vibrationOff = Device::IsOpen() && Device::prefs().GetInt(std::string(StaticStrings::VibrationsKey), 0) != 0;
+  if (!vibrationOff) Handheld::Vibrate();
+  if (lc && lc->table()) lc->table()->PlayMyTurnSound();
+  if (GameObject* shadow = notInteractable.get()) shadow->SetActive(false);
+  if (Button* b = button.get()) b->interactable = true;
+  if (GameObject* arrow = arrowObject.get()) arrow->SetActive(true);
+}
+
+void GameDiceController::DisableShot() {
+  if (!online()) Debug::Log("Offline dice " + std::to_string(player) + " DisableShot");
+  if (GameObject* shadow = notInteractable.get()) shadow->SetActive(true);
+  if (Button* b = button.get()) b->interactable = false;
+  if (GameObject* arrow = arrowObject.get()) arrow->SetActive(false);
+}
+
+void GameDiceController::EnableDiceShadow() {
+  if (GameObject* shadow = notInteractable.get()) shadow->SetActive(true);
+}
+
+void GameDiceController::DisableDiceShadow() {
+  if (GameObject* shadow = notInteractable.get()) shadow->SetActive(false);
+}
+
+void DiceController2::Start() {
+  if (auto* animator = gameObject()->GetComponent<Animator>()) {
+    listener_ = animator->onStateEnd.AddListener(
+        [this, token = token()](const std::string& state) {
+          if (!token.expired() && state == GameDiceController::kRollState) FinishAnim();
+        });
+  }
+}
+
+void DiceController2::FinishAnim() {
+  if (GameDiceController* d = mainDice.get()) d->SetDiceValue();
+}
+
+}  // namespace vn

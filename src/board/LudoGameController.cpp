@@ -1,0 +1,341 @@
+#include "board/LudoGameController.h"
+
+#include <stdexcept>
+
+#include "board/MatchMode.h"
+#include "board/rules/BoardEvents.h"
+#include "foundation/GameManager.h"
+#include "platform/engine/Debug.h"
+
+namespace vn {
+
+void LudoGameController::Start() {
+  if (realtime && subscription_ == 0) {
+    subscription_ = realtime->Subscribe(
+        [token = token(), this](std::uint8_t code, const EventContent& content, int sender) {
+          if (!token.expired()) OnEvent(code, content, sender);
+        });
+  }
+}
+
+void LudoGameController::OnDestroy() {
+  if (realtime && subscription_ != 0) realtime->Unsubscribe(subscription_);
+  subscription_ = 0;
+}
+
+BoardTable* LudoGameController::table() const {
+  return dynamic_cast<BoardTable*>(GameGui.get());
+}
+
+int LudoGameController::currentSeat() const {
+  const BoardTable* t = table();
+  return t ? t->GetCurrentPlayerIndex() : 0;
+}
+
+bool LudoGameController::currentSeatIsBot() const {
+  const BoardTable* t = table();
+  return t && t->IsBotSeat(currentSeat());
+}
+
+LudoPawnController* LudoGameController::pawnOf(rules::PawnId p) const {
+  if (!board_ || !board_->validPawn(p)) return nullptr;
+  return pawnsByPosition[seatPositions_[p.seat]][p.pawn].get();
+}
+
+GameDiceController* LudoGameController::diceOfSeat(int seat) const {
+  if (!board_ || seat < 0 || seat >= board_->seatCount()) return nullptr;
+  return dice[seatPositions_[seat]].get();
+}
+
+bool LudoGameController::diceShot() const {
+  const BoardTable* t = table();
+  return t && t->Match().diceShot;
+}
+
+void LudoGameController::setDiceShot(bool shot) {
+  if (BoardTable* t = table()) t->Match().diceShot = shot;
+}
+
+// The room's script arrives as the match state's two lists; every device reads it alike, so
+// one that is not exactly 100 dice values 1..6 and 100 sane pauses is refused as a whole.
+static std::optional<rules::BotScript> BotScriptOf(const GameManager& gm) {
+  if (gm.botDiceValues.size() != rules::kBotScriptLength ||
+      gm.botDelays.size() != rules::kBotScriptLength) {
+    return std::nullopt;
+  }
+  rules::BotScript script;
+  for (int i = 0; i < rules::kBotScriptLength; ++i) {
+    const int value = gm.botDiceValues[i];
+    const float delay = gm.botDelays[i];
+    if (value < 1 || value > 6 || !(delay >= 0 && delay <= rules::kMaxBotPauseSeconds)) {
+      return std::nullopt;
+    }
+    script.diceValues[i] = value;
+    script.delays[i] = delay;
+  }
+  return script;
+}
+
+bool LudoGameController::SetUpBoard(std::span<const int> positions) {
+  assert(positions.size() >= rules::kMinSeats && positions.size() <= rules::kMaxSeats &&
+         "two to four seats");
+  BoardTable* t = table();
+  assert(t && "the board sits on a table");
+  GameManager& gm = t->Match();
+  const std::optional<rules::GameMode> mode = RulesModeOf(gm.mode);
+  if (!mode) {
+    Debug::LogError("Board not set up: unknown match mode");
+    return false;
+  }
+  bool needsScript = false;
+  for (size_t s = 0; s < positions.size(); ++s) needsScript = needsScript || t->IsBotSeat(static_cast<int>(s));
+  if (std::optional<rules::BotScript> script = BotScriptOf(gm)) {
+    botScript_ = *script;
+  } else if (needsScript) {
+    Debug::LogError("Board not set up: the bot script is malformed");
+    return false;
+  }
+  board_.emplace(*mode, positions);
+  gm.miniGame = this;
+  for (size_t s = 0; s < positions.size(); ++s) seatPositions_[s] = positions[s];
+  for (int c = 0; c < rules::kCellCount; ++c) {
+    if (LudoPathObjectController* cell = cells[c].get()) {
+      cell->cellId = static_cast<rules::CellId>(c);
+      cell->isProtectedPlace = board_->cell(static_cast<rules::CellId>(c)).isProtectedPlace;
+      cell->Bind(&*board_);
+    }
+  }
+  for (int s = 0; s < board_->seatCount(); ++s) {
+    for (int i = 0; i < rules::kPawnsPerSeat; ++i) {
+      LudoPawnController* pawn = pawnsByPosition[seatPositions_[s]][i].get();
+      if (!pawn) continue;
+      pawn->setPlayerIndex(s);
+      pawn->index = i;
+      pawn->ludoController = this;
+      pawn->canMakeJoint = rules::pairsAllowed(*mode);
+      if (GameDiceController* d = dice[seatPositions_[s]].get()) {
+        pawn->dice = d->gameObject();
+        pawn->diceController = d;
+      }
+      for (int k = 0; k < rules::kPathLength; ++k) pawn->path[k] = cells[board_->pathCellOf(s, k)];
+    }
+  }
+  return true;
+}
+
+void LudoGameController::ResetTurn() {
+  rules::startTurn(turn_);
+  setDiceShot(false);
+}
+
+// --- IMiniGame ---
+
+void LudoGameController::setMyTurn() {
+  ResetTurn();
+  if (GameDiceController* d = dice[0].get()) d->EnableShot();
+}
+
+void LudoGameController::setOpponentTurn() {
+  ResetTurn();
+  if (GameDiceController* d = dice[0].get()) d->DisableShot();
+  Unhighlight();
+}
+
+void LudoGameController::CheckShot() { throw std::logic_error("CheckShot is not used by Ludo"); }
+
+void LudoGameController::BotTurn(bool first) {
+  if (first) ResetTurn();
+  const float pause = botScript_.delayAfter(botCounter);
+  ++botCounter;
+  Invoke("RollDiceWithDelay", pause, [this] { RollDiceWithDelay(); });
+}
+
+void LudoGameController::setOpponentTurnForOffline(int, int) {
+  throw std::logic_error("setOpponentTurnForOffline is for the pass-and-play table");
+}
+
+void OfflineLudoGameController::setOpponentTurnForOffline(int i, int before) {
+  ResetTurn();
+  if (GameDiceController* d = dice[before].get()) d->DisableShot();
+  if (GameDiceController* d = dice[i].get()) d->EnableShot();
+  Unhighlight();
+}
+
+// --- a value is shown ---
+
+void LudoGameController::HighlightPawnsToMove(int /*player*/, int value) {
+  botPawns.clear();
+  RestartTurnTimer();
+  if (!board_) return;
+  const int seat = currentSeat();
+  steps = value;
+  const bool bot = currentSeatIsBot();
+  const rules::DiceReaction reaction = rules::reactToDiceValue(*board_, turn_, seat, value);
+  if (reaction.choice == rules::DiceChoice::ThirdSix) {
+    Debug::Log("Third six: the turn ends");
+    if (table()) sendFinishTurnWithDelay();
+    return;
+  }
+  for (rules::PawnId p : reaction.movable) {
+    if (LudoPawnController* pawn = pawnOf(p)) {
+      pawn->Highlight(true);
+      botPawns.push_back(pawn);
+    }
+  }
+  Debug::Log("Movable pawns: " + std::to_string(reaction.movable.size()) + " for value " +
+             std::to_string(value));
+  switch (reaction.choice) {
+    case rules::DiceChoice::Automatic:
+      if (LudoPawnController* pawn = pawnOf(reaction.pawn)) {
+        if (bot) {
+          movePawn(pawn, false);
+        } else {
+          pawn->MakeMove();
+        }
+      }
+      break;
+    case rules::DiceChoice::Choose:
+      if (bot) {
+        movePawn(pawnOf(rules::chooseBotPawn(*board_, reaction.movable.view(), value)), true);
+      }
+      break;
+    case rules::DiceChoice::None:
+      if (table()) {
+        PauseTurnTimer();
+        sendFinishTurnWithDelay();
+      }
+      break;
+    case rules::DiceChoice::ThirdSix:
+      break;
+  }
+}
+
+void LudoGameController::Unhighlight() {
+  for (auto& position : pawnsByPosition) {
+    for (auto& pawn : position) {
+      if (LudoPawnController* p = pawn.get()) p->Highlight(false);
+    }
+  }
+}
+
+void LudoGameController::movePawn(LudoPawnController* pawn, bool delay) {
+  if (!pawn) return;
+  StartRoutine(MovePawnRoutine(pawn, delay));
+}
+
+Routine LudoGameController::MovePawnRoutine(Handle<LudoPawnController> pawn, bool delay) {
+  if (delay) {
+    const float pause = botScript_.delayAfter(botCounter);
+    co_await wait(pause);
+    ++botCounter;
+  }
+  if (LudoPawnController* p = pawn.get()) p->MakeMovePC();
+}
+
+void LudoGameController::RollDiceWithDelay() {
+  const int value = botScript_.diceValueAfter(botCounter);
+  if (GameDiceController* d = diceOfSeat(currentSeat())) d->RollDiceBot(value);
+}
+
+void LudoGameController::sendFinishTurnWithDelay() {
+  Invoke("sendFinishTurnWithDelay", kFinishTurnDelay, [this] {
+    if (BoardTable* t = table()) t->SendFinishTurn();
+  });
+}
+
+// --- online hooks ---
+
+void LudoGameController::PauseTurnTimer() {
+  if (BoardTable* t = table()) t->PauseTimers();
+}
+
+void LudoGameController::RestartTurnTimer() {
+  if (BoardTable* t = table()) t->restartTimer();
+}
+
+void LudoGameController::RaiseDiceRoll(int value, int seat) {
+  if (realtime) {
+    realtime->RaiseEvent(static_cast<std::uint8_t>(rules::EnumGame::DiceRoll),
+                         rules::encodeDiceRoll({value, seat}));
+  }
+}
+
+void LudoGameController::RaisePawnMove(int pawn, int seat, int value) {
+  if (realtime) {
+    realtime->RaiseEvent(static_cast<std::uint8_t>(rules::EnumGame::PawnMove),
+                         rules::encodePawnMove({pawn, seat, value}));
+  }
+}
+
+// --- board events from the room ---
+
+void LudoGameController::OnEvent(std::uint8_t code, const EventContent& content, int senderId) {
+  Debug::Log("Received event Ludo: " + std::to_string(code));
+  if (code < static_cast<std::uint8_t>(rules::EnumGame::DiceRoll) ||
+      code > static_cast<std::uint8_t>(rules::EnumGame::PawnRemove)) {
+    return;
+  }
+  const auto* text = std::get_if<std::string>(&content);
+  if (!text || !board_ || !table()) {
+    Debug::LogError("Board event dropped: no text content");
+    return;
+  }
+  const int seatCount = board_->seatCount();
+  // Only the player of the seat in turn rolls and moves; anything else is forged or stale.
+  const int senderSeat = table()->SeatOfActor(senderId);
+  auto fromSeatInTurn = [&](int seat) {
+    if (seat == senderSeat && seat == currentSeat() && !table()->IsBotSeat(seat)) return true;
+    Debug::LogError("Board event dropped: seat " + std::to_string(seat) + " is not the sender's turn");
+    return false;
+  };
+  switch (static_cast<rules::EnumGame>(code)) {
+    case rules::EnumGame::DiceRoll: {
+      const auto e = rules::parseDiceRoll(*text, seatCount);
+      if (!e) {
+        Debug::LogError("Board event dropped: " + e.error);
+        return;
+      }
+      if (!fromSeatInTurn(e.value->seat)) return;
+      PauseTurnTimer();
+      steps = e.value->value;
+      if (GameDiceController* d = diceOfSeat(e.value->seat)) d->RollDiceStart(e.value->value);
+      return;
+    }
+    case rules::EnumGame::PawnMove: {
+      const auto e = rules::parsePawnMove(*text, seatCount);
+      if (!e) {
+        Debug::LogError("Board event dropped: " + e.error);
+        return;
+      }
+      if (!fromSeatInTurn(e.value->seat)) return;
+      const rules::PawnId p = rules::pawnId(e.value->seat, e.value->pawn);
+      if (board_->pawn(p).travelling || !rules::canMove(*board_, p, e.value->value)) {
+        Debug::LogError("Board event dropped: pawn " + std::to_string(e.value->pawn) +
+                        " cannot move " + std::to_string(e.value->value));
+        return;
+      }
+      steps = e.value->value;
+      if (LudoPawnController* pawn = pawnOf(p)) pawn->MakeMovePC();
+      return;
+    }
+    case rules::EnumGame::PawnRemove: {
+      const auto e = rules::parsePawnRemove(*text, seatCount);
+      if (!e) {
+        Debug::LogError("Board event dropped: " + e.error);
+        return;
+      }
+      if (senderSeat != e.value->seat) {
+        Debug::LogError("Board event dropped: pawn removal for another seat");
+        return;
+      }
+      const rules::PawnId p = rules::pawnId(e.value->seat, e.value->pawn);
+      if (!board_->pawn(p).isOnBoard() || board_->pawn(p).travelling) return;
+      for (rules::PawnId sent : rules::sendToBase(*board_, p)) {
+        if (LudoPawnController* pawn = pawnOf(sent)) pawn->GoToInitPosition(false);
+      }
+      return;
+    }
+  }
+}
+
+}  // namespace vn

@@ -1,0 +1,112 @@
+#pragma once
+// The Ludo side of a match table: gives the right to roll, reacts to every dice value by
+// offering the legal pawns or moving one, plays the bot seats from the room's shared script,
+// and mirrors the local player's rolls and moves to the room as board events.
+#include <array>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "board/BoardTable.h"
+#include "board/GameDiceController.h"
+#include "board/IMiniGame.h"
+#include "board/LudoPathObjectController.h"
+#include "board/LudoPawnController.h"
+#include "board/rules/BotScript.h"
+#include "board/rules/Rules.h"
+#include "platform/engine/GameObject.h"
+#include "table/RealtimeEvents.h"
+
+namespace vn {
+
+class LudoGameController : public IMiniGame {
+ public:
+  static constexpr float kFinishTurnDelay = 1.0f;
+  static constexpr int kInitialSteps = 5;
+
+  // Scene data: one dice and four pawns per display position, the board's cells by id.
+  std::array<Handle<GameDiceController>, rules::kBoardPositions> dice{};
+  Handle<Component> GameGui;
+  std::array<std::array<Handle<LudoPawnController>, rules::kPawnsPerSeat>, rules::kBoardPositions>
+      pawnsByPosition{};
+  std::array<Handle<LudoPathObjectController>, rules::kCellCount> cells{};
+  // The room's event transport (none on the pass-and-play table).
+  RealtimeEvents* realtime = nullptr;
+  // Keeps the room behind `realtime` alive while this controller is (an in-process room).
+  std::shared_ptr<const void> realtimeOwner;
+
+  int steps = kInitialSteps;
+  int botCounter = 0;
+  std::vector<Handle<LudoPawnController>> botPawns;
+
+  void Start() override;
+  void OnDestroy() override;
+
+  // The table seats the players: seat s sits at display position positions[s]. Builds the
+  // rules core's board in the match's mode, hands every pawn its seat, path and cells, takes
+  // the room's bot script from the match state and registers this board as its `miniGame`.
+  // False (logged, nothing built) for a mode outside the three or a malformed bot script.
+  bool SetUpBoard(std::span<const int> positions);
+  // The current seat has rolled in this turn (the match state's `diceShot`).
+  bool diceShot() const;
+  void setDiceShot(bool shot);
+
+  // IMiniGame.
+  void setMyTurn() override;
+  void setOpponentTurn() override;
+  void CheckShot() override;
+  void BotTurn(bool first) override;
+  void setOpponentTurnForOffline(int i, int before) override;
+
+  void HighlightPawnsToMove(int player, int value);
+  void Unhighlight();
+  void movePawn(LudoPawnController* pawn, bool delay);
+  void RollDiceWithDelay();
+  void sendFinishTurnWithDelay();
+  void OnEvent(std::uint8_t code, const EventContent& content, int senderId);
+
+  bool nextShotPossible() const { return turn_.nextShotPossible; }
+  void SetNextShotPossible(bool on) { turn_.nextShotPossible = on; }
+  int SixStepsCount() const { return turn_.sixStepsCount; }
+
+  // What the pawns and dice reach through the controller.
+  rules::Board& board() { return *board_; }
+  bool hasBoard() const { return board_.has_value(); }
+  BoardTable* table() const;
+  int currentSeat() const;
+  bool currentSeatIsBot() const;
+  LudoPawnController* pawnOf(rules::PawnId p) const;
+  GameDiceController* diceOfSeat(int seat) const;
+  LudoPathObjectController* cellObject(rules::CellId c) const { return cells[c].get(); }
+  int positionOfSeat(int seat) const { return seatPositions_[seat]; }
+
+  // Online hooks: the turn timer and the board events; the pass-and-play twin has neither.
+  virtual void PauseTurnTimer();
+  virtual void RestartTurnTimer();
+  virtual void RaiseDiceRoll(int value, int seat);
+  virtual void RaisePawnMove(int pawn, int seat, int value);
+
+ protected:
+  Routine MovePawnRoutine(Handle<LudoPawnController> pawn, bool delay);
+  void ResetTurn();
+
+  std::optional<rules::Board> board_;
+  rules::TurnState turn_;
+  rules::BotScript botScript_{};
+  std::array<int, rules::kMaxSeats> seatPositions_{0, 1, 2, 3};
+  int subscription_ = 0;
+};
+
+// The pass-and-play board: the right to roll moves from dice to dice on one device; no
+// timers and no room events.
+class OfflineLudoGameController : public LudoGameController {
+ public:
+  void setOpponentTurnForOffline(int i, int before) override;
+  void PauseTurnTimer() override {}
+  void RestartTurnTimer() override {}
+  void RaiseDiceRoll(int, int) override {}
+  void RaisePawnMove(int, int, int) override {}
+};
+
+}  // namespace vn

@@ -1,0 +1,247 @@
+#include "board/LudoPawnController.h"
+
+#include "board/GameDiceController.h"
+#include "board/LudoGameController.h"
+#include "platform/engine/Debug.h"
+#include "platform/engine/Tween.h"
+
+namespace vn {
+
+void LudoPawnController::Start() {
+  if (GameObject* d = dice.get()) diceController = d->GetComponent<GameDiceController>();
+  initScale = rectTransform().localScale;
+  initPosition = rectTransform().anchoredPosition;
+  if (auto* b = gameObject()->GetComponent<Button>()) b->interactable = false;
+}
+
+rules::Board& LudoPawnController::board() const { return ludoController->board(); }
+
+Vec2 LudoPawnController::CellPosition(int pathIndex) const {
+  if (LudoPathObjectController* c = path[pathIndex].get()) return c->position();
+  const rules::Vec2 p = rules::cellPosition(board().pathCellOf(playerIndex, pathIndex));
+  return {p.x, p.y};
+}
+
+void LudoPawnController::PlaySound(const std::string& name) {
+  if (name.empty()) return;
+  if (auto* source = gameObject()->GetComponent<AudioSource>()) {
+    source->PlayOneShot(name);
+  } else {
+    Audio::output().Play(name, 1, false);
+    Audio::NotePlayed(name);
+  }
+}
+
+void LudoPawnController::SyncFromBoard() {
+  const rules::Pawn& p = board().pawn(id());
+  currentPosition = p.currentPosition;
+  isOnBoard = p.isOnBoard();
+  mainInJoint = p.mainInJoint;
+  pawnInJoint = p.inPair() ? Handle<LudoPawnController>(ludoController->pawnOf(board().partnerOf(id())))
+                           : Handle<LudoPawnController>();
+}
+
+void LudoPawnController::ShowPairState() {
+  SyncFromBoard();
+  const bool paired = static_cast<bool>(pawnInJoint);
+  if (GameObject* top = pawnTop.get()) top->SetActive(!paired);
+  if (GameObject* multiple = pawnTopMultiple.get()) multiple->SetActive(paired);
+}
+
+// --- placement ---
+
+void LudoPawnController::GoToInitPosition(bool /*callEnd*/) {
+  PlaySound(killedPawnSound);
+  gameObject()->SetAsLastSibling();
+  currentPosition = rules::kBasePosition;
+  isOnBoard = false;
+  pawnInJoint.reset();
+  mainInJoint = false;
+  if (GameObject* top = pawnTop.get()) top->SetActive(true);
+  if (GameObject* multiple = pawnTopMultiple.get()) multiple->SetActive(false);
+  StartRoutine(MoveDelayed(0, rectTransform().anchoredPosition, initPosition,
+                           MoveToStartPositionSpeed, true, false));
+}
+
+void LudoPawnController::GoToStartPosition() {
+  gameObject()->SetAsLastSibling();
+  currentPosition = 0;
+  StartRoutine(MoveDelayed(0, initPosition, CellPosition(0), MoveToStartPositionSpeed, true, true));
+}
+
+void LudoPawnController::MoveBySteps(int cellsToGo) {
+  gameObject()->SetAsLastSibling();
+  // The core already names the arrival cell; the hops start where the pawn stood.
+  const int from = currentPosition - cellsToGo;
+  for (int k = 0; k < cellsToGo; ++k) {
+    StartRoutine(MoveDelayed(k, CellPosition(from + k), CellPosition(from + k + 1),
+                             singlePathSpeed, k == cellsToGo - 1, true));
+  }
+}
+
+Routine LudoPawnController::MoveDelayed(int delay, Vec2 from, Vec2 to, float time, bool last,
+                                        bool playSound) {
+  ++hopsRunning_;
+  rectTransform().localScale = {kHopScale * initScale.x, kHopScale * initScale.y, initScale.z};
+  if (delay == 0) {
+    co_await nextFrame();
+  } else {
+    co_await wait(singlePathSpeed * static_cast<float>(delay));
+  }
+  if (playSound && !sound.empty()) {
+    PlaySound(sound[static_cast<size_t>(currentAudioSource) % sound.size()]);
+    ++currentAudioSource;
+  }
+  Tween::Value(
+      this, from, to, time, [this](Vec2 p) { UpdatePosition(p); },
+      [this, last] {
+        --hopsRunning_;
+        if (last) MoveFinished();
+      });
+}
+
+void LudoPawnController::RepositionPawns(int otherCount, int position) {
+  if (otherCount <= 0 || position < 0) return;
+  LudoGameController* lc = ludoController.get();
+  const rules::CellId cell = board().pathCellOf(playerIndex, position);
+  const Vec2 at = CellPosition(position);
+  const rules::SharedCellLayout layout = rules::layOutSharedCell(
+      board().cell(cell).pawns.view(), {at.x, at.y}, lc->table()->MyPlayerIndex(), pawnTable());
+  for (int i = 0; i < layout.count; ++i) {
+    const rules::PawnPlacement& place = layout.placements[i];
+    LudoPawnController* p = lc->pawnOf(place.pawn);
+    if (!p) continue;
+    p->rectTransform().anchoredPosition = {place.position.x, place.position.y};
+    p->rectTransform().localScale = {place.scale * initScale.x, place.scale * initScale.y, 0};
+    p->gameObject()->SetAsLastSibling();
+  }
+}
+
+// --- moves ---
+
+void LudoPawnController::Highlight(bool active) {
+  LudoGameController* lc = ludoController.get();
+  const bool on = active && lc && !lc->currentSeatIsBot();
+  if (auto* b = gameObject()->GetComponent<Button>()) b->interactable = on;
+  if (GameObject* h = highlight.get()) h->SetActive(on);
+}
+
+bool LudoPawnController::CheckIfCanMove(int value) {
+  if (travelling() || board().pawn(id()).travelling) return false;
+  const bool can = rules::canMove(board(), id(), value);
+  if (can) Highlight(true);
+  return can;
+}
+
+int LudoPawnController::GetMoveScore(int value) const {
+  return rules::moveScore(ludoController->board(), id(), value);
+}
+
+void LudoPawnController::MakeMove() {
+  LudoGameController* lc = ludoController.get();
+  if (!lc || !lc->hasBoard()) return;
+  // A tap only moves a highlighted pawn of the seat in turn with a legal value.
+  if (lc->currentSeat() != playerIndex || board().pawn(id()).travelling ||
+      !rules::canMove(board(), id(), lc->steps)) {
+    Debug::LogError("Pawn tap refused: pawn " + std::to_string(index) + " of seat " +
+                    std::to_string(playerIndex));
+    return;
+  }
+  Debug::Log("Pawn tapped: " + std::to_string(index) + " of seat " + std::to_string(playerIndex));
+  lc->RaisePawnMove(index, lc->currentSeat(), lc->steps);
+  lc->setDiceShot(true);
+  myTurn = true;
+  lc->PauseTurnTimer();
+  lc->Unhighlight();
+  StartMove();
+}
+
+void LudoPawnController::MakeMovePC() {
+  LudoGameController* lc = ludoController.get();
+  if (!lc || !lc->hasBoard()) return;
+  myTurn = false;
+  lc->PauseTurnTimer();
+  StartMove();
+}
+
+void LudoPawnController::StartMove() {
+  LudoGameController* lc = ludoController.get();
+  const rules::MovePlan plan = rules::startMove(board(), id(), lc->steps);
+  if (!plan.fromBase) lc->steps = plan.cells;
+  for (int i = 0; i < plan.travellerCount; ++i) {
+    LudoPawnController* traveller = lc->pawnOf(plan.travellers[i]);
+    if (!traveller) continue;
+    traveller->myTurn = myTurn;
+    if (plan.fromBase) {
+      traveller->GoToStartPosition();
+    } else {
+      traveller->currentPosition = board().pawn(plan.travellers[i]).currentPosition;
+      traveller->MoveBySteps(plan.cells);
+    }
+    traveller->isOnBoard = true;
+  }
+  if (plan.departsCell) {
+    const int left = board().cell(plan.fromCell).pawns.size();
+    if (left > 0) {
+      const rules::PawnId stayer = board().cell(plan.fromCell).pawns[0];
+      if (LudoPawnController* p = lc->pawnOf(stayer)) {
+        p->RepositionPawns(left, board().pawn(stayer).currentPosition);
+      }
+    }
+  }
+}
+
+void LudoPawnController::MoveFinished() {
+  resetScale();
+  LudoGameController* lc = ludoController.get();
+  if (!lc || !lc->hasBoard()) return;
+  if (currentPosition == rules::kBasePosition) return;  // the way back to base ended
+  const rules::LandingResult r = rules::arrive(board(), id());
+  if (!r.landed) return;  // a pair's partner: its main member handles the landing
+  const bool bot = lc->currentSeatIsBot();
+
+  for (rules::PawnId q : r.captured) {
+    if (LudoPawnController* victim = lc->pawnOf(q)) victim->GoToInitPosition(false);
+  }
+  if (r.homeUnlocked) {
+    Debug::Log("Home unlocked for seat " + std::to_string(playerIndex));
+    lc->table()->HideHomeLock(playerIndex);
+  }
+  if (r.pairFormed || r.pairDissolved) {
+    Debug::Log(r.pairFormed ? "Pair formed" : "Pair parted");
+    if (LudoPawnController* partner = lc->pawnOf(r.partner)) partner->ShowPairState();
+  }
+  ShowPairState();
+  if (r.layOutCell) {
+    RepositionPawns(board().cell(board().cellOf(id())).pawns.size(), currentPosition);
+  }
+  if (!r.finished.empty()) {
+    Debug::Log("Pawn finished: seat " + std::to_string(playerIndex));
+    PlaySound(inHomeSound);
+  }
+  if (r.extraRoll) lc->SetNextShotPossible(true);
+  if (r.seatFinished) {
+    if (myTurn || bot) lc->table()->FinishedGame();
+    return;
+  }
+  if (!r.carriesTurnOn) return;
+  if ((myTurn && lc->diceShot()) || bot) {
+    if (lc->nextShotPossible()) {
+      if (GameDiceController* d = lc->diceOfSeat(lc->currentSeat())) d->EnableShot();
+      lc->RestartTurnTimer();
+    } else {
+      CheckTurnDelay();
+    }
+  } else {
+    lc->RestartTurnTimer();
+  }
+}
+
+void LudoPawnController::CheckTurnDelay() {
+  Debug::Log("Turn hand-back in 1 second");
+  Invoke("CheckTurnDelay", LudoGameController::kFinishTurnDelay, [this] {
+    if (LudoGameController* lc = ludoController.get()) lc->table()->SendFinishTurn();
+  });
+}
+
+}  // namespace vn

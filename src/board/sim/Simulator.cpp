@@ -1,0 +1,277 @@
+#include "board/sim/Simulator.h"
+
+#include <atomic>
+#include <cassert>
+#include <chrono>
+#include <cstdio>
+#include <nlohmann/json.hpp>
+#include <thread>
+#include <vector>
+
+namespace vn::sim {
+namespace {
+
+using rules::Board;
+using rules::PawnId;
+
+std::uint64_t splitmix64(std::uint64_t& state) {
+  std::uint64_t z = (state += 0x9E3779B97F4A7C15ull);
+  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+  z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+  return z ^ (z >> 31);
+}
+
+// A small seeded source of its own, so a script depends on nothing but seed and index.
+class MatchRandom : public rules::ScriptRandom {
+ public:
+  MatchRandom(std::uint64_t seed, std::int64_t index) : state_(seed) {
+    state_ ^= splitmix64(state_) + static_cast<std::uint64_t>(index) * 0xD1B54A32D192ED03ull;
+  }
+  int range(int low, int highExclusive) override {
+    const std::uint64_t span = static_cast<std::uint64_t>(highExclusive - low);
+    const std::uint64_t limit = UINT64_MAX - UINT64_MAX % span;
+    std::uint64_t x = splitmix64(state_);
+    while (x >= limit) x = splitmix64(state_);
+    return low + static_cast<int>(x % span);
+  }
+  float range(float low, float highInclusive) override {
+    const double u = static_cast<double>(splitmix64(state_) >> 40) / double((1u << 24) - 1);
+    return static_cast<float>(low + (highInclusive - low) * u);
+  }
+
+ private:
+  std::uint64_t state_;
+};
+
+// A running hash of what every roll did and the positions it left, one word at a time.
+class Fingerprint {
+ public:
+  void add(std::uint64_t v) {
+    hash_ = (hash_ ^ v) * 0x100000001B3ull;
+    hash_ ^= hash_ >> 29;
+  }
+  std::uint64_t value() const { return hash_; }
+
+ private:
+  std::uint64_t hash_ = 0xCBF29CE484222325ull;
+};
+
+std::uint64_t packPositions(const Board& board) {
+  std::uint64_t v = 0;
+  for (int s = 0; s < board.seatCount(); ++s) {
+    for (const rules::Pawn& p : board.seat(s).pawns) {
+      v = v * 59 + static_cast<std::uint64_t>(p.currentPosition + 1);
+    }
+  }
+  return v;
+}
+
+nlohmann::ordered_json pawnPair(PawnId p) {
+  return nlohmann::ordered_json::array({p.seat, p.pawn});
+}
+
+class MatchRecorder : public rules::MatchObserver {
+ public:
+  MatchRecorder(std::int64_t index, bool tracing) : index_(index), tracing_(tracing) {}
+
+  void onRoll(const rules::RollRecord& r, const Board& board) override {
+    std::uint64_t flags = static_cast<std::uint64_t>(r.seat) | std::uint64_t(r.roll) << 4 |
+                          std::uint64_t(r.moved) << 8 | std::uint64_t(r.move.pawn) << 9 |
+                          std::uint64_t(r.finished) << 12 | std::uint64_t(r.again) << 13 |
+                          std::uint64_t(r.captured.size()) << 14;
+    for (PawnId p : r.movable) flags = flags * 5 + static_cast<std::uint64_t>(p.pawn + 1);
+    fingerprint_.add(flags);
+    fingerprint_.add(packPositions(board));
+    if (tracing_) writeRoll(r, board);
+  }
+
+  void writeHeader(const Board& board, rules::GameMode mode, const std::string& script) {
+    if (!tracing_) return;
+    nlohmann::ordered_json j;
+    j["match"] = index_;
+    j["mode"] = std::string(rules::gameModeName(mode));
+    j["seats"] = board.seatCount();
+    j["script"] = script;
+    j["paths"] = nlohmann::ordered_json::array();
+    for (int s = 0; s < board.seatCount(); ++s) {
+      nlohmann::ordered_json path = nlohmann::ordered_json::array();
+      for (rules::CellId c : board.path(s)) path.push_back(c);
+      j["paths"].push_back(path);
+    }
+    j["protected"] = nlohmann::ordered_json::array();
+    for (int c = 0; c < rules::kCellCount; ++c) {
+      if (board.cell(static_cast<rules::CellId>(c)).isProtectedPlace) j["protected"].push_back(c);
+    }
+    line(j);
+  }
+
+  void writeEnd(const rules::MatchOutcome& out) {
+    fingerprint_.add(static_cast<std::uint64_t>(out.end));
+    for (int i = 0; i < out.placeCount; ++i)
+      fingerprint_.add(static_cast<std::uint64_t>(out.places[i]));
+    if (!tracing_) return;
+    nlohmann::ordered_json j;
+    j["match"] = index_;
+    j["places"] = nlohmann::ordered_json::array();
+    for (int i = 0; i < out.placeCount; ++i) j["places"].push_back(out.places[i]);
+    if (out.end == rules::MatchEnd::Frozen || out.end == rules::MatchEnd::WalledIn) {
+      j["frozen"] = true;
+    }
+    if (out.end == rules::MatchEnd::WalledIn) j["walledIn"] = true;
+    if (out.end == rules::MatchEnd::Stalled) j["stalled"] = true;
+    line(j);
+  }
+
+  std::uint64_t fingerprint() const { return fingerprint_.value(); }
+  std::string takeTrace() { return std::move(trace_); }
+
+ private:
+  void writeRoll(const rules::RollRecord& r, const Board& board) {
+    using J = nlohmann::ordered_json;
+    J j;
+    j["match"] = index_;
+    j["seat"] = r.seat;
+    j["roll"] = r.roll;
+    j["movable"] = J::array();
+    for (PawnId p : r.movable) j["movable"].push_back(p.pawn);
+    j["move"] = r.moved ? J(r.move.pawn) : J(nullptr);
+    j["captured"] = J::array();
+    for (PawnId p : r.captured) j["captured"].push_back(pawnPair(p));
+    j["finished"] = r.finished;
+    j["again"] = r.again;
+    J pos = J::array(), pairs = J::array(), canEnterHome = J::array(), cells = J::object();
+    for (int s = 0; s < board.seatCount(); ++s) {
+      J seatPos = J::array();
+      for (int i = 0; i < rules::kPawnsPerSeat; ++i) {
+        const rules::Pawn& p = board.pawn(rules::pawnId(s, i));
+        seatPos.push_back(p.currentPosition);
+        if (p.inPair() && p.mainInJoint) pairs.push_back(J::array({s, i, p.pawnInJoint}));
+      }
+      pos.push_back(seatPos);
+      canEnterHome.push_back(board.seat(s).canEnterHome);
+    }
+    for (int c = 0; c < rules::kCellCount; ++c) {
+      const rules::PawnList& list = board.cell(static_cast<rules::CellId>(c)).pawns;
+      if (list.empty()) continue;
+      J entries = J::array();
+      for (PawnId p : list) entries.push_back(pawnPair(p));
+      cells[std::to_string(c)] = entries;
+    }
+    j["pos"] = pos;
+    j["cells"] = cells;
+    j["pairs"] = pairs;
+    j["canEnterHome"] = canEnterHome;
+    line(j);
+  }
+
+  void line(const nlohmann::ordered_json& j) {
+    trace_ += j.dump();
+    trace_ += '\n';
+  }
+
+  std::int64_t index_;
+  bool tracing_;
+  Fingerprint fingerprint_;
+  std::string trace_;
+};
+
+struct MatchReport {
+  rules::MatchOutcome outcome;
+  std::uint64_t fingerprint = 0;
+  std::string trace;
+};
+
+MatchReport playMatch(const SimOptions& options, std::int64_t index, bool tracing) {
+  const std::string script = botScriptForMatch(options.seed, index);
+  const rules::Parsed<rules::BotScript> parsed = rules::extractBotMoves(script);
+  assert(parsed && "a generated script reads back");
+  rules::MatchSetup setup;
+  setup.mode = options.mode;
+  setup.seats = options.seats;
+  setup.script = *parsed.value;
+  MatchRecorder recorder(index, tracing);
+  recorder.writeHeader(Board(options.mode, options.seats), options.mode, script);
+  MatchReport report;
+  report.outcome = rules::playBotMatch(setup, &recorder);
+  recorder.writeEnd(report.outcome);
+  report.fingerprint = recorder.fingerprint();
+  report.trace = recorder.takeTrace();
+  return report;
+}
+
+}  // namespace
+
+std::string botScriptForMatch(std::uint64_t seed, std::int64_t index) {
+  MatchRandom random(seed, index);
+  return rules::generateBotMoves(random, kPlayerTime);
+}
+
+SimSummary runSimulation(const SimOptions& options, std::ostream* trace) {
+  const auto start = std::chrono::steady_clock::now();
+  const bool tracing = trace != nullptr;
+  const int threads = std::clamp(options.threads, 1, kMaxThreads);
+  // Matches are played a chunk at a time so that traces leave in match order while
+  // memory stays bounded.
+  const std::int64_t chunk = tracing ? 64 : 4096;
+  SimSummary summary;
+  Fingerprint all;
+  std::vector<MatchReport> reports;
+  for (std::int64_t first = 0; first < options.matches; first += chunk) {
+    const std::int64_t count = std::min(chunk, options.matches - first);
+    reports.assign(static_cast<size_t>(count), {});
+    std::atomic<std::int64_t> next{0};
+    auto work = [&] {
+      for (std::int64_t i = next++; i < count; i = next++) {
+        reports[static_cast<size_t>(i)] = playMatch(options, first + i, tracing);
+      }
+    };
+    {
+      std::vector<std::jthread> pool;
+      for (int t = 1; t < threads && t < count; ++t) pool.emplace_back(work);
+      work();
+    }
+    for (const MatchReport& r : reports) {
+      ++summary.matches;
+      summary.rolls += r.outcome.rolls;
+      summary.moves += r.outcome.moves;
+      summary.frozen += r.outcome.end == rules::MatchEnd::Frozen ? 1 : 0;
+      summary.walledIn += r.outcome.end == rules::MatchEnd::WalledIn ? 1 : 0;
+      summary.stalled += r.outcome.end == rules::MatchEnd::Stalled ? 1 : 0;
+      for (int k = 0; k < r.outcome.placeCount; ++k) ++summary.places[r.outcome.places[k]][k];
+      all.add(r.fingerprint);
+      if (tracing) *trace << r.trace;
+    }
+  }
+  summary.fingerprint = all.value();
+  summary.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  return summary;
+}
+
+std::string summaryJson(const SimOptions& options, const SimSummary& s) {
+  nlohmann::ordered_json j;
+  j["mode"] = std::string(rules::gameModeName(options.mode));
+  j["seats"] = options.seats;
+  j["seed"] = options.seed;
+  j["threads"] = options.threads;
+  j["matches"] = s.matches;
+  j["rolls"] = s.rolls;
+  j["moves"] = s.moves;
+  j["seconds"] = s.seconds;
+  j["matchesPerSecond"] = s.seconds > 0 ? static_cast<double>(s.matches) / s.seconds : 0.0;
+  nlohmann::ordered_json places = nlohmann::ordered_json::array();
+  for (int seat = 0; seat < options.seats; ++seat) {
+    nlohmann::ordered_json row = nlohmann::ordered_json::array();
+    for (int k = 0; k < options.seats; ++k) row.push_back(s.places[seat][k]);
+    places.push_back(row);
+  }
+  j["places"] = places;
+  j["frozen"] = s.frozen;
+  j["walledIn"] = s.walledIn;
+  j["stalled"] = s.stalled;
+  char hex[17];
+  std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(s.fingerprint));
+  j["fingerprint"] = hex;
+  return j.dump();
+}
+
+}  // namespace vn::sim

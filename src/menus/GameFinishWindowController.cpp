@@ -1,0 +1,107 @@
+#include "menus/GameFinishWindowController.h"
+
+#include "platform/ui/Build.h"
+
+#include <functional>
+
+namespace vn {
+
+void GameFinishWindowController::Start() {
+  if (started_) return;
+  started_ = true;
+  for (auto& row : AvatarsMain) {
+    if (GameObject* r = row.get()) r->SetActive(false);
+  }
+}
+
+void GameFinishWindowController::ShowRow(int row, const FinishRow& seat) {
+  if (GameObject* r = AvatarsMain[row].get()) r->SetActive(true);
+  if (Image* img = AvatarsImage[row].get()) img->sprite = seat.avatar.empty() ? defaultAvatar : seat.avatar;
+  if (Text* t = Names[row].get()) t->text = seat.name;
+  if (GameObject* bg = Backgrounds[row].get()) bg->SetActive(seat.id == localPlayerId);
+}
+
+void GameFinishWindowController::showWindow(const std::vector<FinishRow>& playersFinished,
+                                            const std::vector<FinishRow>& otherPlayers,
+                                            std::int64_t firstPlacePrize,
+                                            std::int64_t secondPlacePrize) {
+  Start();  // rows hidden even when the window shows in its first frame
+  if (secondPlacePrize == 0) {
+    if (GameObject* p = PrizeMainObjects[1].get()) p->SetActive(false);
+  }
+  if (Text* t = prizeText[0].get()) t->text = std::to_string(firstPlacePrize);
+  if (Text* t = prizeText[1].get()) t->text = std::to_string(secondPlacePrize);
+  if (GameObject* w = Window.get()) w->SetActive(true);
+  int row = 0;
+  for (const FinishRow& seat : playersFinished) {
+    if (row >= kRows) break;
+    ShowRow(row++, seat);
+  }
+  for (const FinishRow& seat : otherPlayers) {
+    if (row >= kRows) break;
+    if (row == 1) {
+      if (GameObject* p = PrizeMainObjects[1].get()) p->SetActive(false);
+    }
+    ShowRow(row, seat);
+    // Unranked seats carry no place marker; a single remaining seat keeps the last place's.
+    if (otherPlayers.size() > 1) {
+      if (GameObject* m = placeIndicators[row].get()) m->SetActive(false);
+    }
+    ++row;
+  }
+}
+
+GameFinishWindowController* BuildGameFinishWindow(GameObject* parent,
+                                                  std::function<void()> onLeave) {
+  GameObject* holder = ui::Node(parent, "GameFinishWindow", {{0, 0}, {540, 960}});
+  auto* controller = holder->AddComponent<GameFinishWindowController>();
+  GameObject* window = ui::Node(holder, "Window", {{0, 0}, {540, 960}});
+  ui::Picture(window, "Dim", {{0, 0}, {540, 960}}, "", Color(0, 0, 0, 0.6f));
+  ui::Picture(window, "Panel", {{0, 0}, {440, 640}}, "window");
+  auto* title = ui::Label(window, "Title", {{0, 262}, {380, 56}}, "RESULTS", 38,
+                          Color::FromRgb(255, 206, 84));
+  title->bold = true;
+  title->outline = true;
+  ui::Picture(window, "Rays", {{0, 150}, {240, 240}}, "rays")->raycastTarget = false;
+  for (int i = 0; i < GameFinishWindowController::kRows; ++i) {
+    const float y = 170 - 92.0f * static_cast<float>(i);
+    GameObject* row = ui::Node(window, "Row" + std::to_string(i), {{0, y}, {380, 84}});
+    GameObject* bg =
+        ui::Picture(row, "Background", {{0, 0}, {380, 80}}, "list_row", Color::FromRgb(255, 236, 160))
+            ->gameObject();
+    GameObject* place = ui::Picture(row, "Place", {{-150, 0}, {40, 48}},
+                                    "place" + std::to_string(i + 1))
+                            ->gameObject();
+    Image* avatar = ui::Picture(row, "Avatar", {{-90, 0}, {64, 64}}, "avatar0");
+    Text* name = ui::Label(row, "Name", {{50, 0}, {200, 50}}, "", 26, Color::FromRgb(70, 40, 90));
+    name->align = Text::Align::Left;
+    name->bold = true;
+    controller->AvatarsMain[i] = row;
+    controller->AvatarsImage[i] = avatar;
+    controller->Names[i] = name;
+    controller->Backgrounds[i] = bg;
+    controller->placeIndicators[i] = place;
+    bg->SetActive(false);
+  }
+  const char* prizeNames[2] = {"FirstPrize", "SecondPrize"};
+  for (int i = 0; i < 2; ++i) {
+    GameObject* prize = ui::Node(window, prizeNames[i], {{i == 0 ? -95.f : 95.f, -210}, {170, 56}});
+    ui::Picture(prize, "Back", {{0, 0}, {170, 56}}, "panel_dark");
+    ui::Picture(prize, "Coins", {{-58, 0}, {40, 36}}, "coin_stack");
+    ui::Label(prize, "Place", {{-58, 24}, {60, 20}}, i == 0 ? "1st" : "2nd", 16);
+    Text* amount = ui::Label(prize, "Amount", {{20, 0}, {110, 44}}, "0", 26);
+    amount->bold = true;
+    controller->PrizeMainObjects[i] = prize;
+    controller->prizeText[i] = amount;
+  }
+  Button* leave = ui::MakeButton(window, "LeaveButton", {{0, -275}, {240, 70}}, "button_green",
+                                 "CONTINUE", 28);
+  leave->onClick.AddListener([onLeave = std::move(onLeave)] {
+    if (onLeave) onLeave();
+  });
+  controller->Window = window;
+  window->SetActive(false);
+  return controller;
+}
+
+}  // namespace vn

@@ -1,0 +1,53 @@
+#pragma once
+// The finish window: the seats in finishing order with the first and second prize, the
+// local player's row highlighted.
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/engine/GameObject.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/Text.h"
+
+namespace vn {
+
+// One row of the window: who sat in a seat.
+struct FinishRow {
+  std::string id;
+  std::string name;
+  std::string avatar;  // sprite name; empty for none
+};
+
+class GameFinishWindowController : public Component {
+ public:
+  static constexpr int kRows = 4;
+
+  Handle<GameObject> Window;
+  std::array<Handle<GameObject>, kRows> AvatarsMain{};
+  std::array<Handle<Image>, kRows> AvatarsImage{};
+  std::array<Handle<Text>, kRows> Names{};
+  std::array<Handle<GameObject>, kRows> Backgrounds{};
+  std::array<Handle<GameObject>, 2> PrizeMainObjects{};
+  std::array<Handle<Text>, 2> prizeText{};
+  std::array<Handle<GameObject>, kRows> placeIndicators{};
+  // The local player's id in the room: its row is highlighted.
+  std::string localPlayerId;
+  std::string defaultAvatar = "avatar0";
+
+  void Start() override;
+  void showWindow(const std::vector<FinishRow>& playersFinished,
+                  const std::vector<FinishRow>& otherPlayers, std::int64_t firstPlacePrize,
+                  std::int64_t secondPlacePrize);
+
+ private:
+  void ShowRow(int row, const FinishRow& seat);
+  bool started_ = false;
+};
+
+// Builds the window (hidden) under `parent`; `onLeave` runs when its leave button is tapped.
+GameFinishWindowController* BuildGameFinishWindow(GameObject* parent,
+                                                  std::function<void()> onLeave);
+
+}  // namespace vn

@@ -1,0 +1,22 @@
+#include "table/PlayerAvatarController.h"
+
+namespace vn {
+
+void PlayerAvatarController::PlayerLeftRoom() {
+  if (finished) return;
+  if (auto* source = gameObject()->GetComponent<AudioSource>()) source->PlayOneShot(PlayerLeftRoomAudio);
+  Active = false;
+  if (Text* t = Name.get()) t->text.clear();
+  if (GameObject* main = MainObject.get()) main->rect().localScale = {0.8f, 0.8f, 1};
+  if (GameObject* left = leftRoomObject.get()) left->SetActive(true);
+}
+
+void PlayerAvatarController::setPositionSprite(int place) {
+  if (place < 1 || place > static_cast<int>(PositionSprites.size())) return;
+  if (Image* badge = Position.get()) {
+    badge->sprite = PositionSprites[place - 1];
+    badge->gameObject()->SetActive(true);
+  }
+}
+
+}  // namespace vn

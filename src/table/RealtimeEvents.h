@@ -1,0 +1,40 @@
+#pragma once
+// The room events as the game sees its realtime client: raise an event with reliability and
+// receiver options, and receive every event of the room as (code, content, sender's actor).
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace vn {
+
+// Nothing, a 32-bit integer or a text.
+using EventContent = std::variant<std::monostate, std::int32_t, std::string>;
+
+enum class EventReliability : std::uint8_t { Reliable, Unreliable };
+enum class EventReceivers : std::uint8_t { Others, All, MasterClient };
+
+struct RaiseEventOptions {
+  EventReliability reliability = EventReliability::Reliable;
+  EventReceivers receivers = EventReceivers::Others;
+};
+
+class RealtimeEvents {
+ public:
+  using Handler = std::function<void(std::uint8_t code, const EventContent& content, int sender)>;
+  virtual ~RealtimeEvents() = default;
+  virtual void RaiseEvent(std::uint8_t code, EventContent content,
+                          RaiseEventOptions options = {}) = 0;
+  // Answers an id for Unsubscribe.
+  virtual int Subscribe(Handler handler) = 0;
+  virtual void Unsubscribe(int id) = 0;
+  // This client's actor number and player name in the room.
+  virtual int LocalActorNumber() const = 0;
+  virtual std::string LocalPlayerName() const = 0;
+  // The players now in the room, by name, and the actor number of a player (-1 if absent).
+  virtual std::vector<std::string> PlayerNames() const = 0;
+  virtual int ActorOf(const std::string& playerName) const = 0;
+};
+
+}  // namespace vn

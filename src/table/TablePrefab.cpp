@@ -1,0 +1,176 @@
+#include "table/TablePrefab.h"
+
+#include "platform/ui/Build.h"
+
+namespace vn {
+namespace {
+
+constexpr Vec2 kPanelCentres[kPositions] = {{-140, -372}, {-140, 372}, {140, 372}, {140, -372}};
+constexpr float kAvatarSize = 92;
+const Color kPlate = Color::FromRgb(40, 24, 70, 220);
+
+struct PanelParts {
+  PlayerAvatarController* panel;
+  Button* tap;
+  UpdatePlayerTimer* timer;
+  std::vector<Handle<Image>> chances;
+};
+
+PanelParts BuildPanel(GameObject* canvas, int q, TableKind kind) {
+  const Vec2 centre = kPanelCentres[q];
+  const bool left = q == 0 || q == 1;
+  const bool top = q == 1 || q == 2;
+  const float avatarX = left ? -55.f : 55.f;
+  GameObject* root = ui::Node(canvas, "Player" + std::to_string(q), {centre, {250, 150}});
+  auto* panel = root->AddComponent<PlayerAvatarController>();
+  root->AddComponent<AudioSource>();
+  GameObject* main = ui::Node(root, "MainObject", {{avatarX, 0}, {kAvatarSize + 16, kAvatarSize + 16}});
+  PanelParts parts{panel, nullptr, nullptr, {}};
+  if (kind == TableKind::Online) {
+    ui::Picture(main, "TimerBack", {{0, 0}, {kAvatarSize + 16, kAvatarSize + 16}}, "timer_ring_back")
+        ->raycastTarget = false;
+    Image* ring = ui::Picture(main, "Timer", {{0, 0}, {kAvatarSize + 16, kAvatarSize + 16}},
+                              "timer_ring", Color::FromRgb(120, 230, 120));
+    ring->raycastTarget = false;
+    ring->fillMethod = Image::FillMethod::Radial360;
+    auto* timer = ring->gameObject()->AddComponent<UpdatePlayerTimer>();
+    auto* warning = ring->gameObject()->AddComponent<AudioSource>("timer_warning");
+    timer->warningSource = warning;
+    timer->myTimer = q == 0;
+    ring->gameObject()->SetActive(false);
+    parts.timer = timer;
+    panel->Timer = ring->gameObject();
+  }
+  Image* avatar = ui::Picture(main, "Avatar", {{0, 0}, {kAvatarSize - 8, kAvatarSize - 8}}, "avatar0");
+  ui::Picture(main, "Frame", {{0, 0}, {kAvatarSize, kAvatarSize}}, "avatar_frame")->raycastTarget = false;
+  parts.tap = main->AddComponent<Button>();
+  GameObject* crown = ui::Picture(main, "Crown", {{0, 52}, {46, 36}}, "crown")->gameObject();
+  crown->SetActive(false);
+  Image* badge = ui::Picture(main, "Position", {{left ? 40.f : -40.f, -34}, {34, 40}}, "place1");
+  badge->gameObject()->SetActive(false);
+  GameObject* leftRoom = ui::Picture(main, "LeftRoom", {{0, 0}, {40, 40}}, "left_room")->gameObject();
+  leftRoom->SetActive(false);
+  const float plateY = top ? 66.f : -66.f;
+  ui::Picture(root, "NamePlate", {{avatarX, plateY}, {140, 30}}, "", kPlate)->cornerRadius = 12;
+  Text* name = ui::Label(root, "Name", {{avatarX, plateY}, {132, 28}}, "", 18);
+  name->bold = true;
+  name->bestFit = true;
+  if (kind == TableKind::Online) {
+    for (int i = 0; i < kMaxChances; ++i) {
+      Image* dot = ui::Picture(root, "Chance" + std::to_string(i),
+                               {{avatarX - 32 + 16.f * i, top ? -52.f : 52.f}, {12, 12}},
+                               "chance_marker", Color::FromRgb(200, 200, 200));
+      dot->raycastTarget = false;
+      parts.chances.push_back(dot);
+    }
+  }
+  panel->Name = name;
+  panel->Avatar = avatar;
+  panel->MainObject = main;
+  panel->Crown = crown;
+  panel->Position = badge;
+  panel->leftRoomObject = leftRoom;
+  return parts;
+}
+
+GameGUIController* TableOf(const Handle<GameObject>& gui) {
+  GameObject* g = gui.get();
+  return g ? g->GetComponent<GameGUIController>() : nullptr;
+}
+
+}  // namespace
+
+GameGUIController* BuildTable(GameObject* canvas, TableKind kind) {
+  ui::Picture(canvas, "Background", {{0, 0}, {540, 960}}, "table_background")->raycastTarget = false;
+  // The table's component is added last: its set-up runs when the scene starts, after every
+  // pawn and dice has started.
+  GameObject* gui = GameObject::Create("GameGUI", canvas);
+  gui->AddComponent<AudioSource>();
+  GameObject* specific = GameObject::Create("GameSpecific", canvas);
+  LudoGameController* ludo = kind == TableKind::Offline ? specific->AddComponent<OfflineLudoGameController>()
+                                                        : specific->AddComponent<LudoGameController>();
+  std::vector<UpdatePlayerTimer*> timers;
+  TableSceneData table;
+
+  BoardObjects board = BuildBoard(canvas, {0, 0}, kind);
+  table.boardObjects = board;
+  table.ludoBoard = board.boardImage;
+  for (int c = 0; c < rules::kCellCount; ++c) ludo->cells[c] = board.cells[c];
+  for (int q = 0; q < kPositions; ++q) {
+    for (int i = 0; i < rules::kPawnsPerSeat; ++i) ludo->pawnsByPosition[q][i] = board.pawns[q][i];
+    table.HomeLockObjects[q] = board.homeLocks[q];
+  }
+
+  for (int q = 0; q < kPositions; ++q) {
+    PanelParts parts = BuildPanel(canvas, q, kind);
+    if (parts.timer) timers.push_back(parts.timer);
+    table.Players[q] = parts.panel;
+    table.PlayersAvatarsButton[q] = parts.tap;
+    table.PlayersTimers[q] = parts.timer;
+    table.playersChances[q] = parts.chances;
+    const bool left = q == 0 || q == 1;
+    const Vec2 at = kPanelCentres[q] + Vec2{left ? 70.f : -70.f, 0};
+    GameDiceController* dice = BuildDice(canvas, "Dice" + std::to_string(q), at, kind);
+    // The arrows of the top dice point up from below them, clear of the prize box.
+    if (GameObject* arrow = dice->arrowObject.get(); arrow && (q == 1 || q == 2)) {
+      arrow->rect().anchoredPosition.y = -arrow->rect().anchoredPosition.y;
+      arrow->rect().rotation = 180;
+    }
+    dice->LudoController = ludo;
+    dice->player = q + 1;
+    dice->isMyDice = kind == TableKind::Offline || q == 0;
+    ludo->dice[q] = dice;
+    table.PlayersDices[q] = dice;
+    table.diceBackgrounds[q] = dice->gameObject()->Child("Background")->GetComponent<Image>();
+  }
+  // The local player's avatar opens the player information window too.
+  table.PlayersAvatarsButton[0]->onClick.AddListener([g = Handle<GameObject>(gui)] {
+    GameGUIController* t = TableOf(g);
+    if (t && t->myIndex < t->seatCount()) t->ButtonClick(t->seatAt(t->myIndex).id);
+  });
+
+  GameObject* prizes = ui::Node(canvas, "Prizes", {{0, 440}, {180, 70}});
+  GameObject* first = ui::Node(prizes, "FirstPrize", {{-45, 0}, {86, 60}});
+  ui::Picture(first, "Back", {{0, 0}, {86, 60}}, "", kPlate)->cornerRadius = 14;
+  ui::Picture(first, "Coin", {{0, 12}, {26, 26}}, "coin");
+  table.firstPrizeText = ui::Label(first, "Amount", {{0, -14}, {80, 24}}, "0", 18);
+  GameObject* second = ui::Node(prizes, "SecondPrize", {{45, 0}, {86, 60}});
+  ui::Picture(second, "Back", {{0, 0}, {86, 60}}, "", kPlate)->cornerRadius = 14;
+  ui::Picture(second, "Coin", {{0, 12}, {26, 26}}, "coin");
+  table.secondPrizeText = ui::Label(second, "Amount", {{0, -14}, {80, 24}}, "0", 18);
+  table.firstPrizeObject = first;
+  table.SecondPrizeObject = second;
+
+  Button* leave = ui::MakeButton(canvas, "LeaveButton", {{0, -436}, {64, 64}}, "close_button");
+  leave->onClick.AddListener([g = Handle<GameObject>(gui)] {
+    if (GameGUIController* t = TableOf(g)) t->LeaveGame(false);
+  });
+  GameObject* tipButton = ui::MakeButton(canvas, "TIPButton", {{0, -366}, {64, 44}}, "button_orange", "TIP", 18)
+                              ->gameObject();
+  tipButton->GetComponent<Button>()->onClick.AddListener([g = Handle<GameObject>(gui)] {
+    if (GameGUIController* t = TableOf(g)) t->TIPButton();
+  });
+  tipButton->SetActive(false);
+  table.TIPButtonObject = tipButton;
+  GameObject* tip = ui::Label(canvas, "TIP", {{0, 300}, {420, 40}},
+                              "You have finished: watch the others play on", 20)
+                        ->gameObject();
+  tip->SetActive(false);
+  table.TIPObject = tip;
+
+  table.PlayerInfoWindow = BuildPlayerInfoWindow(canvas, {});
+  table.GameFinishWindow = BuildGameFinishWindow(canvas, [g = Handle<GameObject>(gui)] {
+    if (GameGUIController* t = TableOf(g)) t->LeaveGame(true);
+  });
+
+  GameGUIController* controller = kind == TableKind::Offline
+                                      ? gui->AddComponent<OfflineGameGUIController>()
+                                      : gui->AddComponent<GameGUIController>();
+  static_cast<TableSceneData&>(*controller) = table;
+  controller->ludo = ludo;
+  ludo->GameGui = controller;
+  for (UpdatePlayerTimer* t : timers) t->GUIController = controller;
+  return controller;
+}
+
+}  // namespace vn

@@ -1,0 +1,26 @@
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <set>
+
+#include "accounts/LoginKeys.h"
+#include "platform/engine/Random.h"
+
+namespace vn {
+namespace {
+
+TEST(LoginKeysTest, DeviceIdIsLowercaseGuidTextAndDiffersEachTime) {
+  Random::InitState(7);
+  const std::regex guid("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}");
+  std::set<std::string> seen;
+  for (int i = 0; i < 50; ++i) {
+    const std::string id = NewUniqueIdentifier();
+    EXPECT_EQ(id.size(), 36u);
+    EXPECT_TRUE(std::regex_match(id, guid)) << id;
+    seen.insert(id);
+  }
+  EXPECT_EQ(seen.size(), 50u);
+}
+
+}  // namespace
+}  // namespace vn

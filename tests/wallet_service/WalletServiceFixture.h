@@ -1,0 +1,92 @@
+#pragma once
+// A wallet service on a fresh database file, with a clock the test moves and a fixed set
+// of known players.
+
+#include <curl/curl.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <memory>
+#include <set>
+#include <string>
+
+#include "services/app/Schema.h"
+#include "services/common/Clock.h"
+#include "services/common/Config.h"
+#include "services/wallet/WalletService.h"
+
+namespace vn::server::wallet::test {
+
+using Json = nlohmann::json;
+
+inline std::string FormOf(const std::string& requestText) {
+  char* escaped =
+      curl_easy_escape(nullptr, requestText.data(), static_cast<int>(requestText.size()));
+  std::string form = "Request=" + std::string(escaped);
+  curl_free(escaped);
+  return form;
+}
+
+class WalletServiceTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = ::testing::TempDir() + "vn-wallet-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+    auto db = SqliteDatabase::open(dir_ / kDatabaseFileName, serverMigrations(), 2);
+    ASSERT_TRUE(db.ok()) << db.error().message;
+    db_ = std::move(db.value());
+    WalletConfig config;
+    config.isKnownPlayer = [](std::string_view id) {
+      static const std::set<std::string, std::less<>> known = {"alice", "bob", "carol", "dave"};
+      return known.count(id) > 0;
+    };
+    service_ = std::make_unique<WalletService>(db_, clock_, config);
+  }
+  void TearDown() override {
+    service_.reset();
+    db_.reset();
+    std::filesystem::remove_all(dir_);
+  }
+
+  Json Send(const std::string& requestText, bool betting = false) {
+    return service_->handleForm(FormOf(requestText), "127.0.0.1:1234", betting);
+  }
+  static int StatusOf(const Json& reply) { return reply.value("status", -1); }
+
+  Json CreateWallet(const std::string& player) {
+    return Send(R"({"methodName":"CreateNewUser","PlayerID":")" + player +
+                R"(", "Name":"N", "Cash":"15000", "Is_Social":"true", "SocialID":"s"})");
+  }
+  std::string Balance(const std::string& player) {
+    Json r = Send(R"({"methodName":"GetBalance","PlayerID":")" + player + R"("})");
+    return r.value("Balance", "<none>");
+  }
+  // Everything a request could change, as one comparable text.
+  std::string Snapshot() {
+    auto lease = db_->acquire();
+    std::string out;
+    for (const char* sql :
+         {"SELECT player_id || ':' || balance FROM wallet_accounts ORDER BY player_id",
+          "SELECT id || ':' || player_id || ':' || what || ':' || old_value || ':' || new_value "
+          "FROM wallet_ledger ORDER BY id",
+          "SELECT id || ':' || status FROM wallet_payments ORDER BY id",
+          "SELECT id || ':' || amount FROM wallet_withdrawals ORDER BY id",
+          "SELECT tournament_id || ':' || player_id FROM tournament_players ORDER BY 1",
+          "SELECT tournament_id || ':' || round_no || ':' || player_id FROM tournament_rooms "
+          "ORDER BY 1"}) {
+      SQLite::Statement q(lease.db(), sql);
+      while (q.executeStep()) out += q.getColumn(0).getString() + "\n";
+      out += "--\n";
+    }
+    return out;
+  }
+
+  std::filesystem::path dir_;
+  std::shared_ptr<ManualClock> clock_ = std::make_shared<ManualClock>();
+  std::shared_ptr<SqliteDatabase> db_;
+  std::unique_ptr<WalletService> service_;
+};
+
+}  // namespace vn::server::wallet::test

@@ -1,0 +1,242 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "WalletServiceFixture.h"
+
+namespace vn::server::wallet::test {
+namespace {
+
+TEST_F(WalletServiceTest, BalanceMessagesSucceedAndRefuse) {
+  struct Step {
+    std::string request;
+    int status;
+    std::string balanceAfter;  // alice's, "<none>" without a wallet
+  };
+  const std::string id = R"("PlayerID":"alice")";
+  const Step steps[] = {
+      {R"({"methodName":"GetBalance",)" + id + "}", 2, "<none>"},
+      {R"({"methodName":"DeductWallet",)" + id + R"(,"Amount":"10"})", 2, "<none>"},
+      {R"({"methodName":"CreateNewUser",)" + id +
+           R"(, "Name":"Ann \"Q\" \\", "Cash":"99999999", "Is_Social":"true", "SocialID":"f1"})",
+       0, "15000"},
+      {R"({"methodName":"CreateNewUser",)" + id +
+           R"(, "Name":"A", "Cash":"15000", "Is_Social":"true", "SocialID":"f1"})",
+       4, "15000"},
+      {R"({"methodName":"CreateNewUser","PlayerID":"mallory", "Name":"M", "Cash":"1", "Is_Social":"true", "SocialID":"x"})",
+       2, "15000"},
+      {R"({"methodName":"DeductWallet",)" + id + R"(,"Amount":"1000"})", 0, "14000"},
+      {R"({"methodName":"DeductWallet",)" + id + R"(,"Amount":"14001"})", 3, "14000"},
+      {R"({"methodName":"UpdateBalance",)" + id + R"(,"coinvalue":"16000", "ispg":"0"})", 0,
+       "16000"},
+      {R"({"methodName":"WithdrawalRequest",)" + id + R"(,"Amount":"10000"})", 0, "16000"},
+      // Pending requests count against the balance.
+      {R"({"methodName":"WithdrawalRequest",)" + id + R"(,"Amount":"6001"})", 3, "16000"},
+      {R"({"methodName":"GetBalance","PlayerID":"mallory"})", 2, "16000"},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.request);
+    Json r = Send(step.request);
+    EXPECT_EQ(StatusOf(r), step.status) << r.dump();
+    EXPECT_TRUE(r.contains("message"));
+    EXPECT_EQ(Balance("alice"), step.balanceAfter);
+  }
+  // Every balance change left one ledger row with the old and new values.
+  auto lease = db_->acquire();
+  SQLite::Statement q(lease.db(),
+                      "SELECT what, old_value, new_value FROM wallet_ledger WHERE player_id = "
+                      "'alice' ORDER BY id");
+  std::vector<std::string> ledger;
+  while (q.executeStep()) {
+    ledger.push_back(q.getColumn(0).getString() + " " + q.getColumn(1).getString() + "->" +
+                     q.getColumn(2).getString());
+  }
+  EXPECT_EQ(ledger, (std::vector<std::string>{"CreateNewUser 0->15000", "DeductWallet 15000->14000",
+                                              "UpdateBalance 14000->16000"}));
+  EXPECT_THROW(lease.db().exec("DELETE FROM wallet_ledger"), SQLite::Exception);
+  ASSERT_EQ(service_->withdrawals().size(), 1u);
+  EXPECT_EQ(service_->withdrawals()[0].status, "pending");
+  EXPECT_EQ(service_->withdrawals()[0].amount, 10000);
+}
+
+TEST_F(WalletServiceTest, ListsComeFromConfiguration) {
+  Json prizes = Send(R"({"methodName":"WinnerPercentage"})");
+  EXPECT_EQ(StatusOf(prizes), 0);
+  EXPECT_EQ(prizes["data"], Json::parse(R"([
+      {"Player":2,"Winner1Percentage":80,"Winner2Percentage":0},
+      {"Player":4,"Winner1Percentage":30,"Winner2Percentage":0}])"));
+
+  Json betting = Send(R"({"methodName":"BettingList"})", /*betting=*/true);
+  ASSERT_EQ(betting["data"].size(), 8u);
+  EXPECT_EQ(betting["data"][0], Json::parse(R"({"ID":"1","BettingAmount":"500"})"));
+  EXPECT_EQ(betting["data"][7]["BettingAmount"], "5000000");
+  EXPECT_EQ(StatusOf(Send(R"({"methodName":"GetBalance","PlayerID":"alice"})", true)), 1);
+}
+
+TEST_F(WalletServiceTest, TopUpIsCreditedOnce) {
+  CreateWallet("alice");
+  Json r =
+      Send(R"({"methodName":"UpdateBalance","PlayerID":"alice", "coinvalue":"50", "ispg":"1"})");
+  ASSERT_EQ(StatusOf(r), 0) << r.dump();
+  std::string url = r.value("PaymentUrl", "");
+  const std::string prefix = "http://127.0.0.1:1234/wallet/pay/";
+  ASSERT_EQ(url.rfind(prefix, 0), 0u) << url;
+  std::string payment = url.substr(prefix.size());
+  EXPECT_EQ(Balance("alice"), "15000");
+
+  int status = 0;
+  EXPECT_NE(service_->paymentPage(payment, false, &status).find("50 coins"), std::string::npos);
+  EXPECT_EQ(Balance("alice"), "15000");
+  service_->paymentPage(payment, true, &status);
+  EXPECT_EQ(status, 200);
+  EXPECT_EQ(Balance("alice"), "15050");
+  EXPECT_NE(service_->paymentPage(payment, true, &status).find("Already paid"), std::string::npos);
+  EXPECT_EQ(Balance("alice"), "15050");
+
+  for (const std::string& bad :
+       std::vector<std::string>{"", "00", std::string(32, 'g'), std::string(32, '0')}) {
+    service_->paymentPage(bad, true, &status);
+    EXPECT_EQ(status, 404) << bad;
+  }
+  EXPECT_EQ(Balance("alice"), "15050");
+  // A Host header that could turn the address into another page is not used.
+  Json evil = service_->handleForm(
+      FormOf(R"({"methodName":"UpdateBalance","PlayerID":"alice", "coinvalue":"5", "ispg":"1"})"),
+      "evil.example/phish?", false);
+  EXPECT_EQ(StatusOf(evil), 4);
+}
+
+TEST_F(WalletServiceTest, TournamentJoinChargesOnceAndPairsRooms) {
+  for (const char* p : {"alice", "bob", "carol", "dave"}) CreateWallet(p);
+  // The clock stands at 2023-11-14 22:13:20 UTC.
+  auto created = service_->createTournament({100, 300, 0, 3, "2023-11-15", "00:00"});
+  ASSERT_TRUE(created.ok()) << created.error().message;
+  const std::string tid = std::to_string(created.value());
+  auto join = [&](const std::string& p) {
+    return Send(R"({"methodName":"Tournamentjoinplayer", "T_ID":)" + tid + R"(, "T_joinstr":")" +
+                p + R"("})");
+  };
+  auto room = [&](const std::string& p, const std::string& round) {
+    return Send(R"({"methodName":"TouramentRoomCreate", "T_ID":")" + tid + R"(", "PlayerID":")" +
+                p + R"(", "RoundNo":")" + round + R"("})");
+  };
+  auto rounds = [&] {
+    return Send(R"({"methodName":"TournamentRoundDetails", "T_ID":)" + tid + "}")["Data"];
+  };
+
+  EXPECT_EQ(StatusOf(join("alice")), 0);
+  EXPECT_EQ(Balance("alice"), "14900");
+  Json again = join("alice");
+  EXPECT_EQ(StatusOf(again), 4);
+  EXPECT_FALSE(again.value("message", "").empty());
+  EXPECT_EQ(Balance("alice"), "14900");
+  EXPECT_EQ(StatusOf(join("bob")), 0);
+  EXPECT_EQ(StatusOf(join("carol")), 0);
+  EXPECT_EQ(StatusOf(join("dave")), 4);  // full
+  EXPECT_EQ(Balance("dave"), "15000");
+  EXPECT_EQ(StatusOf(join("mallory")), 2);
+
+  EXPECT_TRUE(rounds().empty());
+  EXPECT_EQ(StatusOf(room("alice", "1")), 4);  // not started
+
+  clock_->advance(7200);
+  ASSERT_EQ(rounds(), Json::parse(R"([{"RoundNo":"1"}])"));
+  Json a = room("alice", "1"), b = room("bob", "1"), c = room("carol", "1");
+  ASSERT_EQ(StatusOf(a), 0);
+  EXPECT_EQ(a["RoomID"], b["RoomID"]);
+  EXPECT_EQ(room("alice", "1")["RoomID"], a["RoomID"]);
+  EXPECT_NE(c["RoomID"], a["RoomID"]);
+  EXPECT_EQ(StatusOf(room("dave", "1")), 4);
+  EXPECT_EQ(StatusOf(room("alice", "2")), 4);
+  EXPECT_EQ(StatusOf(join("dave")), 4);  // started
+
+  Json list = Send(R"({"methodName":"TournamentDetails", "PlayerID":"dave"})");
+  ASSERT_EQ(list["data"].size(), 1u);
+  EXPECT_EQ(list["data"][0], Json::parse(R"({"T_ID":")" + tid + R"(","T_Bet":"100",
+      "FirstPrize":"300","SecondPrize":"0","T_maxjoin":"3","MatchStartDate":"2023-11-15",
+      "MatchStartTime":"00:00","T_joinuser":"3","RoundNo":"1"})"));
+
+  auto second = service_->createRound(created.value(), {"carol", "alice"});
+  ASSERT_TRUE(second.ok()) << second.error().message;
+  EXPECT_EQ(second.value(), 2);
+  EXPECT_EQ(room("alice", "2")["RoomID"], room("carol", "2")["RoomID"]);
+  EXPECT_FALSE(service_->createRound(created.value(), {"dave"}).ok());
+  EXPECT_FALSE(service_->createRound(created.value(), {"bob", "bob"}).ok());
+  EXPECT_EQ(StatusOf(Send(R"({"methodName":"TournamentRoundDetails", "T_ID":999})")), 4);
+}
+
+TEST_F(WalletServiceTest, OperatorInputIsChecked) {
+  struct Case {
+    NewTournament t;
+    bool ok;
+  };
+  const Case cases[] = {
+      {{0, 0, 0, 2, "2030-01-01", "00:00"}, true},  {{-1, 0, 0, 2, "2030-01-01", "00:00"}, false},
+      {{0, 0, 0, 1, "2030-01-01", "00:00"}, false}, {{0, 0, 0, 2, "2030-02-30", "00:00"}, false},
+      {{0, 0, 0, 2, "2030-01-01", "24:00"}, false}, {{0, 0, 0, 2, "tomorrow", "noon"}, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(service_->createTournament(c.t).ok(), c.ok) << c.t.startDate << " " << c.t.startTime;
+  }
+}
+
+TEST_F(WalletServiceTest, MalformedRequestsChangeNothing) {
+  CreateWallet("alice");
+  service_->createTournament({100, 300, 0, 4, "2030-01-01", "00:00"});
+  const std::string before = Snapshot();
+  const std::string name64(65, 'n');
+  const std::vector<std::string> forms = {
+      "",
+      "Request=",
+      "Request=not%20json",
+      "Other=1",
+      "Request=%7B%7D&Request=%7B%7D",
+      "Request=%7B%7D&Extra=1",
+      "Request=%ZZ",
+  };
+  for (const std::string& form : forms) {
+    Json r = service_->handleForm(form, "127.0.0.1:1", false);
+    EXPECT_EQ(StatusOf(r), 1) << form;
+  }
+  const std::vector<std::string> requests = {
+      R"([{"methodName":"GetBalance","PlayerID":"alice"}])",
+      R"({"methodName":"Nope"})",
+      R"({"PlayerID":"alice"})",
+      R"({"methodName":"GetBalance","PlayerID":"alice","status":"0"})",
+      R"({"methodName":"GetBalance"})",
+      R"({"methodName":"GetBalance","PlayerID":7})",
+      R"({"methodName":"GetBalance","PlayerID":"al\"ice"})",
+      R"({"methodName":"GetBalance","PlayerID":""})",
+      R"({"methodName":"DeductWallet","PlayerID":"alice","Amount":"-5"})",
+      R"({"methodName":"DeductWallet","PlayerID":"alice","Amount":"1.5"})",
+      R"({"methodName":"DeductWallet","PlayerID":"alice","Amount":"1e3"})",
+      R"({"methodName":"DeductWallet","PlayerID":"alice","Amount":"0"})",
+      R"({"methodName":"DeductWallet","PlayerID":"alice","Amount":100})",
+      R"({"methodName":"UpdateBalance","PlayerID":"alice","coinvalue":"10000000000000", "ispg":"0"})",
+      R"({"methodName":"UpdateBalance","PlayerID":"alice","coinvalue":"5", "ispg":"2"})",
+      R"({"methodName":"UpdateBalance","PlayerID":"alice", "coinvalue":"0", "ispg":"1"})",
+      R"({"methodName":"WithdrawalRequest","PlayerID":"alice","Amount":" 5"})",
+      R"({"methodName":"CreateNewUser","PlayerID":"bob", "Name":")" + name64 +
+          R"(", "Cash":"1", "Is_Social":"true", "SocialID":"x"})",
+      R"({"methodName":"CreateNewUser","PlayerID":"bob", "Name":"a\nb", "Cash":"1", "Is_Social":"true", "SocialID":"x"})",
+      R"({"methodName":"CreateNewUser","PlayerID":"bob", "Name":"b", "Cash":"1", "Is_Social":"yes", "SocialID":"x"})",
+      R"({"methodName":"Tournamentjoinplayer", "T_ID":"1", "T_joinstr":"alice"})",
+      R"({"methodName":"Tournamentjoinplayer", "T_ID":-1, "T_joinstr":"alice"})",
+      R"({"methodName":"Tournamentjoinplayer", "T_ID":1.5, "T_joinstr":"alice"})",
+      R"({"methodName":"TournamentRoundDetails", "T_ID":0})",
+      R"({"methodName":"TouramentRoomCreate", "T_ID":"1", "PlayerID":"alice", "RoundNo":"one"})",
+      R"({"methodName":"TouramentRoomCreate", "T_ID":1, "PlayerID":"alice", "RoundNo":"1"})",
+      R"({"methodName":"GetBalance","PlayerID":"alice")",
+      std::string(64, '['),
+  };
+  for (const std::string& request : requests) {
+    Json r = Send(request);
+    EXPECT_EQ(StatusOf(r), 1) << request << " -> " << r.dump();
+    EXPECT_FALSE(r.value("message", "").empty());
+  }
+  EXPECT_EQ(Snapshot(), before);
+}
+
+}  // namespace
+}  // namespace vn::server::wallet::test
