@@ -94,15 +94,20 @@ class Load {
     const auto expires = vn::server::SystemClock().nowSeconds() + 3600;
     // Reading starts as soon as a client is in its room, so that it answers the server's
     // pings while the others are still being set up.
-    work_.emplace(net::make_work_guard(io_));
-    for (int i = 0; i < kClientThreads; ++i) threads_.emplace_back([this] { io_.run(); });
+    // One context per client thread: the clients are the load, not what is measured, and
+    // separate contexts keep them from contending for one scheduler.
+    for (int i = 0; i < kClientThreads; ++i) {
+      ios_.push_back(std::make_unique<net::io_context>(1));
+      work_.push_back(net::make_work_guard(*ios_.back()));
+    }
+    for (auto& io : ios_) threads_.emplace_back([io = io.get()] { io->run(); });
     clients_.resize(std::size_t(rooms) * kPlayersPerRoom);
     std::vector<std::thread> setUps;
     for (int t = 0; t < kSetUpThreads; ++t) {
       setUps.emplace_back([&, t] {
         for (int r = t; r < rooms; r += kSetUpThreads) {
           for (int s = 0; s < kPlayersPerRoom; ++s) {
-            auto c = std::make_unique<Client>(io_);
+            auto c = std::make_unique<Client>(*ios_[std::size_t(r * kPlayersPerRoom + s) % ios_.size()]);
             const std::string user = "u" + std::to_string(r) + "_" + std::to_string(s);
             setUp(*c, user, signer.sign({user, "bench", expires}), "bench" + std::to_string(r),
                   s == 0);
@@ -116,7 +121,7 @@ class Load {
   }
 
   ~Load() {
-    work_.reset();
+    work_.clear();
     for (auto& c : clients_) {
       net::post(c->strand, [c = c.get()] {
         beast::error_code ignored;
@@ -244,18 +249,29 @@ class Load {
       if (ec) return;
       const auto data = c.buffer.cdata();
       const std::string_view text(static_cast<const char*>(data.data()), data.size());
-      if (auto sent = sentAt(text)) {
-        const auto us = (nowNs() - *sent) / 1000;
-        c.latenciesUs.push_back(static_cast<std::uint32_t>(std::max<std::int64_t>(0, us)));
-        c.lastDelivery = SteadyClock::now();
-        if (++delivered_ == expected_.load()) {
-          std::lock_guard lock(mutex_);
-          done_.notify_one();
-        }
+      // Reports that waited arrive together, one a line.
+      for (std::size_t begin = 0; begin < text.size();) {
+        std::size_t end = text.find('\n', begin);
+        if (end == std::string_view::npos) end = text.size();
+        received(c, text.substr(begin, end - begin));
+        begin = end + 1;
       }
       c.buffer.consume(c.buffer.size());
       read(c);
     });
+  }
+
+  void received(Client& c, std::string_view text) {
+    if (text.find("\"type\":\"error\"") != std::string_view::npos) ++errors_;
+    if (auto sent = sentAt(text)) {
+      const auto us = (nowNs() - *sent) / 1000;
+      c.latenciesUs.push_back(static_cast<std::uint32_t>(std::max<std::int64_t>(0, us)));
+      c.lastDelivery = SteadyClock::now();
+      if (++delivered_ == expected_.load()) {
+        std::lock_guard lock(mutex_);
+        done_.notify_one();
+      }
+    }
   }
 
   void schedule(Client& c, std::chrono::microseconds period) {
@@ -267,7 +283,8 @@ class Load {
       c.ws.async_write(net::buffer(c.out), [this, &c, period](beast::error_code ec, std::size_t) {
         if (ec) return;
         --c.remaining;
-        c.nextSend += period;
+        // A client that fell behind does not catch up in a burst: the service would refuse it.
+        c.nextSend = std::max(c.nextSend + period, SteadyClock::now());
         schedule(c, period);
       });
     });
@@ -276,12 +293,15 @@ class Load {
   std::filesystem::path dir_;
   vn::server::ServerSecret secret_{};
   std::unique_ptr<vn::server::EmbeddedServer> server_;
-  net::io_context io_;
-  std::optional<net::executor_work_guard<net::io_context::executor_type>> work_;
+  std::vector<std::unique_ptr<net::io_context>> ios_;
+  std::vector<net::executor_work_guard<net::io_context::executor_type>> work_;
   std::vector<std::unique_ptr<Client>> clients_;
   std::vector<std::thread> threads_;
   std::atomic<std::uint64_t> delivered_{0};
   std::atomic<std::uint64_t> expected_{0};
+
+ public:
+  std::atomic<std::uint64_t> errors_{0};
   std::mutex mutex_;
   std::condition_variable done_;
 };
@@ -306,6 +326,7 @@ void BM_RoomsExchangingEvents(benchmark::State& state) {
   state.counters["clients"] = rooms * kPlayersPerRoom;
   state.counters["delivered_per_s"] = double(total.delivered) / std::max(total.seconds, 1e-9);
   state.counters["lost"] = double(total.expected - total.delivered);
+  state.counters["refused"] = double(load.errors_.load());
   state.counters["p50_us"] = p50;
   state.counters["p99_us"] = p99;
 }
@@ -319,6 +340,8 @@ BENCHMARK(BM_RoomsExchangingEvents)
 // Faster paces up to the fastest steady one a connection may send (every 10 ms, under the
 // per-connection rate): 300,000, 600,000 and 1,200,000 offered deliveries a second.
 BENCHMARK(BM_RoomsExchangingEvents)
+    ->Args({100, 300, 100})
+    ->Args({250, 300, 100})
     ->Args({1000, 75, 400})
     ->Args({1000, 150, 200})
     ->Args({1000, 300, 100})
