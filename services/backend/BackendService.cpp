@@ -188,8 +188,12 @@ Outcome BackendService::loginWithEmail(const IncomingRequest& req) {
                 "Too many failed attempts. Please wait a little and try again.");
   }
   auto credentials = store_->findEmailLogin(r.email);
-  const bool ok = credentials ? passwordMatches(credentials->passwordHash, r.password)
-                              : (passwordMatches(decoyHash_, r.password), false);
+  bool ok = false;
+  if (credentials) {
+    ok = passwordMatches(credentials->passwordHash, r.password);
+  } else {
+    passwordMatches(decoyHash_, r.password);  // spends the same time; the result is moot
+  }
   if (!ok) {
     passwordLimiter_.record(accountKey);
     serverLog().info("failed e-mail login from {}", req.remoteAddress);

@@ -76,7 +76,12 @@ Result<ServerSecret> readSecret(const std::filesystem::path& path) {
 Result<ServerSecret> loadOrCreateSecret(const std::filesystem::path& dataDir) {
   if (sodium_init() < 0) return Error{"libsodium failed to initialise"};
   std::error_code ec;
-  std::filesystem::create_directories(dataDir, ec);
+  // The directory holds the database (password and ticket hashes, players' records) next to
+  // the secret: when we make it, only this user may enter it.
+  if (std::filesystem::create_directories(dataDir, ec)) {
+    std::filesystem::permissions(dataDir, std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::replace, ec);
+  }
   if (ec) return Error{"cannot create data directory " + dataDir.string() + ": " + ec.message()};
 
   const auto path = dataDir / kSecretFileName;

@@ -12,7 +12,10 @@ namespace net = boost::asio;
 using tcp = net::ip::tcp;
 
 Listener::Listener(net::io_context& ioc, std::shared_ptr<const Router> router)
-    : ioc_(ioc), acceptor_(net::make_strand(ioc)), router_(std::move(router)) {}
+    : ioc_(ioc),
+      acceptor_(net::make_strand(ioc)),
+      retry_(acceptor_.get_executor()),
+      router_(std::move(router)) {}
 
 Result<std::shared_ptr<Listener>> Listener::create(net::io_context& ioc,
                                                    const tcp::endpoint& endpoint,
@@ -41,6 +44,7 @@ void Listener::stop() {
   net::post(acceptor_.get_executor(), [self = shared_from_this()] {
     boost::system::error_code ignored;
     self->acceptor_.close(ignored);
+    self->retry_.cancel();
   });
 }
 
@@ -51,9 +55,22 @@ void Listener::doAccept() {
       [self = shared_from_this()](boost::system::error_code ec, tcp::socket socket) {
         if (ec == net::error::operation_aborted || !self->acceptor_.is_open()) return;
         if (ec) {
+          // Out of descriptors, most likely: accepting again at once would only spin.
           serverLog().warn("accept failed: {}", ec.message());
+          self->retry_.expires_after(limits::kAcceptRetryDelay);
+          self->retry_.async_wait([self](boost::system::error_code e) {
+            if (!e && self->acceptor_.is_open()) self->doAccept();
+          });
+          return;
+        }
+        if (++*self->open_ > limits::kMaxConnections) {
+          // Over the limit: the new client is turned away at once rather than starving the rest.
+          --*self->open_;
+          serverLog().warn("connection limit reached; refusing a client");
+          boost::system::error_code ignored;
+          socket.close(ignored);
         } else {
-          startHttpSession(std::move(socket), self->router_);
+          startHttpSession(std::move(socket), self->router_, ConnectionSlot(self->open_));
         }
         self->doAccept();
       });

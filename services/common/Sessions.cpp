@@ -34,8 +34,8 @@ std::string remoteOf(const tcp::socket& socket) {
 class WebSocketSession final : public WebSocketPeer,
                                public std::enable_shared_from_this<WebSocketSession> {
  public:
-  WebSocketSession(tcp::socket&& socket, std::string remote)
-      : ws_(std::move(socket)), remote_(std::move(remote)) {}
+  WebSocketSession(tcp::socket&& socket, std::string remote, ConnectionSlot slot)
+      : slot_(std::move(slot)), ws_(std::move(socket)), remote_(std::move(remote)) {}
 
   void run(HttpRequest request, const WebSocketFactory& factory) {
     auto [path, query] = splitTarget(targetOf(request));
@@ -44,6 +44,9 @@ class WebSocketSession final : public WebSocketPeer,
       refuse(std::move(request));
       return;
     }
+    // Game messages are small and wanted at once: no waiting to fill a segment.
+    beast::error_code ignored;
+    beast::get_lowest_layer(ws_).socket().set_option(tcp::no_delay(true), ignored);
     websocket::stream_base::timeout timeout{};
     timeout.handshake_timeout = limits::kWebSocketHandshakeTimeout;
     timeout.idle_timeout = limits::kWebSocketIdleTimeout;
@@ -140,21 +143,36 @@ class WebSocketSession final : public WebSocketPeer,
       return;
     }
     queue_.push_back(std::move(text));
-    if (queue_.size() == 1) doWrite();
+    if (!inFlight_) doWrite();
   }
 
+  // Messages waiting for this connection leave in one frame, one JSON text a line: a busy
+  // connection then costs one write instead of one per message.
   void doWrite() {
+    if (queue_.size() == 1) {
+      inFlight_ = std::move(queue_.front());
+      queue_.pop_front();
+    } else {
+      auto batch = std::make_shared<std::string>();
+      while (!queue_.empty() &&
+             (batch->empty() || batch->size() + 1 + queue_.front()->size() <= limits::kWebSocketBatchMax)) {
+        if (!batch->empty()) batch->push_back('\n');
+        batch->append(*queue_.front());
+        queue_.pop_front();
+      }
+      inFlight_ = std::move(batch);
+    }
     ws_.text(true);
-    ws_.async_write(net::buffer(*queue_.front()),
+    ws_.async_write(net::buffer(*inFlight_),
                     beast::bind_front_handler(&WebSocketSession::onWrite, shared_from_this()));
   }
 
   void onWrite(beast::error_code ec, std::size_t) {
+    inFlight_.reset();
     if (ec) {
       queue_.clear();
       return;  // the read side sees the failure and finishes
     }
-    queue_.pop_front();
     if (!queue_.empty()) {
       doWrite();
     } else if (closing_) {
@@ -165,7 +183,7 @@ class WebSocketSession final : public WebSocketPeer,
   void beginClose() {
     if (!open_ || closing_) return;
     closing_ = true;
-    if (queue_.empty()) sendClose();
+    if (!inFlight_ && queue_.empty()) sendClose();
   }
 
   void sendClose() {
@@ -180,12 +198,14 @@ class WebSocketSession final : public WebSocketPeer,
     if (handler_) handler_->onClose();
   }
 
+  ConnectionSlot slot_;
   websocket::stream<beast::tcp_stream> ws_;
   std::string remote_;
   HttpRequest upgrade_;
   beast::flat_buffer buffer_;
   std::unique_ptr<WebSocketHandler> handler_;
   std::deque<std::shared_ptr<const std::string>> queue_;
+  std::shared_ptr<const std::string> inFlight_;
   bool open_ = false;
   bool closing_ = false;
   bool finished_ = false;
@@ -193,8 +213,11 @@ class WebSocketSession final : public WebSocketPeer,
 
 class HttpSession final : public std::enable_shared_from_this<HttpSession> {
  public:
-  HttpSession(tcp::socket&& socket, std::shared_ptr<const Router> router)
-      : remote_(remoteOf(socket)), stream_(std::move(socket)), router_(std::move(router)) {}
+  HttpSession(tcp::socket&& socket, std::shared_ptr<const Router> router, ConnectionSlot slot)
+      : slot_(std::move(slot)),
+        remote_(remoteOf(socket)),
+        stream_(std::move(socket)),
+        router_(std::move(router)) {}
 
   void run() {
     net::dispatch(stream_.get_executor(),
@@ -225,7 +248,7 @@ class HttpSession final : public std::enable_shared_from_this<HttpSession> {
       auto [path, query] = splitTarget(targetOf(parser_->get()));
       if (const WebSocketFactory* factory = router_->findWebSocket(path)) {
         stream_.expires_never();  // the WebSocket sets its own timeouts
-        std::make_shared<WebSocketSession>(stream_.release_socket(), remote_)
+        std::make_shared<WebSocketSession>(stream_.release_socket(), remote_, std::move(slot_))
             ->run(parser_->release(), *factory);
         return;
       }
@@ -296,6 +319,7 @@ class HttpSession final : public std::enable_shared_from_this<HttpSession> {
     stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
   }
 
+  ConnectionSlot slot_;
   std::string remote_;
   beast::tcp_stream stream_;
   beast::flat_buffer buffer_;
@@ -307,8 +331,9 @@ class HttpSession final : public std::enable_shared_from_this<HttpSession> {
 
 }  // namespace
 
-void startHttpSession(tcp::socket socket, std::shared_ptr<const Router> router) {
-  std::make_shared<HttpSession>(std::move(socket), std::move(router))->run();
+void startHttpSession(tcp::socket socket, std::shared_ptr<const Router> router,
+                      ConnectionSlot slot) {
+  std::make_shared<HttpSession>(std::move(socket), std::move(router), std::move(slot))->run();
 }
 
 }  // namespace vn::server

@@ -124,8 +124,11 @@ class SqliteDatabase {
 // writers wait on the busy timeout instead of failing on a lock upgrade.
 class WriteTransaction {
  public:
+  // Every writer of a pooled connection comes through here: it queues on the pool's
+  // write mutex first.
   explicit WriteTransaction(SqliteDatabase::Lease& lease);
-  // For a connection outside any pool (migrations): no in-process write lock.
+  // Only for a connection outside any pool (migrations): no in-process write lock, so a
+  // pooled connection passed here would meet other writers in SQLite's sleeping busy handler.
   explicit WriteTransaction(SQLite::Database& db);
   ~WriteTransaction();
   WriteTransaction(const WriteTransaction&) = delete;

@@ -224,7 +224,7 @@ Json WalletService::handle(const WalletRequest& request, std::string_view hostHe
   try {
     auto lease = db_->acquire();
     Context ctx{lease.db(), clock_->nowSeconds(), randomHex(8), hostHeader};
-    WriteTransaction tx(lease.db());
+    WriteTransaction tx(lease);
     Json answer = dispatch(ctx, request);
     // A refused request changes nothing: its transaction is rolled back.
     if (answer.value("status", 0) == 0) tx.commit();
@@ -449,7 +449,7 @@ std::string WalletService::paymentPage(std::string_view paymentId, bool confirm,
   try {
     auto lease = db_->acquire();
     Context ctx{lease.db(), clock_->nowSeconds(), randomHex(8), {}};
-    WriteTransaction tx(lease.db());
+    WriteTransaction tx(lease);
     SQLite::Statement q(lease.db(),
                         "SELECT player_id, amount, status FROM wallet_payments WHERE id = ?");
     q.bind(1, std::string(paymentId));
@@ -507,7 +507,7 @@ Result<std::int64_t> WalletService::createTournament(const NewTournament& t) {
   if (!startsAt) return Error{"start must be a date YYYY-MM-DD and a time HH:MM (UTC)"};
   try {
     auto lease = db_->acquire();
-    WriteTransaction tx(lease.db());
+    WriteTransaction tx(lease);
     SQLite::Statement insert(lease.db(),
                              "INSERT INTO tournaments (fee, first_prize, second_prize, "
                              "max_players, start_date, start_time, starts_at, created_at) "
@@ -535,7 +535,7 @@ Result<int> WalletService::createRound(std::int64_t tournamentId,
   try {
     auto lease = db_->acquire();
     Context ctx{lease.db(), clock_->nowSeconds(), randomHex(8), {}};
-    WriteTransaction tx(lease.db());
+    WriteTransaction tx(lease);
     auto t = ctx.tournament(tournamentId);
     if (!t) return Error{"no tournament " + std::to_string(tournamentId)};
     ctx.ensureFirstRound(*t);

@@ -13,7 +13,10 @@
 
 #include "foundation/GameManagerJson.h"
 #include "foundation/StaticStrings.h"
+#include "foundation/GameManager.h"
 #include "platform/services/Endpoints.h"
+#include "platform/services/http/HttpBackendClient.h"
+#include "platform/services/http/SocialClient.h"
 #include "platform/automation/AutomationDriver.h"
 #include "platform/engine/Debug.h"
 #include "platform/engine/Random.h"
@@ -127,34 +130,21 @@ int RunGame(const AppOptions& options) {
   if (options.seed) Random::InitState(*options.seed);
   Device::Open(profileDir, [](std::string_view line) { Debug::Log(line); });
 
-  // Without --server the game brings its own services, on this machine only.
-  std::unique_ptr<server::EmbeddedServer> embedded;
-  std::string serverUrl = options.server;
-  if (serverUrl.empty()) {
-    server::EmbeddedServerOptions so;
-    so.dataDir = profileDir + "/server";
-    so.threads = 2;
-    embedded = std::make_unique<server::EmbeddedServer>(so);
-    if (auto error = embedded->start()) {
-      std::cerr << "vornelle: cannot start the embedded server: " << error->message << "\n";
-      return 1;
-    }
-    serverUrl = "ws://127.0.0.1:" + std::to_string(embedded->port());
-    (options.automation ? std::cerr : std::cout)
-        << "embedded server listening 127.0.0.1:" << embedded->port() << std::endl;
-  }
-  if (!Endpoints::SetServer(serverUrl)) {
-    std::cerr << "vornelle: --server takes ws://HOST:PORT, not " << serverUrl << "\n";
-    return 2;
-  }
-  // The wallet endpoints follow the server unless the deployment names its own.
-  if (StaticStrings::baseUrl.empty()) StaticStrings::baseUrl = Endpoints::wallet();
-  if (StaticStrings::baseUrlNew.empty()) StaticStrings::baseUrlNew = Endpoints::walletBetting();
-  Debug::Log("Server: " + serverUrl);
-
   VirtualClock virtualClock;
   World world(options.virtualTime ? static_cast<Clock*>(&virtualClock) : nullptr);
   Time::SetTimeScale(options.timeScale);
+
+  // The backend and the social network answer through this world's frames; their clients
+  // go before the world and the embedded server do.
+  GameManager::Instance().backendClient =
+      std::make_shared<HttpBackendClient>(Endpoints::backend(), world);
+  GameManager::Instance().socialClient = std::make_shared<SocialClient>(Endpoints::social(), world);
+  struct ServiceClientsScope {
+    ~ServiceClientsScope() {
+      GameManager::Instance().backendClient.reset();
+      GameManager::Instance().socialClient.reset();
+    }
+  } serviceClientsScope;
 
 #ifdef VN_HAS_WINDOW
   // The sound device closes before the process's own teardown begins.
@@ -183,6 +173,31 @@ int RunGame(const AppOptions& options) {
     return 1;
   }
 #endif
+
+  // Without --server the game brings its own services, on this machine only.
+  std::unique_ptr<server::EmbeddedServer> embedded;
+  std::string serverUrl = options.server;
+  if (serverUrl.empty()) {
+    server::EmbeddedServerOptions so;
+    so.dataDir = profileDir + "/server";
+    so.threads = 2;
+    embedded = std::make_unique<server::EmbeddedServer>(so);
+    if (auto error = embedded->start()) {
+      std::cerr << "vornelle: cannot start the embedded server: " << error->message << "\n";
+      return 1;
+    }
+    serverUrl = "ws://127.0.0.1:" + std::to_string(embedded->port());
+    (options.automation ? std::cerr : std::cout)
+        << "embedded server listening 127.0.0.1:" << embedded->port() << std::endl;
+  }
+  if (!Endpoints::SetServer(serverUrl)) {
+    std::cerr << "vornelle: --server takes ws://HOST:PORT, not " << serverUrl << "\n";
+    return 2;
+  }
+  // The wallet endpoints follow the server unless the deployment names its own.
+  if (StaticStrings::baseUrl.empty()) StaticStrings::baseUrl = Endpoints::wallet();
+  if (StaticStrings::baseUrlNew.empty()) StaticStrings::baseUrlNew = Endpoints::walletBetting();
+  Debug::Log("Server: " + serverUrl);
 
 #ifdef VN_HAS_WINDOW
   if (window) scenes::SetGalleryPictures(window->sprites().Names());

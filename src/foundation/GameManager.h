@@ -28,6 +28,7 @@ class ControlAvatars;
 class ConnectionLostController;
 class IMiniGame;
 class ChatClient;
+class SocialClient;
 
 // The seats of a match in turn order. The table controller and `GameManager` hold the same
 // list object.
@@ -110,6 +111,9 @@ class GameManager {
   // The backend every profile read and write goes through; set by the app at start-up (the
   // services manager uses the same one). While unset, such requests fail.
   std::shared_ptr<BackendClient> backendClient;
+  // The social network's login state, graph reads, invitations and shares; set by the app at
+  // start-up.
+  std::shared_ptr<SocialClient> socialClient;
 };
 
 }  // namespace vn

@@ -42,24 +42,35 @@ class GameProcess {
   std::unique_ptr<test::Process> process_;
 };
 
-TEST(LoginSplashFlow, ClickingPlayShowsItsEffectThroughAutomation) {
+TEST(LoginSplashFlow, ChoosingSeatsAndModeThenPlayOpensThatTable) {
   GameProcess game;
   EXPECT_EQ(game.Send("scene")["scene"], "LoginSplash");
-  EXPECT_EQ(game.Send("dump Canvas/Status 0")["node"]["components"][0]["text"], "");
+  EXPECT_EQ(game.Send("toggle Canvas/Seats/Seats2 on")["isOn"], true);
+  EXPECT_EQ(game.Send("dump Canvas/Seats/Seats4 0")["node"]["components"][1]["isOn"], false)
+      << "the seat choices are exclusive";
+  EXPECT_TRUE(game.Send("toggle Canvas/Mode/Master on")["ok"]);
   EXPECT_TRUE(game.Send("click Canvas/PlayButton")["ok"]);
-  EXPECT_EQ(game.Send("dump Canvas/Status 0")["node"]["components"][0]["text"],
-            "Welcome to Vornelle!");
+  EXPECT_TRUE(game.Send("until scene OfflineGameScene 2")["ok"]);
+  EXPECT_TRUE(game.Send("advance 0.1")["ok"]);  // the table seats the players as it starts
+  EXPECT_FALSE(game.Send("dump Canvas/Board/Pawns/Pawn1_0 0")["node"]["activeInHierarchy"])
+      << "a two-seat table seats the second player opposite";
+  EXPECT_TRUE(game.Send("dump Canvas/Board/HomeLocks/HomeLock0 0")["node"]["activeInHierarchy"])
+      << "Master locks the home column until the first capture";
   const json refused = game.Send("click Canvas/NoSuchButton");
   EXPECT_FALSE(refused["ok"]);
-  EXPECT_EQ(game.Send("scene")["scene"], "LoginSplash") << "the game goes on after an error";
+  EXPECT_EQ(game.Send("scene")["scene"], "OfflineGameScene") << "the game goes on after an error";
   EXPECT_TRUE(game.Send("quit")["ok"]);
   EXPECT_EQ(game.process().Wait(), 0);
 }
 
 TEST(LoginSplashFlow, WithoutADisplayTheWindowedGameSaysSoAndExitsOne) {
-  test::Process game(GameBinary(), {"--profile-dir", "/tmp/vornelle-nodisplay"},
+  const auto dir = std::filesystem::temp_directory_path() /
+                   ("vornelle-nodisplay-" + std::to_string(::getpid()));
+  test::Process game(GameBinary(), {"--profile-dir", dir.string()},
                      {"DISPLAY=", "WAYLAND_DISPLAY="});
   EXPECT_EQ(game.Wait(), 1);
+  EXPECT_FALSE(std::filesystem::exists(dir / "server")) << "no server is started for nothing";
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

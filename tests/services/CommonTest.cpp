@@ -13,14 +13,17 @@ namespace vn::server {
 namespace {
 
 TEST(ServerSecret, CreatedPrivateAndKeptAcrossStarts) {
-  test::TempDir dir;
-  auto first = loadOrCreateSecret(dir.path());
+  test::TempDir parent;
+  const auto dataDir = parent.path() / "data";
+  auto first = loadOrCreateSecret(dataDir);
   ASSERT_TRUE(first) << first.error().message;
   struct stat st {};
-  ASSERT_EQ(::stat((dir.path() / kSecretFileName).c_str(), &st), 0);
+  ASSERT_EQ(::stat((dataDir / kSecretFileName).c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
+  ASSERT_EQ(::stat(dataDir.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
 
-  auto second = loadOrCreateSecret(dir.path());
+  auto second = loadOrCreateSecret(dataDir);
   ASSERT_TRUE(second);
   EXPECT_EQ(first.value(), second.value());
 }
