@@ -3,6 +3,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/support/ResidentMemory.h"
+
 #include <fstream>
 #include <string>
 
@@ -27,20 +29,6 @@ class TweenOwner : public vn::Component {
   }
 };
 
-long ResidentKb() {
-  std::ifstream status("/proc/self/status");
-  std::string key;
-  while (status >> key) {
-    if (key == "VmRSS:") {
-      long kb = 0;
-      status >> kb;
-      return kb;
-    }
-    std::getline(status, key);
-  }
-  return 0;
-}
-
 void BM_HeadlessFrame(benchmark::State& state) {
   vn::VirtualClock clock;
   vn::World world(&clock);
@@ -56,7 +44,7 @@ void BM_HeadlessFrame(benchmark::State& state) {
   for (auto _ : state) world.Step(vn::World::kVirtualFrameSeconds);
   state.counters["objects"] = 2200;
   state.counters["tweens"] = static_cast<double>(vn::Tween::RunningCount());
-  state.counters["rss_kb"] = static_cast<double>(ResidentKb());
+  state.counters["rss_kb"] = static_cast<double>(vn::bench::ResidentKb());
   state.counters["frames/s"] = benchmark::Counter(static_cast<double>(state.iterations()),
                                                   benchmark::Counter::kIsRate);
 }

@@ -4,6 +4,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/support/ResidentMemory.h"
+
 #include <chrono>
 #include <fstream>
 #include <memory>
@@ -16,20 +18,6 @@
 namespace {
 
 using namespace vn;
-
-long ResidentKb() {
-  std::ifstream status("/proc/self/status");
-  std::string key;
-  while (status >> key) {
-    if (key == "VmRSS:") {
-      long kb = 0;
-      status >> kb;
-      return kb;
-    }
-    std::getline(status, key);
-  }
-  return 0;
-}
 
 void BuildTable() {
   static const char* kColors[] = {"yellow", "green", "red", "blue"};
@@ -78,7 +66,7 @@ void BM_TableFrame(benchmark::State& state) {
     window->Render();
   }
   state.counters["first_frame_ms"] = firstFrameMs;
-  state.counters["rss_kb"] = static_cast<double>(ResidentKb());
+  state.counters["rss_kb"] = static_cast<double>(vn::bench::ResidentKb());
 }
 BENCHMARK(BM_TableFrame)->Unit(benchmark::kMillisecond)->Iterations(300);
 

@@ -20,6 +20,8 @@ inline constexpr std::size_t kWebSocketMessageMax = 16 * 1024;
 // Outgoing messages waiting behind the one write in flight; a peer that falls
 // further behind is closed rather than buffered without limit.
 inline constexpr std::size_t kWebSocketQueueMax = 64;
+// Messages that wait are written together, one a line, in frames of at most this size.
+inline constexpr std::size_t kWebSocketBatchMax = 64 * 1024;
 inline constexpr std::chrono::seconds kWebSocketHandshakeTimeout{10};
 // Without traffic a ping goes out at half this time; no answer closes the socket.
 inline constexpr std::chrono::seconds kWebSocketIdleTimeout{60};

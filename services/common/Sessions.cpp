@@ -44,6 +44,9 @@ class WebSocketSession final : public WebSocketPeer,
       refuse(std::move(request));
       return;
     }
+    // Game messages are small and wanted at once: no waiting to fill a segment.
+    beast::error_code ignored;
+    beast::get_lowest_layer(ws_).socket().set_option(tcp::no_delay(true), ignored);
     websocket::stream_base::timeout timeout{};
     timeout.handshake_timeout = limits::kWebSocketHandshakeTimeout;
     timeout.idle_timeout = limits::kWebSocketIdleTimeout;
@@ -140,21 +143,36 @@ class WebSocketSession final : public WebSocketPeer,
       return;
     }
     queue_.push_back(std::move(text));
-    if (queue_.size() == 1) doWrite();
+    if (!inFlight_) doWrite();
   }
 
+  // Messages waiting for this connection leave in one frame, one JSON text a line: a busy
+  // connection then costs one write instead of one per message.
   void doWrite() {
+    if (queue_.size() == 1) {
+      inFlight_ = std::move(queue_.front());
+      queue_.pop_front();
+    } else {
+      auto batch = std::make_shared<std::string>();
+      while (!queue_.empty() &&
+             (batch->empty() || batch->size() + 1 + queue_.front()->size() <= limits::kWebSocketBatchMax)) {
+        if (!batch->empty()) batch->push_back('\n');
+        batch->append(*queue_.front());
+        queue_.pop_front();
+      }
+      inFlight_ = std::move(batch);
+    }
     ws_.text(true);
-    ws_.async_write(net::buffer(*queue_.front()),
+    ws_.async_write(net::buffer(*inFlight_),
                     beast::bind_front_handler(&WebSocketSession::onWrite, shared_from_this()));
   }
 
   void onWrite(beast::error_code ec, std::size_t) {
+    inFlight_.reset();
     if (ec) {
       queue_.clear();
       return;  // the read side sees the failure and finishes
     }
-    queue_.pop_front();
     if (!queue_.empty()) {
       doWrite();
     } else if (closing_) {
@@ -165,7 +183,7 @@ class WebSocketSession final : public WebSocketPeer,
   void beginClose() {
     if (!open_ || closing_) return;
     closing_ = true;
-    if (queue_.empty()) sendClose();
+    if (!inFlight_ && queue_.empty()) sendClose();
   }
 
   void sendClose() {
@@ -187,6 +205,7 @@ class WebSocketSession final : public WebSocketPeer,
   beast::flat_buffer buffer_;
   std::unique_ptr<WebSocketHandler> handler_;
   std::deque<std::shared_ptr<const std::string>> queue_;
+  std::shared_ptr<const std::string> inFlight_;
   bool open_ = false;
   bool closing_ = false;
   bool finished_ = false;

@@ -1,9 +1,11 @@
 #pragma once
 // What the board controllers ask of the match table they sit on: whose turn it is, who plays
-// each seat, and the turn hand-back, finish report and timer calls.
+// each seat, the match state, and the turn hand-back, finish report and timer calls.
 #include <string>
 
 namespace vn {
+
+class GameManager;
 
 class BoardTable {
  public:
@@ -24,8 +26,8 @@ class BoardTable {
   virtual void PlayMyTurnSound() = 0;
   // A seat's first capture opens its home column: its lock goes away.
   virtual void HideHomeLock(int seat) = 0;
-  virtual float PlayerTime() const = 0;
-  virtual bool OfflineMode() const = 0;
+  // The match state this table plays in (the process-wide one in the game).
+  virtual GameManager& Match() const = 0;
 };
 
 }  // namespace vn

@@ -1,6 +1,7 @@
 #include "board/GameDiceController.h"
 
 #include "board/LudoGameController.h"
+#include "foundation/StaticStrings.h"
 #include "platform/engine/Debug.h"
 #include "platform/engine/Random.h"
 #include "platform/store/Device.h"
@@ -66,7 +67,7 @@ void GameDiceController::EnableShot() {
     if (GameObject* shadow = notInteractable.get()) shadow->SetActive(false);
     return;
   }
-  const bool vibrationOff = Device::IsOpen() && Device::prefs().GetInt(kVibrationsKey, 0) != 0;
+  const bool vibrationOff = Device::IsOpen() && Device::prefs().GetInt(std::string(StaticStrings::VibrationsKey), 0) != 0;
   if (!vibrationOff) Handheld::Vibrate();
   if (lc && lc->table()) lc->table()->PlayMyTurnSound();
   if (GameObject* shadow = notInteractable.get()) shadow->SetActive(false);

@@ -17,7 +17,6 @@ class LudoGameController;
 class GameDiceController : public Component {
  public:
   static constexpr const char* kRollState = "RollDiceAnimation";
-  static constexpr const char* kVibrationsKey = "EnableVibrations";
 
   std::array<std::string, 6> diceValueSprites{"dice1", "dice2", "dice3",
                                               "dice4", "dice5", "dice6"};

@@ -2,7 +2,9 @@
 
 #include <stdexcept>
 
+#include "board/MatchMode.h"
 #include "board/rules/BoardEvents.h"
+#include "foundation/GameManager.h"
 #include "platform/engine/Debug.h"
 
 namespace vn {
@@ -45,10 +47,56 @@ GameDiceController* LudoGameController::diceOfSeat(int seat) const {
   return dice[seatPositions_[seat]].get();
 }
 
-void LudoGameController::SetUpBoard(rules::GameMode mode, std::span<const int> positions) {
+bool LudoGameController::diceShot() const {
+  const BoardTable* t = table();
+  return t && t->Match().diceShot;
+}
+
+void LudoGameController::setDiceShot(bool shot) {
+  if (BoardTable* t = table()) t->Match().diceShot = shot;
+}
+
+// The room's script arrives as the match state's two lists; every device reads it alike, so
+// one that is not exactly 100 dice values 1..6 and 100 sane pauses is refused as a whole.
+static std::optional<rules::BotScript> BotScriptOf(const GameManager& gm) {
+  if (gm.botDiceValues.size() != rules::kBotScriptLength ||
+      gm.botDelays.size() != rules::kBotScriptLength) {
+    return std::nullopt;
+  }
+  rules::BotScript script;
+  for (int i = 0; i < rules::kBotScriptLength; ++i) {
+    const int value = gm.botDiceValues[i];
+    const float delay = gm.botDelays[i];
+    if (value < 1 || value > 6 || !(delay >= 0 && delay <= rules::kMaxBotPauseSeconds)) {
+      return std::nullopt;
+    }
+    script.diceValues[i] = value;
+    script.delays[i] = delay;
+  }
+  return script;
+}
+
+bool LudoGameController::SetUpBoard(std::span<const int> positions) {
   assert(positions.size() >= rules::kMinSeats && positions.size() <= rules::kMaxSeats &&
          "two to four seats");
-  board_.emplace(mode, positions);
+  BoardTable* t = table();
+  assert(t && "the board sits on a table");
+  GameManager& gm = t->Match();
+  const std::optional<rules::GameMode> mode = RulesModeOf(gm.mode);
+  if (!mode) {
+    Debug::LogError("Board not set up: unknown match mode");
+    return false;
+  }
+  bool needsScript = false;
+  for (size_t s = 0; s < positions.size(); ++s) needsScript = needsScript || t->IsBotSeat(static_cast<int>(s));
+  if (std::optional<rules::BotScript> script = BotScriptOf(gm)) {
+    botScript_ = *script;
+  } else if (needsScript) {
+    Debug::LogError("Board not set up: the bot script is malformed");
+    return false;
+  }
+  board_.emplace(*mode, positions);
+  gm.miniGame = this;
   for (size_t s = 0; s < positions.size(); ++s) seatPositions_[s] = positions[s];
   for (int c = 0; c < rules::kCellCount; ++c) {
     if (LudoPathObjectController* cell = cells[c].get()) {
@@ -64,7 +112,7 @@ void LudoGameController::SetUpBoard(rules::GameMode mode, std::span<const int> p
       pawn->setPlayerIndex(s);
       pawn->index = i;
       pawn->ludoController = this;
-      pawn->canMakeJoint = rules::pairsAllowed(mode);
+      pawn->canMakeJoint = rules::pairsAllowed(*mode);
       if (GameDiceController* d = dice[seatPositions_[s]].get()) {
         pawn->dice = d->gameObject();
         pawn->diceController = d;
@@ -72,11 +120,12 @@ void LudoGameController::SetUpBoard(rules::GameMode mode, std::span<const int> p
       for (int k = 0; k < rules::kPathLength; ++k) pawn->path[k] = cells[board_->pathCellOf(s, k)];
     }
   }
+  return true;
 }
 
 void LudoGameController::ResetTurn() {
   rules::startTurn(turn_);
-  diceShot = false;
+  setDiceShot(false);
 }
 
 // --- IMiniGame ---

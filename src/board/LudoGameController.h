@@ -3,6 +3,7 @@
 // offering the legal pawns or moving one, plays the bot seats from the room's shared script,
 // and mirrors the local player's rolls and moves to the room as board events.
 #include <array>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,7 +20,7 @@
 
 namespace vn {
 
-class LudoGameController : public Component, public IMiniGame {
+class LudoGameController : public IMiniGame {
  public:
   static constexpr float kFinishTurnDelay = 1.0f;
   static constexpr int kInitialSteps = 5;
@@ -32,19 +33,24 @@ class LudoGameController : public Component, public IMiniGame {
   std::array<Handle<LudoPathObjectController>, rules::kCellCount> cells{};
   // The room's event transport (none on the pass-and-play table).
   RealtimeEvents* realtime = nullptr;
+  // Keeps the room behind `realtime` alive while this controller is (an in-process room).
+  std::shared_ptr<const void> realtimeOwner;
 
   int steps = kInitialSteps;
   int botCounter = 0;
   std::vector<Handle<LudoPawnController>> botPawns;
-  bool diceShot = false;
 
   void Start() override;
   void OnDestroy() override;
 
   // The table seats the players: seat s sits at display position positions[s]. Builds the
-  // rules core's board and hands every pawn its seat, path and cells.
-  void SetUpBoard(rules::GameMode mode, std::span<const int> positions);
-  void SetBotScript(const rules::BotScript& script) { botScript_ = script; }
+  // rules core's board in the match's mode, hands every pawn its seat, path and cells, takes
+  // the room's bot script from the match state and registers this board as its `miniGame`.
+  // False (logged, nothing built) for a mode outside the three or a malformed bot script.
+  bool SetUpBoard(std::span<const int> positions);
+  // The current seat has rolled in this turn (the match state's `diceShot`).
+  bool diceShot() const;
+  void setDiceShot(bool shot);
 
   // IMiniGame.
   void setMyTurn() override;

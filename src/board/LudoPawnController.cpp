@@ -149,7 +149,7 @@ void LudoPawnController::MakeMove() {
   }
   Debug::Log("Pawn tapped: " + std::to_string(index) + " of seat " + std::to_string(playerIndex));
   lc->RaisePawnMove(index, lc->currentSeat(), lc->steps);
-  lc->diceShot = true;
+  lc->setDiceShot(true);
   myTurn = true;
   lc->PauseTurnTimer();
   lc->Unhighlight();
@@ -225,7 +225,7 @@ void LudoPawnController::MoveFinished() {
     return;
   }
   if (!r.carriesTurnOn) return;
-  if ((myTurn && lc->diceShot) || bot) {
+  if ((myTurn && lc->diceShot()) || bot) {
     if (lc->nextShotPossible()) {
       if (GameDiceController* d = lc->diceOfSeat(lc->currentSeat())) d->EnableShot();
       lc->RestartTurnTimer();

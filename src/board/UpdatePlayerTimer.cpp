@@ -1,5 +1,6 @@
 #include "board/UpdatePlayerTimer.h"
 
+#include "foundation/GameManager.h"
 #include "platform/engine/Debug.h"
 #include "platform/engine/Time.h"
 
@@ -41,7 +42,7 @@ void UpdatePlayerTimer::updateClock() {
   Image* img = timer.get();
   if (!img) return;
   BoardTable* t = table();
-  if (t) playerTime = t->PlayerTime();
+  if (t) playerTime = t->Match().playerTime;
   if (playerTime <= 0) return;
   img->SetFillAmount(img->fillAmount() - Time::deltaTime() / playerTime);
   if (img->fillAmount() < kWarningFill && !timeSoundsStarted) {
@@ -53,7 +54,7 @@ void UpdatePlayerTimer::updateClock() {
   StopWarning();
   if (!t) return;
   if (recordsMissedTurns() && !t->isChancesDeducted()) t->deductChances();
-  if (t->OfflineMode()) return;
+  if (t->Match().offlineMode) return;
   if (myTimer) {
     Debug::Log("Timer call finish turn");
     t->SendFinishTurn();

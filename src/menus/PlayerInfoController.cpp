@@ -1,5 +1,7 @@
 #include "menus/PlayerInfoController.h"
 
+#include <algorithm>
+
 #include <cmath>
 
 #include "platform/ui/Build.h"
@@ -29,7 +31,7 @@ void PlayerInfoController::Start() {
 
 void PlayerInfoController::ShowPlayerInfo(const std::string& avatarSprite,
                                           const std::string& name,
-                                          const std::optional<PlayerStats>& data) {
+                                          const std::optional<MyPlayerData>& data) {
   Start();
   if (GameObject* b = editProfileButton.get()) b->SetActive(false);
   if (GameObject* b = addFriendButton.get()) b->SetActive(true);
@@ -38,21 +40,29 @@ void PlayerInfoController::ShowPlayerInfo(const std::string& avatarSprite,
 }
 
 void PlayerInfoController::FillData(const std::string& avatarSprite, const std::string& name,
-                                    const std::optional<PlayerStats>& data) {
+                                    const std::optional<MyPlayerData>& data) {
   if (Image* img = avatar.get()) img->sprite = avatarSprite.empty() ? defaultAvatar : avatarSprite;
   if (Text* t = playername.get()) t->text = name;
-  const PlayerStats s = data.value_or(PlayerStats{});
-  const std::int64_t wins = s.twoPlayerWins + s.fourPlayerWins;
+  // A profile not loaded yet, or a record that is missing or malformed, shows 0.
+  auto read = [&](std::optional<int32_t> (MyPlayerData::*get)() const) -> std::int64_t {
+    return data ? std::max<std::int64_t>(0, (*data.*get)().value_or(0)) : 0;
+  };
+  const std::int64_t totalEarnings = read(&MyPlayerData::GetTotalEarnings);
+  const std::int64_t coins = read(&MyPlayerData::GetCoins);
+  const std::int64_t twoPlayerWins = read(&MyPlayerData::GetTwoPlayerWins);
+  const std::int64_t fourPlayerWins = read(&MyPlayerData::GetFourPlayerWins);
+  const std::int64_t gamesPlayed = read(&MyPlayerData::GetPlayedGamesCount);
+  const std::int64_t wins = twoPlayerWins + fourPlayerWins;
   auto set = [](const Handle<Text>& h, const std::string& v) {
     if (Text* t = h.get()) t->text = v;
   };
-  set(TotalEarningsValue, std::to_string(s.totalEarnings));
-  set(CurrentMoneyValue, std::to_string(s.coins));
+  set(TotalEarningsValue, std::to_string(totalEarnings));
+  set(CurrentMoneyValue, std::to_string(coins));
   set(GamesWonValue, std::to_string(wins));
-  set(TwoPlayerWinsValue, std::to_string(s.twoPlayerWins));
-  set(FourPlayerWinsValue, std::to_string(s.fourPlayerWins));
-  set(WinRateValue, WinRateText(wins, s.gamesPlayed));
-  if (GamesPlayedValue) GamesPlayedValue->text = std::to_string(s.gamesPlayed);
+  set(TwoPlayerWinsValue, std::to_string(twoPlayerWins));
+  set(FourPlayerWinsValue, std::to_string(fourPlayerWins));
+  set(WinRateValue, WinRateText(wins, gamesPlayed));
+  set(GamesPlayedValue, std::to_string(gamesPlayed));
 }
 
 void PlayerInfoController::Hide() {

@@ -6,20 +6,12 @@
 #include <optional>
 #include <string>
 
+#include "accounts/MyPlayerData.h"
 #include "platform/engine/GameObject.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
 
 namespace vn {
-
-// The statistics the window shows, read from a player's profile records.
-struct PlayerStats {
-  std::int64_t totalEarnings = 0;
-  std::int64_t gamesPlayed = 0;
-  std::int64_t coins = 0;
-  std::int64_t twoPlayerWins = 0;
-  std::int64_t fourPlayerWins = 0;
-};
 
 // "0%" without wins or matches; otherwise 100 × wins / matches to the nearest integer,
 // halves to the even neighbour.
@@ -46,9 +38,9 @@ class PlayerInfoController : public Component {
 
   void Start() override;
   void ShowPlayerInfo(const std::string& avatarSprite, const std::string& name,
-                      const std::optional<PlayerStats>& data);
+                      const std::optional<MyPlayerData>& data);
   void FillData(const std::string& avatarSprite, const std::string& name,
-                const std::optional<PlayerStats>& data);
+                const std::optional<MyPlayerData>& data);
   void Hide();
 
  private:

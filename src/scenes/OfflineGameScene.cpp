@@ -1,4 +1,4 @@
-#include "board/rules/Mode.h"
+#include "foundation/GameManager.h"
 #include "platform/engine/SceneManager.h"
 #include "platform/engine/World.h"
 #include "scenes/Scenes.h"
@@ -12,13 +12,14 @@ namespace {
 void BuildOfflineGameScene() {
   GameObject* canvas = GameObject::Create("Canvas");
   canvas->rect().SetCentered({0, 0}, World::kCanvasSize);
-  GameGUIController* table = BuildTable(canvas, TableKind::Offline);
+  BuildTable(canvas, TableKind::Offline);
   const DevOptions& options = devOptions();
-  table->setup.type = options.seats == 2 ? TableType::TwoPlayer : TableType::FourPlayer;
-  table->setup.requiredPlayers = options.seats;
-  table->setup.mode = rules::gameModeFromName(options.mode).value_or(rules::GameMode::Classic);
-  table->setup.avatarMy = "avatar0";
-  table->setup.payoutCoins = 0;
+  GameManager& gm = GameManager::Instance();
+  gm.type = options.seats == 2 ? MyGameType::TwoPlayer : MyGameType::FourPlayer;
+  gm.requiredPlayers = options.seats;
+  gm.mode = ModeOfName(options.mode).value_or(MyGameMode::Classic);
+  if (gm.avatarMy.empty()) gm.avatarMy = "avatar0";
+  gm.payoutCoins = 0;
 }
 
 }  // namespace

@@ -7,10 +7,18 @@ DevOptions& devOptions() {
   return options;
 }
 
+std::optional<MyGameMode> ModeOfName(std::string_view name) {
+  for (MyGameMode mode : {MyGameMode::Classic, MyGameMode::Master, MyGameMode::Quick}) {
+    if (ToString(mode) == name) return mode;
+  }
+  return std::nullopt;
+}
+
 void RegisterAll() {
   RegisterLoginSplash();
   RegisterGallery();
   RegisterOfflineGameScene();
+  RegisterGameScene();
 }
 
 }  // namespace vn::scenes

@@ -2,8 +2,12 @@
 // The game's scenes: "LoginSplash", "MenuScene", "GameScene", "OfflineGameScene", and the
 // development scenes. Each builder creates its objects and sets the controllers' fields.
 
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "foundation/Enums.h"
 
 namespace vn::scenes {
 
@@ -16,11 +20,15 @@ struct DevOptions {
   std::string mode = "Classic";
 };
 DevOptions& devOptions();
+// The mode a development entry names ("Classic", "Master", "Quick"), or none.
+std::optional<MyGameMode> ModeOfName(std::string_view name);
 
 // The picture names the "Gallery" scene shows.
 void SetGalleryPictures(std::vector<std::string> names);
 void RegisterGallery();
 void RegisterLoginSplash();
 void RegisterOfflineGameScene();
+// The online table; for development its other seats are bots in an in-process room.
+void RegisterGameScene();
 
 }  // namespace vn::scenes

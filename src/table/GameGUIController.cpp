@@ -8,13 +8,12 @@
 #include "platform/engine/Debug.h"
 #include "platform/engine/Random.h"
 #include "platform/engine/SceneManager.h"
+#include "foundation/StaticStrings.h"
 #include "platform/store/Device.h"
 #include "table/SeatOrder.h"
 
 namespace vn {
 namespace {
-
-bool IsBotId(const std::string& id) { return id.find(kBotIdMark) != std::string::npos; }
 
 std::vector<std::string> SplitFields(const std::string& text) {
   std::vector<std::string> fields;
@@ -52,18 +51,31 @@ std::string GameGUIController::LocalPlayerName() const {
 }
 
 PlayerAvatarController* GameGUIController::panelOf(int seat) const {
-  if (seat < 0 || seat >= static_cast<int>(playerObjects.size())) return nullptr;
-  return playerObjects[seat].AvatarObject.get();
+  if (seat < 0 || seat >= seatCount()) return nullptr;
+  GameObject* o = seatAt(seat).AvatarObject.get();
+  return o ? o->GetComponent<PlayerAvatarController>() : nullptr;
+}
+
+GameDiceController* GameGUIController::diceOf(int seat) const {
+  if (seat < 0 || seat >= seatCount()) return nullptr;
+  GameObject* o = seatAt(seat).dice.get();
+  return o ? o->GetComponent<GameDiceController>() : nullptr;
+}
+
+UpdatePlayerTimer* GameGUIController::timerOf(int seat) const {
+  if (seat < 0 || seat >= seatCount()) return nullptr;
+  GameObject* o = seatAt(seat).timer.get();
+  return o ? o->GetComponent<UpdatePlayerTimer>() : nullptr;
 }
 
 bool GameGUIController::IsBotSeat(int seat) const {
-  return seat >= 0 && seat < static_cast<int>(playerObjects.size()) && playerObjects[seat].isBot;
+  return seat >= 0 && seat < seatCount() && seatAt(seat).isBot;
 }
 
 int GameGUIController::SeatOfActor(int actorNumber) const {
   if (!realtime) return -1;
-  for (size_t s = 0; s < playerObjects.size(); ++s) {
-    if (!playerObjects[s].isBot && realtime->ActorOf(playerObjects[s].id) == actorNumber) {
+  for (int s = 0; s < seatCount(); ++s) {
+    if (!seatAt(s).isBot && realtime->ActorOf(seatAt(s).id) == actorNumber) {
       return static_cast<int>(s);
     }
   }
@@ -96,23 +108,22 @@ void GameGUIController::ApplyColours(int r) {
 
 void GameGUIController::SeatPlayers(const std::vector<std::string>& ids,
                                     const std::vector<std::string>& names,
-                                    const std::vector<std::string>& avatars) {
+                                    const std::vector<Sprite>& avatars) {
   PlayersIDs = ids;
-  std::vector<SeatRecord> seats;
+  std::vector<std::unique_ptr<PlayerObject>> seats;
   for (size_t k = 0; k < ids.size(); ++k) {
-    SeatRecord seat;
-    seat.id = ids[k];
-    seat.name = k < names.size() ? names[k] : std::string();
-    seat.avatar = k < avatars.size() ? avatars[k] : std::string();
-    seat.isBot = IsBotId(seat.id);
-    seats.push_back(std::move(seat));
+    seats.push_back(std::make_unique<PlayerObject>(k < names.size() ? names[k] : std::string(),
+                                                   ids[k],
+                                                   k < avatars.size() ? avatars[k] : Sprite()));
   }
-  playerObjects.clear();
+  // A new list object: the previous match's seats stay with whoever still holds them.
+  playerObjects = std::make_shared<PlayerObjectList>();
   for (int k : SeatOrder(ids)) {
-    Debug::Log("Sorted id: " + seats[k].id);
-    playerObjects.push_back(seats[k]);
+    Debug::Log("Sorted id: " + seats[k]->id);
+    playerObjects->push_back(std::move(seats[k]));
   }
-  ActivePlayersInRoom = static_cast<int>(playerObjects.size());
+  seatPositions.assign(playerObjects->size(), 0);
+  ActivePlayersInRoom = seatCount();
 }
 
 void GameGUIController::LayOutPanels(int n) {
@@ -136,17 +147,22 @@ void GameGUIController::LayOutPanels(int n) {
 }
 
 void GameGUIController::SeatAroundBoard() {
-  const int n = static_cast<int>(playerObjects.size());
+  const int n = seatCount();
   std::vector<int> positions(n, 0);
   int s = myIndex;
   int p = 0;
   do {
     const int q = (n == 2 && SecondPlayerOnDiagonal && p == 1) ? 2 : p;
-    SeatRecord& seat = playerObjects[s];
-    seat.position = q;
+    PlayerObject& seat = seatAt(s);
+    seatPositions[s] = q;
     positions[s] = q;
-    seat.timer = PlayersTimers[q];
-    seat.dice = PlayersDices[q];
+    if (UpdatePlayerTimer* t = PlayersTimers[q].get()) seat.timer = t->gameObject();
+    if (GameDiceController* d = PlayersDices[q].get()) seat.dice = d->gameObject();
+    if (boardObjects.root) {
+      for (int k = 0; k < rules::kPawnsPerSeat; ++k) {
+        if (LudoPawnController* pawn = boardObjects.pawns[q][k]) seat.pawns[k] = pawn->gameObject();
+      }
+    }
     seat.homeLockObjects = HomeLockObjects[q];
     if (p > 0) {
       if (Button* tap = PlayersAvatarsButton[q].get()) {
@@ -156,18 +172,17 @@ void GameGUIController::SeatAroundBoard() {
         });
       }
     }
-    if (p < static_cast<int>(ActivePlayers.size())) seat.AvatarObject = ActivePlayers[p];
-    if (PlayerAvatarController* panel = seat.AvatarObject.get()) {
+    if (p < static_cast<int>(ActivePlayers.size())) {
+      if (PlayerAvatarController* panel = ActivePlayers[p].get()) seat.AvatarObject = panel->gameObject();
+    }
+    if (PlayerAvatarController* panel = panelOf(s)) {
       if (Text* t = panel->Name.get()) t->text = seat.name;
       if (Image* img = panel->Avatar.get(); img && !seat.avatar.empty()) img->sprite = seat.avatar;
     }
     ++p;
     s = (s + 1) % n;
   } while (s != myIndex);
-  if (LudoGameController* lc = ludo.get()) {
-    lc->SetUpBoard(setup.mode, positions);
-    lc->SetBotScript(setup.botScript);
-  }
+  if (LudoGameController* lc = ludo.get()) lc->SetUpBoard(positions);
 }
 
 void GameGUIController::ShowPrizes() {
@@ -181,68 +196,96 @@ void GameGUIController::ShowPrizes() {
       }
     }
   }
+  // Nothing is at stake (pass-and-play, play against the computer): no prize box at all.
+  if (Match().payoutCoins == 0) {
+    if (GameObject* first = firstPrizeObject.get()) first->SetActive(false);
+    if (GameObject* second = SecondPrizeObject.get()) second->SetActive(false);
+  }
 }
 
 void GameGUIController::ApplyMode() {
-  if (!rules::needToKillOpponentToEnterHome(setup.mode)) return;
-  for (SeatRecord& seat : playerObjects) {
-    if (GameObject* lock = seat.homeLockObjects.get()) lock->SetActive(true);
+  GameManager& gm = Match();
+  gm.needToKillOpponentToEnterHome = gm.mode != MyGameMode::Classic;
+  if (!gm.needToKillOpponentToEnterHome) return;
+  for (int s = 0; s < seatCount(); ++s) {
+    if (GameObject* lock = seatAt(s).homeLockObjects.get()) lock->SetActive(true);
   }
 }
 
 void GameGUIController::HideHomeLock(int seat) {
-  if (seat < 0 || seat >= static_cast<int>(playerObjects.size())) return;
-  if (GameObject* lock = playerObjects[seat].homeLockObjects.get()) lock->SetActive(false);
+  if (seat < 0 || seat >= seatCount()) return;
+  if (GameObject* lock = seatAt(seat).homeLockObjects.get()) lock->SetActive(false);
+}
+
+void GameGUIController::ChargeStake() {
+  GameManager& gm = Match();
+  MyPlayerData& profile = gm.myPlayerData;
+  const bool coin = gm.playWith == MyGamePlayWith::Coin;
+  const std::optional<int32_t> balance = coin ? profile.GetCoins() : profile.GetCash();
+  const std::optional<int32_t> played = profile.GetPlayedGamesCount();
+  if (coin && wallet) wallet->DeductBalance(myId, std::to_string(gm.payoutCoins));
+  UserDataEntries updates;
+  if (balance) {
+    updates.emplace_back(coin ? MyPlayerData::CoinsKey : MyPlayerData::CashKey,
+                         std::to_string(std::int64_t{*balance} - gm.payoutCoins));
+  } else {
+    Debug::LogError("Stake not charged locally: the balance record cannot be read");
+  }
+  updates.emplace_back(MyPlayerData::GamesPlayedKey,
+                       std::to_string(std::int64_t{std::max(played.value_or(0), 0)} + 1));
+  profile.UpdateUserData(updates);
 }
 
 void GameGUIController::SetUp() {
-  requiredToStart = setup.type == TableType::Private ? 2 : setup.requiredPlayers;
+  GameManager& gm = Match();
+  requiredToStart = gm.type == MyGameType::Private ? 2 : gm.requiredPlayers;
   RaiseEvent(EnumPhoton::ReadyToPlay, std::int32_t{0});
   ApplyColours(Random::Range(0, 4));
-  myId = setup.myId;
-  if (profile) {
-    std::map<std::string, std::string> updates;
-    const std::string stake = std::to_string(setup.payoutCoins);
-    if (setup.playWith == PlayWith::Coin) {
-      if (wallet) wallet->DeductBalance(myId, stake);
-      updates["Coins"] = std::to_string(profile->GetInt("Coins") - setup.payoutCoins);
-    } else {
-      updates["Cash"] = std::to_string(profile->GetInt("Cash") - setup.payoutCoins);
-    }
-    updates["GamesPlayed"] = std::to_string(profile->GetInt("GamesPlayed") + 1);
-    profile->UpdateUserData(updates);
-  }
+  // The local id is also the player's name in the room.
+  myId = LocalPlayerName();
+  ChargeStake();
   currentPlayerIndex = 0;
   std::vector<std::string> ids{myId};
-  std::vector<std::string> names{setup.nameMy};
-  std::vector<std::string> avatars{setup.avatarMy};
-  for (int k = 0; k < kOpponentSlots; ++k) {
-    names.push_back(setup.opponentsNames[k]);
-    avatars.push_back(setup.opponentsAvatars[k]);
-    if (!setup.opponentsIDs[k].empty()) ids.push_back(setup.opponentsIDs[k]);
+  std::vector<std::string> names{gm.nameMy};
+  std::vector<Sprite> avatars{gm.avatarMy};
+  for (int k = 0; k < GameManager::kOpponentSlots; ++k) {
+    names.push_back(k < static_cast<int>(gm.opponentsNames.size())
+                        ? gm.opponentsNames[k].value_or(std::string())
+                        : std::string());
+    avatars.push_back(k < static_cast<int>(gm.opponentsAvatars.size())
+                          ? gm.opponentsAvatars[k].value_or(Sprite())
+                          : Sprite());
+    if (k < static_cast<int>(gm.opponentsIDs.size()) && gm.opponentsIDs[k] &&
+        !gm.opponentsIDs[k]->empty()) {
+      ids.push_back(*gm.opponentsIDs[k]);
+    }
   }
   SeatPlayers(ids, names, avatars);
-  const int n = static_cast<int>(playerObjects.size());
+  const int n = seatCount();
   LayOutPanels(n);
   myIndex = 0;
   for (int s = 0; s < n; ++s) {
-    if (playerObjects[s].id == myId) myIndex = s;
+    if (seatAt(s).id == myId) myIndex = s;
   }
+  gm.myPlayerIndex = myIndex;
   SeatAroundBoard();
-  currentPlayerIndex = std::clamp(setup.firstPlayerInGame, 0, n - 1);
-  const Prizes defaults = DefaultPrizes(setup.payoutCoins, ActivePlayersInRoom);
+  currentPlayerIndex = std::clamp(gm.firstPlayerInGame, 0, n - 1);
+  gm.currentPlayer = &seatAt(currentPlayerIndex);
+  gm.playerObjects = playerObjects;
+  const Prizes defaults = DefaultPrizes(gm.payoutCoins, ActivePlayersInRoom);
   firstPlacePrize = defaults.first;
   secondPlacePrize = defaults.second;
   ShowPrizes();
   getPrizeListData();
   ApplyMode();
-  const std::vector<std::string> present = realtime ? realtime->PlayerNames() : std::vector<std::string>{};
+  const std::vector<std::string> present =
+      realtime ? realtime->PlayerNames() : std::vector<std::string>{};
   for (int s = 0; s < n; ++s) {
-    if (playerObjects[s].isBot) {
-      ++readyPlayersCount;
-    } else if (std::find(present.begin(), present.end(), playerObjects[s].id) == present.end()) {
-      ++readyPlayersCount;
-      Debug::Log("Ready players: " + std::to_string(readyPlayersCount));
+    if (seatAt(s).isBot) {
+      ++gm.readyPlayersCount;
+    } else if (std::find(present.begin(), present.end(), seatAt(s).id) == present.end()) {
+      ++gm.readyPlayersCount;
+      Debug::Log("Ready players: " + std::to_string(gm.readyPlayersCount));
       setPlayerDisconnected(s);
     }
   }
@@ -252,10 +295,10 @@ void GameGUIController::SetUp() {
 
 Routine GameGUIController::waitForPlayersToStart() {
   while (true) {
-    Debug::Log("Waiting for players " + std::to_string(readyPlayersCount) + " - " +
+    Debug::Log("Waiting for players " + std::to_string(Match().readyPlayersCount) + " - " +
                std::to_string(requiredToStart));
     co_await wait(0.1f);
-    if (readyPlayersCount >= requiredToStart) {
+    if (Match().readyPlayersCount >= requiredToStart) {
       AllPlayersReady = true;
       if (!FinishWindowActive) SetTurn();
       co_return;
@@ -266,7 +309,7 @@ Routine GameGUIController::waitForPlayersToStart() {
 void GameGUIController::getPrizeListData() {
   if (!wallet) return;
   Debug::Log("Request: WinnerPercentage");
-  wallet->WinnerPercentage([this, token = token()](std::optional<MatchWallet::PrizeRows> rows) {
+  wallet->getPrizeListData([this, token = token()](std::optional<MatchWallet::PrizeRows> rows) {
     if (token.expired() || !rows) return;
     WinnerPercentages w;
     for (const wallet::PrizeRow& row : *rows) {
@@ -278,7 +321,8 @@ void GameGUIController::getPrizeListData() {
         w.winner2Four = row.winner2Percentage;
       }
     }
-    const Prizes p = PrizesFromPercentages(setup.payoutCoins, ActivePlayersInRoom, w, secondPlacePrize);
+    const Prizes p =
+        PrizesFromPercentages(Match().payoutCoins, ActivePlayersInRoom, w, secondPlacePrize);
     firstPlacePrize = p.first;
     secondPlacePrize = p.second;
     ShowPrizes();
@@ -290,12 +334,13 @@ void GameGUIController::getPrizeListData() {
 void GameGUIController::SetTurn() {
   isChancesDeducted_ = false;
   Debug::Log("SET TURN CALLED");
-  for (SeatRecord& seat : playerObjects) {
-    if (GameDiceController* d = seat.dice.get()) d->EnableDiceShadow();
+  for (int s = 0; s < seatCount(); ++s) {
+    if (GameDiceController* d = diceOf(s)) d->EnableDiceShadow();
   }
-  SeatRecord& current = playerObjects[currentPlayerIndex];
-  if (GameDiceController* d = current.dice.get()) d->DisableDiceShadow();
-  const bool twoSeats = playerObjects.size() == 2;
+  if (GameDiceController* d = diceOf(currentPlayerIndex)) d->DisableDiceShadow();
+  PlayerObject& current = seatAt(currentPlayerIndex);
+  Match().currentPlayer = &current;
+  const bool twoSeats = seatCount() == 2;
   auto showDice = [&](int shown, int hidden) {
     if (!twoSeats) return;
     if (GameDiceController* d = PlayersDices[shown].get()) d->gameObject()->SetActive(true);
@@ -314,7 +359,7 @@ void GameGUIController::SetTurn() {
 }
 
 void GameGUIController::SetMyTurn() {
-  if (LudoGameController* lc = ludo.get()) lc->setMyTurn();
+  if (IMiniGame* board = miniGame()) board->setMyTurn();
   StartTimer();
 }
 
@@ -328,7 +373,7 @@ void GameGUIController::BotTurn() {
   PlaySound(oppoTurnSource);
   Debug::Log("Bot Turn");
   StartTimer();
-  if (LudoGameController* lc = ludo.get()) lc->BotTurn(true);
+  if (IMiniGame* board = miniGame()) board->BotTurn(true);
 }
 
 void GameGUIController::BotDelay() {
@@ -339,30 +384,30 @@ void GameGUIController::BotDelay() {
 }
 
 void GameGUIController::StartTimer() {
-  for (size_t s = 0; s < playerObjects.size(); ++s) {
-    if (UpdatePlayerTimer* t = playerObjects[s].timer.get()) {
+  for (int s = 0; s < seatCount(); ++s) {
+    if (UpdatePlayerTimer* t = timerOf(s)) {
       t->gameObject()->SetActive(static_cast<int>(s) == currentPlayerIndex);
     }
   }
 }
 
 void GameGUIController::StopTimers() {
-  for (SeatRecord& seat : playerObjects) {
-    if (UpdatePlayerTimer* t = seat.timer.get()) t->gameObject()->SetActive(false);
+  for (int s = 0; s < seatCount(); ++s) {
+    if (UpdatePlayerTimer* t = timerOf(s)) t->gameObject()->SetActive(false);
   }
 }
 
 void GameGUIController::PauseTimers() {
-  if (UpdatePlayerTimer* t = playerObjects[currentPlayerIndex].timer.get()) t->Pause();
+  if (UpdatePlayerTimer* t = timerOf(currentPlayerIndex)) t->Pause();
 }
 
 void GameGUIController::restartTimer() {
-  if (UpdatePlayerTimer* t = playerObjects[currentPlayerIndex].timer.get()) t->restartTimer();
+  if (UpdatePlayerTimer* t = timerOf(currentPlayerIndex)) t->restartTimer();
 }
 
 void GameGUIController::SendFinishTurn() {
   if (FinishWindowActive || ActivePlayersInRoom < 2) return;
-  if (playerObjects[currentPlayerIndex].isBot) {
+  if (seatAt(currentPlayerIndex).isBot) {
     BotDelay();
     return;
   }
@@ -370,14 +415,14 @@ void GameGUIController::SendFinishTurn() {
   Debug::Log("PLAYER BEFORE: " + std::to_string(currentPlayerIndex));
   setCurrentPlayerIndex(myIndex);
   Debug::Log("PLAYER AFTER: " + std::to_string(currentPlayerIndex) +
-             " isbot: " + (playerObjects[currentPlayerIndex].isBot ? "True" : "False"));
+             " isbot: " + (seatAt(currentPlayerIndex).isBot ? "True" : "False"));
   if (EndIfBoardFrozen()) return;
   SetTurn();
-  if (LudoGameController* lc = ludo.get()) lc->setOpponentTurn();
+  if (IMiniGame* board = miniGame()) board->setOpponentTurn();
 }
 
 void GameGUIController::setCurrentPlayerIndex(int current) {
-  const int n = static_cast<int>(playerObjects.size());
+  const int n = seatCount();
   int k = current + 1;
   // Bounded: with no active seat left the turn stays where it is.
   for (int tries = 0; tries < n; ++tries, ++k) {
@@ -385,6 +430,7 @@ void GameGUIController::setCurrentPlayerIndex(int current) {
     PlayerAvatarController* panel = panelOf(candidate);
     if (panel && panel->Active) {
       currentPlayerIndex = candidate;
+      Match().currentPlayer = &seatAt(candidate);
       return;
     }
   }
@@ -401,7 +447,7 @@ void GameGUIController::deductChances() {
   if (chances[c] < kMaxChances) {
     const int m = chances[c] + 1;
     Debug::Log("Left chances : ******" + std::to_string(m));
-    const int q = playerObjects[c].position;
+    const int q = seatPositions[c];
     for (int i = 0; i < m && i < static_cast<int>(playersChances[q].size()); ++i) {
       if (Image* marker = playersChances[q][i].get()) marker->color = colorRed;
     }
@@ -409,7 +455,7 @@ void GameGUIController::deductChances() {
     return;
   }
   setPlayerDisconnected(currentPlayerIndex);
-  if (playerObjects.size() == 2) LeaveGame(true);
+  if (seatCount() == 2) LeaveGame(true);
 }
 
 void GameGUIController::ButtonClick(const std::string& id) {
@@ -419,7 +465,7 @@ void GameGUIController::ButtonClick(const std::string& id) {
   PlayerAvatarController* panel = panelOf(seat);
   if (panel && panel->Active) {
     if (PlayerInfoController* info = PlayerInfoWindow.get()) {
-      const SeatRecord& s = playerObjects[seat];
+      const PlayerObject& s = seatAt(seat);
       info->ShowPlayerInfo(s.avatar, s.name, s.data);
     }
   }
@@ -432,14 +478,14 @@ void GameGUIController::TIPButton() {
 // ------------------------------------------------------------------ match end
 
 int GameGUIController::GetPlayerPosition(const std::string& id) const {
-  for (size_t s = 0; s < playerObjects.size(); ++s) {
-    if (playerObjects[s].id == id) return static_cast<int>(s);
+  for (int s = 0; s < seatCount(); ++s) {
+    if (seatAt(s).id == id) return static_cast<int>(s);
   }
   return -1;
 }
 
 void GameGUIController::FinishedGame() {
-  const std::string& id = playerObjects[currentPlayerIndex].id;
+  const std::string& id = seatAt(currentPlayerIndex).id;
   SetFinishGame(id, !LocalPlayerName().empty() && id == LocalPlayerName());
 }
 
@@ -457,7 +503,7 @@ void GameGUIController::RankSeat(int seat) {
       if (GameObject* crown = panel->Crown.get()) crown->SetActive(true);
     }
   }
-  if (GameDiceController* d = playerObjects[seat].dice.get()) d->gameObject()->SetActive(false);
+  if (GameDiceController* d = diceOf(seat)) d->gameObject()->SetActive(false);
 }
 
 void GameGUIController::SetFinishGame(const std::string& id, bool me) {
@@ -481,7 +527,7 @@ void GameGUIController::SetFinishGame(const std::string& id, bool me) {
 
 void GameGUIController::OnSeatFinished(int /*seat*/, bool me) {
   if (!me) {
-    if (playerObjects[currentPlayerIndex].isBot) SendFinishTurn();
+    if (seatAt(currentPlayerIndex).isBot) SendFinishTurn();
     return;
   }
   iFinished = true;
@@ -493,36 +539,40 @@ void GameGUIController::OnSeatFinished(int /*seat*/, bool me) {
 }
 
 void GameGUIController::Settle(int place) {
-  if (!profile) return;
-  std::map<std::string, std::string> updates;
-  const std::int64_t coins = profile->GetInt("Coins");
-  const std::int64_t cash = profile->GetInt("Cash");
-  const std::int64_t earnings = profile->GetInt("TotalEarnings");
-  if (place == 1) {
-    PlaySound(WinSound);
-    if (setup.playWith == PlayWith::Coin) {
-      updates["Coins"] = std::to_string(coins + firstPlacePrize);
-    } else {
-      updates["Cash"] = std::to_string(cash + firstPlacePrize);
-    }
-    // The wallet is told the coin count plus the prize, for cash matches too.
-    if (wallet) wallet->UpdateBalance(myId, std::to_string(coins + firstPlacePrize));
-    updates["TotalEarnings"] = std::to_string(earnings + firstPlacePrize);
-    if (setup.type == TableType::TwoPlayer) {
-      updates["TwoPlayerWins"] = std::to_string(profile->GetInt("TwoPlayerWins") + 1);
-    } else if (setup.type == TableType::FourPlayer) {
-      updates["FourPlayerWins"] = std::to_string(profile->GetInt("FourPlayerWins") + 1);
-    }
-    profile->UpdateUserData(updates);
-  } else if (place == 2) {
-    if (setup.playWith == PlayWith::Coin) {
-      updates["Coins"] = std::to_string(coins + secondPlacePrize);
-    } else {
-      updates["Cash"] = std::to_string(cash + secondPlacePrize);
-    }
-    updates["TotalEarnings"] = std::to_string(earnings + secondPlacePrize);
-    profile->UpdateUserData(updates);
+  if (place != 1 && place != 2) return;
+  GameManager& gm = Match();
+  MyPlayerData& profile = gm.myPlayerData;
+  const bool coin = gm.playWith == MyGamePlayWith::Coin;
+  const std::optional<int32_t> coins = profile.GetCoins();
+  const std::optional<int32_t> balance = coin ? coins : profile.GetCash();
+  const std::int64_t prize = place == 1 ? firstPlacePrize : secondPlacePrize;
+  // Totals are taken in 64 bits and written as decimal text; a record that cannot be read
+  // is left as it is rather than overwritten from a guess.
+  auto plus = [](std::optional<int32_t> value, std::int64_t add) {
+    return std::to_string(std::int64_t{*value} + add);
+  };
+  UserDataEntries updates;
+  if (place == 1) PlaySound(WinSound);
+  if (balance) {
+    updates.emplace_back(coin ? MyPlayerData::CoinsKey : MyPlayerData::CashKey, plus(balance, prize));
+  } else {
+    Debug::LogError("Prize not credited locally: the balance record cannot be read");
   }
+  // The wallet is told the coin count plus the prize, for cash matches too.
+  if (place == 1 && wallet && coins) wallet->UpdateBalance(myId, plus(coins, prize));
+  if (const std::optional<int32_t> earnings = profile.GetTotalEarnings()) {
+    updates.emplace_back(MyPlayerData::TotalEarningsKey, plus(earnings, prize));
+  }
+  if (place == 1 && gm.type == MyGameType::TwoPlayer) {
+    if (const std::optional<int32_t> wins = profile.GetTwoPlayerWins()) {
+      updates.emplace_back(MyPlayerData::TwoPlayerWinsKey, plus(wins, 1));
+    }
+  } else if (place == 1 && gm.type == MyGameType::FourPlayer) {
+    if (const std::optional<int32_t> wins = profile.GetFourPlayerWins()) {
+      updates.emplace_back(MyPlayerData::FourPlayerWinsKey, plus(wins, 1));
+    }
+  }
+  profile.UpdateUserData(updates);
 }
 
 void GameGUIController::CheckPlayersIfShouldFinishGame() {
@@ -543,9 +593,9 @@ void GameGUIController::CheckPlayersIfShouldFinishGame() {
 }
 
 bool GameGUIController::CheckIfOtherPlayerIsBot() {
-  for (size_t s = 0; s < playerObjects.size(); ++s) {
+  for (int s = 0; s < seatCount(); ++s) {
     PlayerAvatarController* panel = panelOf(static_cast<int>(s));
-    if (playerObjects[s].isBot && panel && panel->Active) {
+    if (seatAt(s).isBot && panel && panel->Active) {
       panel->finished = true;
       return true;
     }
@@ -554,9 +604,9 @@ bool GameGUIController::CheckIfOtherPlayerIsBot() {
 }
 
 void GameGUIController::AddBotToListOfWinners() {
-  for (size_t s = 0; s < playerObjects.size(); ++s) {
+  for (int s = 0; s < seatCount(); ++s) {
     PlayerAvatarController* panel = panelOf(static_cast<int>(s));
-    if (playerObjects[s].isBot && panel && panel->Active) {
+    if (seatAt(s).isBot && panel && panel->Active) {
       playersFinished.push_back(static_cast<int>(s));
       panel->Active = false;
       panel->finished = true;
@@ -599,12 +649,12 @@ void GameGUIController::ShowGameFinishWindow() {
   if (FinishWindowActive) return;
   FinishWindowActive = true;
   auto rowOf = [&](int s) {
-    return FinishRow{playerObjects[s].id, playerObjects[s].name, playerObjects[s].avatar};
+    return FinishRow{seatAt(s).id, seatAt(s).name, seatAt(s).avatar};
   };
   std::vector<FinishRow> finished;
   for (int s : playersFinished) finished.push_back(rowOf(s));
   std::vector<FinishRow> others;
-  for (size_t s = 0; s < playerObjects.size(); ++s) {
+  for (int s = 0; s < seatCount(); ++s) {
     PlayerAvatarController* panel = panelOf(static_cast<int>(s));
     if (panel && panel->Active && !panel->finished) others.push_back(rowOf(static_cast<int>(s)));
   }
@@ -617,7 +667,7 @@ void GameGUIController::ShowGameFinishWindow() {
 }
 
 void GameGUIController::setPlayerDisconnected(int i) {
-  if (i < 0 || i >= static_cast<int>(playerObjects.size())) return;
+  if (i < 0 || i >= seatCount()) return;
   --requiredToStart;
   if (FinishWindowActive) return;
   PlayerAvatarController* panel = panelOf(i);
@@ -632,7 +682,7 @@ void GameGUIController::setPlayerDisconnected(int i) {
     setCurrentPlayerIndex(i);
     if (AllPlayersReady) SetTurn();
   }
-  if (GameDiceController* d = playerObjects[i].dice.get()) d->gameObject()->SetActive(false);
+  if (GameDiceController* d = diceOf(i)) d->gameObject()->SetActive(false);
   LudoGameController* lc = ludo.get();
   if (!hadFinished && lc && lc->hasBoard()) {
     std::vector<LudoPawnController*> onBoard;
@@ -667,7 +717,9 @@ void GameGUIController::LeaveGame(bool finishWindow) {
     return;
   }
   if (Device::IsOpen()) {
-    Device::prefs().SetInt("GamesPlayed", Device::prefs().GetInt("GamesPlayed", 1) + 1);
+    // The device counts matches left under the same name as the profile record.
+    const std::string key(MyPlayerData::GamesPlayedKey);
+    Device::prefs().SetInt(key, Device::prefs().GetInt(key, 1) + 1);
   }
   const std::string target = SceneManager::HasScene(menuScene) ? menuScene : "LoginSplash";
   if (SceneManager::HasScene(target)) SceneManager::LoadScene(target);
@@ -677,7 +729,7 @@ void GameGUIController::LeaveGame(bool finishWindow) {
 
 void GameGUIController::OnEvent(std::uint8_t code, const EventContent& content, int sender) {
   Debug::Log("received event: " + std::to_string(code));
-  const int n = static_cast<int>(playerObjects.size());
+  const int n = seatCount();
   const int senderSeat = SeatOfActor(sender);
   const auto* text = std::get_if<std::string>(&content);
   if (text && text->size() > kMaxEventTextChars) {
@@ -691,7 +743,7 @@ void GameGUIController::OnEvent(std::uint8_t code, const EventContent& content, 
         Debug::LogError("ReadyToPlay dropped: malformed or repeated");
         return;
       }
-      ++readyPlayersCount;
+      ++Match().readyPlayersCount;
       return;
     }
     case EnumPhoton::NextPlayerTurn: {
@@ -734,7 +786,7 @@ void GameGUIController::OnEvent(std::uint8_t code, const EventContent& content, 
         Debug::LogError("AddFriend dropped: not the sender's seat");
         return;
       }
-      if (Device::IsOpen() && Device::prefs().GetInt("FriendsRequests", 0) != 0) {
+      if (Device::IsOpen() && Device::prefs().GetInt(std::string(StaticStrings::FriendsRequestesKey), 0) != 0) {
         Debug::Log("Invitations OFF");
       }
       return;
@@ -747,48 +799,70 @@ void GameGUIController::OnEvent(std::uint8_t code, const EventContent& content, 
 // ------------------------------------------------------------------ pass-and-play
 
 void OfflineGameGUIController::SetUp() {
-  const int n = setup.type == TableType::TwoPlayer    ? 2
-                : setup.type == TableType::FourPlayer ? 4
-                                                      : setup.requiredPlayers;
+  GameManager& gm = Match();
+  gm.offlineMode = false;
+  const int n = gm.type == MyGameType::TwoPlayer    ? 2
+                : gm.type == MyGameType::FourPlayer ? 4
+                                                    : gm.requiredPlayers;
   requiredToStart = n;
   ApplyColours(Random::Range(0, 4));
-  std::vector<std::string> ids, names, avatars;
+  std::vector<std::string> ids, names;
+  std::vector<Sprite> avatars;
   for (int k = 1; k <= n; ++k) {
     ids.push_back("User " + std::to_string(k));
     names.push_back("User " + std::to_string(k));
-    avatars.push_back(setup.avatarMy);
+    avatars.push_back(SeatAvatar(k - 1));
   }
   SeatPlayers(ids, names, avatars);
   LayOutPanels(n);
   myIndex = 0;
-  myId = playerObjects[0].id;
+  gm.myPlayerIndex = 0;
+  myId = seatAt(0).id;
   SeatAroundBoard();
-  for (SeatRecord& seat : playerObjects) seat.timer.reset();
+  for (int s = 0; s < seatCount(); ++s) seatAt(s).timer.reset();
   currentPlayerIndex = 0;
   previousPlayerIndex_ = n - 1;
-  const Prizes prizes = OfflinePrizes(setup.payoutCoins, n);
+  gm.currentPlayer = &seatAt(0);
+  gm.playerObjects = playerObjects;
+  const Prizes prizes = OfflinePrizes(gm.payoutCoins, n);
   firstPlacePrize = prizes.first;
   secondPlacePrize = prizes.second;
   ShowPrizes();
   ApplyMode();
-  for (SeatRecord& seat : playerObjects) {
-    if (GameDiceController* d = seat.dice.get()) d->isMyDice = true;
+  for (int s = 0; s < seatCount(); ++s) {
+    if (GameDiceController* d = diceOf(s)) d->isMyDice = true;
   }
-  if (GameDiceController* d = playerObjects[0].dice.get()) d->gameObject()->SetActive(true);
+  if (GameDiceController* d = diceOf(0)) d->gameObject()->SetActive(true);
   AllPlayersReady = true;
   SetTurn();
 }
 
+Sprite OfflineGameGUIController::SeatAvatar(int seat) const {
+  constexpr std::string_view kPrefix = "avatar";
+  const Sprite& mine = Match().avatarMy;
+  int base = 0;
+  if (mine.starts_with(kPrefix)) {
+    const char* first = mine.data() + kPrefix.size();
+    const char* last = mine.data() + mine.size();
+    int n = 0;
+    const auto [ptr, ec] = std::from_chars(first, last, n);
+    if (ec == std::errc() && ptr == last && n >= 0 && n < kAvatarPictures) base = n;
+  }
+  if (seat == 0 && !mine.empty()) return mine;
+  return std::string(kPrefix) + std::to_string((base + seat) % kAvatarPictures);
+}
+
 void OfflineGameGUIController::SetTurn() {
   isChancesDeducted_ = false;
-  for (SeatRecord& seat : playerObjects) {
-    if (GameDiceController* d = seat.dice.get()) d->EnableDiceShadow();
+  for (int s = 0; s < seatCount(); ++s) {
+    if (GameDiceController* d = diceOf(s)) d->EnableDiceShadow();
   }
-  if (GameDiceController* d = playerObjects[currentPlayerIndex].dice.get()) d->DisableDiceShadow();
+  if (GameDiceController* d = diceOf(currentPlayerIndex)) d->DisableDiceShadow();
+  Match().currentPlayer = &seatAt(currentPlayerIndex);
   Debug::Log("Current Player Index  : " + std::to_string(currentPlayerIndex));
-  if (LudoGameController* lc = ludo.get()) {
-    lc->setOpponentTurnForOffline(playerObjects[currentPlayerIndex].position,
-                                  playerObjects[previousPlayerIndex_].position);
+  if (IMiniGame* board = miniGame()) {
+    board->setOpponentTurnForOffline(seatPositions[currentPlayerIndex],
+                                     seatPositions[previousPlayerIndex_]);
   }
 }
 
@@ -818,7 +892,7 @@ void OfflineGameGUIController::CheckPlayersIfShouldFinishGame() {
 
 void OfflineGameGUIController::StopAndFinishGame() {
   // The one seat still playing takes the last place.
-  for (size_t s = 0; s < playerObjects.size(); ++s) {
+  for (int s = 0; s < seatCount(); ++s) {
     PlayerAvatarController* panel = panelOf(static_cast<int>(s));
     if (panel && panel->Active && !panel->finished) {
       --ActivePlayersInRoom;

@@ -5,6 +5,7 @@
 // `OfflineGameGUIController` is the pass-and-play twin: one device, no stake, no events.
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -14,6 +15,7 @@
 #include "board/BoardTable.h"
 #include "board/LudoGameController.h"
 #include "board/UpdatePlayerTimer.h"
+#include "foundation/GameManager.h"
 #include "menus/GameFinishWindowController.h"
 #include "menus/PlayerInfoController.h"
 #include "platform/ui/Button.h"
@@ -36,24 +38,11 @@ enum class EnumPhoton : std::uint8_t {
   ReadyToPlay = 179,
 };
 
-inline constexpr char kBotIdMark[] = "_BOT";
 inline constexpr int kPositions = 4;
+// Avatar pictures "avatar0" to "avatar19".
+inline constexpr int kAvatarPictures = 20;
 inline constexpr int kMaxChances = 5;
 inline constexpr size_t kMaxEventTextChars = 256;
-
-// One seat of the match, in turn order.
-struct SeatRecord {
-  std::string name;
-  std::string id;
-  std::string avatar;
-  bool isBot = false;
-  int position = 0;  // display position around the board
-  Handle<GameDiceController> dice;
-  Handle<UpdatePlayerTimer> timer;
-  Handle<GameObject> homeLockObjects;
-  Handle<PlayerAvatarController> AvatarObject;
-  std::optional<PlayerStats> data;
-};
 
 // The table's scene objects and layout values, as the scene layout sets them.
 struct TableSceneData {
@@ -85,20 +74,23 @@ struct TableSceneData {
 
 class GameGUIController : public Component, public BoardTable, public TableSceneData {
  public:
-  // Outside the scene: set-up, room, profile and wallet (the last three absent offline).
-  TableSetup setup;
+  // Outside the scene: the match state (set-up, seats, profile; the process-wide one unless
+  // a test gives each "device" its own), the room and the wallet (both absent offline).
+  GameManager* matchState = nullptr;
   RealtimeEvents* realtime = nullptr;
-  MatchProfile* profile = nullptr;
+  // Keeps the room behind `realtime` alive while this controller is (an in-process room).
+  std::shared_ptr<const void> realtimeOwner;
   MatchWallet* wallet = nullptr;
-  // Seats known to be ready: the local one, every ReadyToPlay, bots and absent players.
-  int readyPlayersCount = 1;
   // Where the leave control goes.
   std::string menuScene = "MenuScene";
 
   // --- run-time state ---
   int requiredToStart = 0;
   std::vector<std::string> PlayersIDs;
-  std::vector<SeatRecord> playerObjects;
+  // The seats in turn order: the same list object as the match state's.
+  std::shared_ptr<PlayerObjectList> playerObjects = std::make_shared<PlayerObjectList>();
+  // The display position of each seat.
+  std::vector<int> seatPositions;
   int myIndex = 0;
   std::string myId;
   std::vector<Handle<PlayerAvatarController>> ActivePlayers;
@@ -130,8 +122,9 @@ class GameGUIController : public Component, public BoardTable, public TableScene
   bool isChancesDeducted() const override { return isChancesDeducted_; }
   void PlayMyTurnSound() override { PlaySound(myTurnSource); }
   void HideHomeLock(int seat) override;
-  float PlayerTime() const override { return setup.playerTime; }
-  bool OfflineMode() const override { return false; }
+  GameManager& Match() const override {
+    return matchState ? *matchState : GameManager::Instance();
+  }
 
   // --- turn cycle ---
   virtual void SetTurn();
@@ -162,7 +155,13 @@ class GameGUIController : public Component, public BoardTable, public TableScene
 
   // The local realtime name (the local player's id in the room).
   std::string LocalPlayerName() const;
+  int seatCount() const { return static_cast<int>(playerObjects->size()); }
+  PlayerObject& seatAt(int s) const { return *(*playerObjects)[s]; }
+  // A seat's scene objects (nullptr for a seat out of range or an object that is gone).
   PlayerAvatarController* panelOf(int seat) const;
+  GameDiceController* diceOf(int seat) const;
+  UpdatePlayerTimer* timerOf(int seat) const;
+  IMiniGame* miniGame() const { return Match().miniGame.get(); }
 
  protected:
   // Set-up steps shared by both tables.
@@ -178,6 +177,8 @@ class GameGUIController : public Component, public BoardTable, public TableScene
   void RankSeat(int seat);
   void PlaySound(const std::string& name);
   virtual void SetUp();
+  // The stake and the match count of the local profile, written at set-up.
+  void ChargeStake();
   virtual void Settle(int place);
   virtual void OnSeatFinished(int seat, bool me);
   virtual void AfterRanking(int /*place*/) {}
@@ -193,7 +194,6 @@ class GameGUIController : public Component, public BoardTable, public TableScene
 
 class OfflineGameGUIController : public GameGUIController {
  public:
-  bool OfflineMode() const override { return false; }
   void SetTurn() override;
   void SendFinishTurn() override;
   void PauseTimers() override {}
@@ -205,6 +205,9 @@ class OfflineGameGUIController : public GameGUIController {
 
  protected:
   void SetUp() override;
+  // Pass-and-play seats share one profile; each gets its own picture so the players can
+  // tell their panels apart: the local avatar for seat 0, then the next pictures in order.
+  Sprite SeatAvatar(int seat) const;
   void Settle(int) override {}
   void OnSeatFinished(int seat, bool me) override;
   void AfterRanking(int place) override;

@@ -1,19 +1,33 @@
 #include "table/MatchServices.h"
 
-#include <charconv>
+#include "platform/engine/Debug.h"
 
 namespace vn {
 
-std::int64_t MemoryProfile::GetInt(const std::string& key) const {
-  auto it = records.find(key);
-  if (it == records.end()) return 0;
-  std::int64_t v = 0;
-  const auto [ptr, ec] = std::from_chars(it->second.data(), it->second.data() + it->second.size(), v);
-  return ec == std::errc() && ptr == it->second.data() + it->second.size() ? v : 0;
+void WalletMatchWallet::DeductBalance(const std::string& playerId, const std::string& amount) {
+  client_.DeductBalance(playerId, amount, wallet::ExchangeOwner(owner_),
+                        [](const wallet::WalletReply& reply) {
+                          Debug::Log("Response : status " + std::to_string(reply.status));
+                        });
 }
 
-void MemoryProfile::UpdateUserData(const std::map<std::string, std::string>& updates) {
-  for (const auto& [k, v] : updates) records[k] = v;
+void WalletMatchWallet::UpdateBalance(const std::string& playerId, const std::string& amount) {
+  client_.UpdateBalance(playerId, amount, wallet::ExchangeOwner(owner_),
+                        [](const wallet::WalletReply& reply) {
+                          Debug::Log("Response : status " + std::to_string(reply.status));
+                        });
+}
+
+void WalletMatchWallet::getPrizeListData(std::function<void(std::optional<PrizeRows>)> done) {
+  // A refused or failed exchange never calls back: the table keeps its default prizes.
+  client_.getPrizeListData(wallet::ExchangeOwner(owner_),
+                           [done = std::move(done)](const wallet::WinnerPercentageReply& reply) {
+                             if (!reply.ok()) {
+                               done(std::nullopt);
+                               return;
+                             }
+                             done(reply.rows);
+                           });
 }
 
 }  // namespace vn

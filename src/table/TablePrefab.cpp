@@ -111,6 +111,11 @@ GameGUIController* BuildTable(GameObject* canvas, TableKind kind) {
     const bool left = q == 0 || q == 1;
     const Vec2 at = kPanelCentres[q] + Vec2{left ? 70.f : -70.f, 0};
     GameDiceController* dice = BuildDice(canvas, "Dice" + std::to_string(q), at, kind);
+    // The arrows of the top dice point up from below them, clear of the prize box.
+    if (GameObject* arrow = dice->arrowObject.get(); arrow && (q == 1 || q == 2)) {
+      arrow->rect().anchoredPosition.y = -arrow->rect().anchoredPosition.y;
+      arrow->rect().rotation = 180;
+    }
     dice->LudoController = ludo;
     dice->player = q + 1;
     dice->isMyDice = kind == TableKind::Offline || q == 0;
@@ -121,7 +126,7 @@ GameGUIController* BuildTable(GameObject* canvas, TableKind kind) {
   // The local player's avatar opens the player information window too.
   table.PlayersAvatarsButton[0]->onClick.AddListener([g = Handle<GameObject>(gui)] {
     GameGUIController* t = TableOf(g);
-    if (t && !t->playerObjects.empty()) t->ButtonClick(t->playerObjects[t->myIndex].id);
+    if (t && t->myIndex < t->seatCount()) t->ButtonClick(t->seatAt(t->myIndex).id);
   });
 
   GameObject* prizes = ui::Node(canvas, "Prizes", {{0, 440}, {180, 70}});

@@ -73,5 +73,34 @@ TEST_F(AutomationTest, LogAndKeyCommands) {
   EXPECT_TRUE(game.Ok("key escape"));
 }
 
+// A tap's listeners may close their own window or change the scene; what they destroy goes
+// once the tap is over, so the rest of the tap still finds its objects.
+TEST_F(AutomationTest, ATapThatClosesItsWindowOrChangesTheSceneFinishesFirst) {
+  SceneManager::RegisterScene("Other", [] { GameObject::Create("Elsewhere"); });
+  GameObject* dialog = GameObject::Create("Dialog");
+  auto* keep = ui::MakeToggle(dialog, "Keep", {{0, 0}, {60, 60}}, "", "", true);
+  keep->onValueChanged.AddListener([dialog](bool) { GameObject::Destroy(dialog); });
+  EXPECT_EQ(game.Run("toggle Dialog/Keep off")["isOn"], false);
+  EXPECT_TRUE(game.Ok("until gone Dialog 0"));
+
+  dialog = GameObject::Create("Dialog");
+  auto* name = ui::MakeInputField(dialog, "Title", {{0, 100}, {300, 60}}, "", "Title");
+  name->onValueChanged.AddListener([dialog](const std::string&) { GameObject::Destroy(dialog); });
+  std::string ended;
+  name->onEndEdit.AddListener([&ended](const std::string& text) { ended = text; });
+  EXPECT_TRUE(game.Ok("type Dialog/Title Hello"));
+  EXPECT_EQ(ended, "Hello");
+  EXPECT_TRUE(game.Ok("until gone Dialog 0"));
+
+  dialog = GameObject::Create("Dialog");
+  auto* leave = ui::MakeButton(dialog, "Leave", {{0, 200}, {200, 60}}, "");
+  int taps = 0;
+  leave->onClick.AddListener([] { SceneManager::LoadScene("Other"); });
+  leave->onClick.AddListener([leave, &taps] { taps += leave->interactable ? 1 : 0; });
+  EXPECT_TRUE(game.Ok("click Dialog/Leave"));
+  EXPECT_EQ(taps, 1);
+  EXPECT_EQ(game.Run("scene")["scene"], "Other");
+}
+
 }  // namespace
 }  // namespace vn

@@ -102,6 +102,22 @@ TEST_F(EngineTest, HandleReportsDestroyedTargetAfterDeferredDestroyAndSceneLoad)
   EXPECT_NE(GameObject::Find("Fresh"), nullptr);
 }
 
+// A component that tidies up may destroy other objects from OnDestroy, also while a scene
+// change tears the old scene down.
+TEST_F(EngineTest, SceneChangeSurvivesOnDestroyThatDestroysAnotherRoot) {
+  class Owner : public Component {
+   public:
+    GameObject* window = nullptr;
+    void OnDestroy() override { GameObject::Destroy(window); }
+  };
+  auto* owner = GameObject::Create("Owner")->AddComponent<Owner>();
+  owner->window = GameObject::Create("Window");
+  SceneManager::RegisterScene("Next", [] { GameObject::Create("Fresh"); });
+  SceneManager::LoadScene("Next");
+  ASSERT_EQ(world.roots().size(), 1u);
+  EXPECT_EQ(world.roots()[0]->name(), "Fresh");
+}
+
 class Waiter : public Component {
  public:
   std::vector<double> marks;

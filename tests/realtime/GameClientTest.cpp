@@ -108,10 +108,12 @@ TEST_F(GameClientTest, TwoHeadlessClientsMeetInOneRoomAndTalk) {
 
   // The master leaves: bob takes over and, after leaving too, is back on the master server.
   ASSERT_TRUE(a.client.LeaveRoom());
-  ASSERT_TRUE(runUntil({&a, &b}, [&] { return b.recorder.has("master:bob") && a.recorder.has("leftRoom"); }));
+  const auto backOnMaster = [&] {
+    const auto& seen = a.recorder.seen;
+    return seen.size() >= 2 && seen[seen.size() - 2] == "leftRoom" && seen.back() == "master";
+  };
+  ASSERT_TRUE(runUntil({&a, &b}, [&] { return b.recorder.has("master:bob") && backOnMaster(); }));
   EXPECT_TRUE(b.client.IsMasterClient());
-  a.recorder.seen.clear();
-  ASSERT_TRUE(runUntil({&a}, [&] { return a.recorder.has("master"); }));
   EXPECT_FALSE(a.client.InRoom());
   EXPECT_TRUE(a.client.JoinLobby());
 }

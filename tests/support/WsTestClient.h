@@ -9,6 +9,7 @@
 #include <boost/beast/websocket.hpp>
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <string>
 
@@ -58,8 +59,27 @@ class WsTestClient {
     return open_;
   }
 
-  // The next message, or nothing when the connection ended or the deadline passed.
+  // The next message, or nothing when the connection ended or the deadline passed. The
+  // server writes messages that waited together, one a line; they come back one by one.
   std::optional<std::string> receive(std::chrono::steady_clock::duration deadline = kSocketDeadline) {
+    if (!pending_.empty()) {
+      std::string next = std::move(pending_.front());
+      pending_.pop_front();
+      return next;
+    }
+    auto frame = receiveFrame(deadline);
+    if (!frame) return std::nullopt;
+    std::size_t begin = 0;
+    for (;;) {
+      const std::size_t end = frame->find('\n', begin);
+      pending_.push_back(frame->substr(begin, end == std::string::npos ? end : end - begin));
+      if (end == std::string::npos) break;
+      begin = end + 1;
+    }
+    return receive(deadline);
+  }
+
+  std::optional<std::string> receiveFrame(std::chrono::steady_clock::duration deadline) {
     if (!open_) return std::nullopt;
     boost::beast::error_code ec;
     bool done = false;
@@ -105,6 +125,7 @@ class WsTestClient {
   boost::beast::websocket::stream<boost::beast::tcp_stream> ws_;
   bool open_ = false;
   bool closedByServer_ = false;
+  std::deque<std::string> pending_;
 };
 
 }  // namespace vn::test

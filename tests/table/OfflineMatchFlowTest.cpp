@@ -2,6 +2,7 @@
 // people tap the dice and the pawns, to the results window.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 
 #include "platform/automation/TestGame.h"
@@ -61,6 +62,30 @@ TEST_P(OfflineMatchFlowTest, FourPeoplePlayToTheResultsWindow) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, OfflineMatchFlowTest, ::testing::Values("Quick", "Classic"));
+
+
+// People sharing a device tell their seats apart by picture; nothing is at stake, so no
+// prize box covers the top dice.
+TEST(PassAndPlayTable, EverySeatHasItsOwnAvatarAndNoPrizeBoxShows) {
+  for (int seats : {2, 4}) {
+    TestGame game;
+    Random::InitState(3);
+    scenes::devOptions() = {seats, "Classic"};
+    scenes::RegisterAll();
+    SceneManager::LoadScene("OfflineGameScene");
+    game.Run("advance 0.2");
+    std::set<std::string> avatars;
+    for (int q = 0; q < 4; ++q) {
+      const auto panel = game.Run("dump Canvas/Player" + std::to_string(q) + " 0")["node"];
+      if (!panel["active"].get<bool>()) continue;
+      const auto avatar = game.Run("dump Canvas/Player" + std::to_string(q) + "/MainObject/Avatar 0");
+      avatars.insert(avatar["node"]["components"][0]["sprite"].get<std::string>());
+    }
+    EXPECT_EQ(avatars.size(), static_cast<size_t>(seats));
+    EXPECT_FALSE(game.Ok("until active Canvas/Prizes/FirstPrize 0.01"));
+    EXPECT_FALSE(game.Ok("until active Canvas/Prizes/SecondPrize 0.01"));
+  }
+}
 
 }  // namespace
 }  // namespace vn

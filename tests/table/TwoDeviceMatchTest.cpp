@@ -25,27 +25,32 @@ class RecordingWallet : public MatchWallet {
   void UpdateBalance(const std::string& id, const std::string& amount) override {
     sent.push_back("UpdateBalance " + id + " " + amount);
   }
-  void WinnerPercentage(std::function<void(std::optional<PrizeRows>)> done) override {
+  void getPrizeListData(std::function<void(std::optional<PrizeRows>)> done) override {
     done(PrizeRows{{2, 80, 0}, {4, 60, 20}});
   }
 };
 
-rules::BotScript FixedScript() {
-  rules::BotScript script;
+// The room's shared bot script, as matchmaking leaves it in the match state.
+void FillBotScript(GameManager& match) {
   std::uint32_t x = 12345;
   for (int i = 0; i < rules::kBotScriptLength; ++i) {
     x = x * 1103515245u + 12345u;
-    script.diceValues[i] = static_cast<int>((x >> 16) % 6) + 1;
-    script.delays[i] = 2.0f + 0.005f * static_cast<float>(i % 100);
+    match.botDiceValues.push_back(static_cast<int>((x >> 16) % 6) + 1);
+    match.botDelays.push_back(2.0f + 0.005f * static_cast<float>(i % 100));
   }
-  return script;
+}
+
+std::string Record(const GameManager& match, std::string_view key) {
+  const auto it = match.myPlayerData.data->find(key);
+  return it == match.myPlayerData.data->end() ? std::string() : it->second.value;
 }
 
 struct Device {
   std::string id;
   LoopbackClient* client = nullptr;
   GameGUIController* table = nullptr;
-  MemoryProfile profile;
+  // Each device has its own match state, as two phones would.
+  GameManager match;
   RecordingWallet wallet;
 };
 
@@ -63,22 +68,24 @@ class TwoDeviceMatchTest : public ::testing::Test {
   void TearDown() override { room.DetachFromWorld(); }
 
   void Build(Device& d, const std::string& other, int k) {
-    d.profile.records = {{"Coins", "5000"}, {"GamesPlayed", "3"}};
+    GameManager& m = d.match;
+    m.myPlayerData = MyPlayerData(
+        UserDataRecords{{"Coins", {"5000"}}, {"GamesPlayed", {"3"}}, {"TotalEarnings", {"0"}}},
+        ProfileOf::OtherPlayer);
+    m.mode = MyGameMode::Quick;
+    m.type = MyGameType::FourPlayer;
+    m.requiredPlayers = 4;
+    m.payoutCoins = 1000;
+    m.nameMy = d.id;
+    m.opponentsIDs = {other, "x_BOT", "m_BOT"};
+    m.opponentsNames = {other, "X", "M"};
+    FillBotScript(m);
     GameObject* canvas = GameObject::Create(k == 0 ? "CanvasA" : "CanvasB");
     canvas->rect().SetCentered({0, 0}, World::kCanvasSize);
     GameGUIController* t = BuildTable(canvas, TableKind::Online);
-    t->setup.mode = rules::GameMode::Quick;
-    t->setup.type = TableType::FourPlayer;
-    t->setup.requiredPlayers = 4;
-    t->setup.payoutCoins = 1000;
-    t->setup.myId = d.id;
-    t->setup.nameMy = d.id;
-    t->setup.opponentsIDs = {other, "x_BOT", "m_BOT"};
-    t->setup.opponentsNames = {other, "X", "M"};
-    t->setup.botScript = FixedScript();
+    t->matchState = &m;
     t->realtime = d.client;
     t->ludo->realtime = d.client;
-    t->profile = &d.profile;
     t->wallet = &d.wallet;
     d.table = t;
   }
@@ -114,22 +121,25 @@ TEST_F(TwoDeviceMatchTest, BothDevicesKeepTheSameBoardPlacesAndPrizes) {
   GameGUIController& b = *devices[1].table;
   ASSERT_TRUE(a.AllPlayersReady && b.AllPlayersReady);
   // One turn order on both devices, each showing itself at position 0.
-  ASSERT_EQ(a.playerObjects.size(), 4u);
-  for (size_t s = 0; s < 4; ++s) EXPECT_EQ(a.playerObjects[s].id, b.playerObjects[s].id);
-  EXPECT_EQ(a.playerObjects[a.myIndex].position, 0);
-  EXPECT_EQ(b.playerObjects[b.myIndex].position, 0);
+  ASSERT_EQ(a.seatCount(), 4);
+  for (int s = 0; s < 4; ++s) EXPECT_EQ(a.seatAt(s).id, b.seatAt(s).id);
+  EXPECT_EQ(a.seatPositions[a.myIndex], 0);
+  EXPECT_EQ(b.seatPositions[b.myIndex], 0);
+  EXPECT_EQ(devices[0].match.playerObjects, a.playerObjects);
+  EXPECT_EQ(devices[0].match.myPlayerIndex, a.myIndex);
   EXPECT_EQ(a.firstPlacePrize, 2400);
   EXPECT_EQ(a.secondPlacePrize, 800);
-  EXPECT_EQ(devices[0].profile.records["Coins"], "4000");
-  EXPECT_EQ(devices[0].profile.records["GamesPlayed"], "4");
+  EXPECT_EQ(Record(devices[0].match, "Coins"), "4000");
+  EXPECT_EQ(Record(devices[0].match, "GamesPlayed"), "4");
+  EXPECT_EQ(devices[0].wallet.sent.front(), "DeductWallet alice 1000");
 
   // Ten minutes of play: rolls, moves and bot turns mirrored between the devices.
   PlayFor(600);
   EXPECT_EQ(a.FinishWindowActive, b.FinishWindowActive);
   room.Pump();
   std::vector<std::string> placesA, placesB;
-  for (int s : a.playersFinished) placesA.push_back(a.playerObjects[s].id);
-  for (int s : b.playersFinished) placesB.push_back(b.playerObjects[s].id);
+  for (int s : a.playersFinished) placesA.push_back(a.seatAt(s).id);
+  for (int s : b.playersFinished) placesB.push_back(b.seatAt(s).id);
   EXPECT_EQ(placesA, placesB);
   int onBoard = 0;
   for (int s = 0; s < 4; ++s) {

@@ -120,6 +120,7 @@ json AutomationDriver::Dump(const GameObject* o, int depth) {
 }
 
 json AutomationDriver::Click(const std::string& path) {
+  World::InputScope input;
   GameObject* o = Resolve(path);
   if (!o) return Fail("no object at " + path);
   if (!o->activeInHierarchy()) return Fail(path + " is not active");
@@ -131,6 +132,7 @@ json AutomationDriver::Click(const std::string& path) {
 }
 
 json AutomationDriver::Type(const std::string& path, const std::string& text) {
+  World::InputScope input;
   GameObject* o = Resolve(path);
   if (!o) return Fail("no object at " + path);
   auto* f = o->GetComponent<InputField>();
@@ -145,6 +147,7 @@ json AutomationDriver::Type(const std::string& path, const std::string& text) {
 
 json AutomationDriver::SetToggle(const std::string& path, const std::string& state) {
   if (state != "on" && state != "off") return Fail("toggle takes on or off");
+  World::InputScope input;
   GameObject* o = Resolve(path);
   if (!o) return Fail("no object at " + path);
   auto* t = o->GetComponent<Toggle>();

@@ -205,9 +205,18 @@ void World::FlushBuild() {
     if (Component* c = h.get()) Awaken(c);
 }
 
+World::InputScope::InputScope() { ++World::Current().inputDepth_; }
+
+World::InputScope::~InputScope() {
+  World& w = World::Current();
+  if (--w.inputDepth_ > 0 || w.inFrame_) return;
+  w.FlushDestroys();
+  if (!w.pendingScene_.empty()) w.LoadSceneNow(std::exchange(w.pendingScene_, {}));
+}
+
 void World::RequestDestroy(GameObject* object) {
   if (object->destroyed_) return;
-  if (!inFrame_) {
+  if (!inFrame()) {
     DestroyNow(object);
     return;
   }
@@ -433,10 +442,12 @@ void World::LoadSceneNow(const std::string& name) {
     Debug::LogError("no scene named " + name);
     return;
   }
-  std::vector<GameObject*> doomed;
+  // Held weakly: an OnDestroy may itself destroy another root of the old scene.
+  std::vector<Handle<GameObject>> doomed;
   for (auto& root : roots_)
-    if (!root->keepOnLoad_) doomed.push_back(root.get());
-  for (GameObject* o : doomed) DestroyNow(o);
+    if (!root->keepOnLoad_) doomed.emplace_back(root.get());
+  for (auto& h : doomed)
+    if (GameObject* o = h.get()) DestroyNow(o);
   activeScene_ = name;
   {
     BuildScope scope;

@@ -58,6 +58,17 @@ class World {
     ~BuildScope();
   };
 
+  // Taps and typing reach the game between frames. While their listeners run, a destroyed
+  // object and a scene change wait until the input has been handled, as they do inside a
+  // frame, so that a listener that closes its own window finds the rest of the tap intact.
+  class InputScope {
+   public:
+    InputScope();
+    ~InputScope();
+    InputScope(const InputScope&) = delete;
+    InputScope& operator=(const InputScope&) = delete;
+  };
+
   // --- used by the engine's own classes ---
   struct TimeState {
     float deltaTime = 0, unscaledDeltaTime = 0, timeScale = 1;
@@ -74,7 +85,7 @@ class World {
   void DestroyNow(GameObject* object);
   void ComponentDisabled(Component* component);
   bool building() const { return buildDepth_ > 0; }
-  bool inFrame() const { return inFrame_; }
+  bool inFrame() const { return inFrame_ || inputDepth_ > 0; }
 
   RoutineId StartRoutine(Component* owner, Routine routine);
   void StopRoutine(RoutineId id);
@@ -157,6 +168,7 @@ class World {
   std::vector<Component*> pendingAwake_;
   std::vector<GameObject*> pendingDestroy_;
   int buildDepth_ = 0;
+  int inputDepth_ = 0;
 
   std::vector<std::unique_ptr<RoutineEntry>> routines_;
   std::vector<std::unique_ptr<InvokeEntry>> invokes_;

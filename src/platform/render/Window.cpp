@@ -159,6 +159,7 @@ void Window::HandleTap(Vec2 p) {
 }
 
 bool Window::PumpEvents() {
+  World::InputScope input;
   SDL_Event e;
   bool open = true;
   while (SDL_PollEvent(&e)) {

@@ -134,6 +134,17 @@ bool ChatClient::SendPrivateMessage(const std::string& target, const std::string
 }
 
 void ChatClient::OnMessage(const std::string& text) {
+  // A frame carries one or more reports, one a line.
+  std::size_t begin = 0;
+  while (begin < text.size()) {
+    std::size_t end = text.find('\n', begin);
+    if (end == std::string::npos) end = text.size();
+    OnReport(std::string_view(text).substr(begin, end - begin));
+    begin = end + 1;
+  }
+}
+
+void ChatClient::OnReport(std::string_view text) {
   auto report = wire::decodeReport(text);
   if (!report) {
     Debug::LogError("Chat: unreadable message from the service");

@@ -9,6 +9,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/engine/Clock.h"
@@ -73,6 +74,7 @@ class ChatClient {
   void Open();
   bool Send(const protocol::chat::Request& request);
   void OnMessage(const std::string& text);
+  void OnReport(std::string_view text);
   void OnConnectionEnded(const std::string& cause);
 
   ChatListener& listener_;

@@ -184,6 +184,17 @@ void applyChanges(RoomProperties& target, const RoomProperties& changes) {
 }  // namespace
 
 void RealtimeClient::OnMessage(const std::string& text) {
+  // A frame carries one or more reports, one a line.
+  std::size_t begin = 0;
+  while (begin < text.size()) {
+    std::size_t end = text.find('\n', begin);
+    if (end == std::string::npos) end = text.size();
+    OnReport(std::string_view(text).substr(begin, end - begin));
+    begin = end + 1;
+  }
+}
+
+void RealtimeClient::OnReport(std::string_view text) {
   auto report = rt::decodeReport(text);
   if (!report) {
     Debug::LogError("Realtime: unreadable message from the service");

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "protocol/realtime/RealtimeMessages.h"
@@ -148,6 +149,7 @@ class RealtimeClient {
 
   bool Send(const protocol::realtime::Request& request);
   void OnMessage(const std::string& text);
+  void OnReport(std::string_view text);
   void OnConnectionEnded(const std::string& cause);
   template <class F>
   void ForEachTarget(F&& f);
