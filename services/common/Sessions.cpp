@@ -137,7 +137,7 @@ class WebSocketSession final : public WebSocketPeer,
     if (!open_ || closing_) return;
     if (queue_.size() >= limits::kWebSocketQueueMax) {
       serverLog().warn("websocket client {} fell behind; closing", remote_);
-      // Later sends are dropped; the queue still backs the write in flight until it fails.
+      // Later sends are dropped; the write in flight keeps its buffer until it fails.
       open_ = false;
       beast::get_lowest_layer(ws_).close();
       return;
