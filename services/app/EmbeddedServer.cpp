@@ -22,6 +22,7 @@ struct EmbeddedServer::Impl {
   std::shared_ptr<Router> router;
   std::unique_ptr<ServiceContext> context;
   std::unique_ptr<net::io_context> io;
+  std::unique_ptr<net::thread_pool> work;
   std::shared_ptr<Listener> listener;
   std::vector<std::thread> threads;
 };
@@ -47,10 +48,11 @@ std::optional<Error> EmbeddedServer::start() {
   if (!secret) return secret.error();
 
   auto io = std::make_unique<net::io_context>(s.options.threads);
+  auto work = std::make_unique<net::thread_pool>(limits::kPasswordThreads);
   auto router = std::make_shared<Router>();
-  auto context = std::make_unique<ServiceContext>(
-      ServiceContext{s.options.dataDir, secret.value(), s.options.clock, *io, s.options.threads,
-                     s.options.durability, s.options.loginAttemptsPerAddressPerMinute});
+  auto context = std::make_unique<ServiceContext>(ServiceContext{
+      s.options.dataDir, secret.value(), s.options.clock, *io, *work, s.options.threads,
+      s.options.durability, s.options.loginAttemptsPerAddressPerMinute});
   if (auto error = installServices(*router, *context)) return error;
 
   auto listener = Listener::create(*io, {address, s.options.port}, router);
@@ -59,6 +61,7 @@ std::optional<Error> EmbeddedServer::start() {
   s.router = std::move(router);
   s.context = std::move(context);
   s.io = std::move(io);
+  s.work = std::move(work);
   s.listener = std::move(listener.value());
   s.port = s.listener->port();
   s.listener->run();
@@ -76,6 +79,11 @@ void EmbeddedServer::stop() {
   s.io->stop();
   for (auto& t : s.threads) t.join();
   s.threads.clear();
+  // Work still queued is dropped; its replies would go to connections that are closing.
+  // This goes before the context: a reply holds its connection, which needs the context.
+  s.work->stop();
+  s.work->join();
+  s.work.reset();
   s.listener.reset();
   // Destroying the context destroys every pending handler and with them the sessions.
   s.io.reset();

@@ -39,7 +39,7 @@ std::shared_ptr<backend::SqliteBackendStore> installBackend(
   options.loginsPerAddress.maxAttempts = context.loginAttemptsPerAddressPerMinute;
   auto store = std::make_shared<backend::SqliteBackendStore>(database);
   auto service = std::make_shared<backend::BackendService>(store, social, context.secret,
-                                                           context.clock, options);
+                                                           context.clock, options, &context.work);
   backend::BackendService::install(router, service);
   return store;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <boost/asio/io_context.hpp>
+#include <boost/asio/thread_pool.hpp>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -22,6 +23,8 @@ struct ServiceContext {
   std::shared_ptr<const Clock> clock;
   // For services that keep their own strands and timers (rooms, channels).
   boost::asio::io_context& io;
+  // For slow work that must not hold a network thread (password hashing).
+  boost::asio::thread_pool& work;
   // Request threads: the size of each database connection pool.
   int threads = 1;
   Durability durability = Durability::Normal;

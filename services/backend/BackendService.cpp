@@ -3,10 +3,12 @@
 #include <sodium.h>
 
 #include <algorithm>
+#include <boost/asio/post.hpp>
 #include <cctype>
 
 #include "protocol/BackendMessages.h"
 #include "services/backend/Validation.h"
+#include "services/common/Limits.h"
 #include "services/common/Log.h"
 #include "services/common/Secrets.h"
 
@@ -60,20 +62,20 @@ Failure busy() {
 BackendService::BackendService(std::shared_ptr<BackendStore> store,
                                std::shared_ptr<social::SocialDirectory> social,
                                const ServerSecret& secret, std::shared_ptr<const Clock> clock,
-                               BackendOptions options)
+                               BackendOptions options, boost::asio::thread_pool* passwordWork)
     : store_(std::move(store)),
       social_(std::move(social)),
       realtimeSigner_(secret, kRealtimeTokenPurpose),
       clock_(std::move(clock)),
       options_(options),
       addressLimiter_(options.loginsPerAddress, clock_),
-      passwordLimiter_(options.failedPasswordsPerAccount, clock_) {
+      passwordLimiter_(options.failedPasswordsPerAccount, clock_),
+      passwordWork_(passwordWork) {
   if (sodium_init() < 0) return;
   decoyHash_ = hashPassword(randomSecret(16)).value_or("");
 }
 
 void BackendService::install(Router& router, std::shared_ptr<BackendService> service) {
-  using Method = Outcome (BackendService::*)(const IncomingRequest&);
   const std::pair<std::string_view, Method> routes[] = {
       {wire::kLoginWithCustomId, &BackendService::loginWithCustomId},
       {wire::kLoginWithSocial, &BackendService::loginWithSocial},
@@ -90,10 +92,42 @@ void BackendService::install(Router& router, std::shared_ptr<BackendService> ser
       {wire::kGetRealtimeToken, &BackendService::getRealtimeToken},
   };
   for (const auto& [path, method] : routes) {
-    registerExact(
-        router, http::verb::post, std::string(path),
-        [service, method](const IncomingRequest& req) { return ((*service).*method)(req); });
+    const bool hashesPasswords =
+        method == &BackendService::loginWithEmail || method == &BackendService::registerAccount;
+    if (hashesPasswords && service->passwordWork_) {
+      registerExactAsync(router, http::verb::post, std::string(path),
+                         [service, method](const IncomingRequest& req, HttpReply done) {
+                           service->offload(req, std::move(done), method);
+                         });
+    } else {
+      registerExact(
+          router, http::verb::post, std::string(path),
+          [service, method](const IncomingRequest& req) { return ((*service).*method)(req); });
+    }
   }
+}
+
+void BackendService::offload(const IncomingRequest& req, HttpReply done, Method method) {
+  if (++passwordQueue_ > limits::kPasswordQueueMax) {
+    --passwordQueue_;
+    serverLog().warn("password work queue full; answering busy");
+    done(answer(req.http, busy()));
+    return;
+  }
+  // The views in `req` point into the request and the connection, which the session keeps
+  // until `done` has run.
+  boost::asio::post(*passwordWork_, [this, req, done = std::move(done), method] {
+    Outcome outcome = busy();
+    try {
+      outcome = (this->*method)(req);
+    } catch (const std::exception& e) {
+      serverLog().error("handler for {} failed: {}", req.path, e.what());
+      outcome = fail(http::status::internal_server_error, errors::kInternal,
+                     "The server could not complete the request.");
+    }
+    --passwordQueue_;
+    done(answer(req.http, outcome));
+  });
 }
 
 std::optional<Failure> BackendService::admitLogin(const IncomingRequest& req) {

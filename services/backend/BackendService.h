@@ -4,6 +4,8 @@
 // store call.
 #pragma once
 
+#include <atomic>
+#include <boost/asio/thread_pool.hpp>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -29,9 +31,12 @@ struct BackendOptions {
 
 class BackendService {
  public:
+  // `passwordWork` runs e-mail logins and registrations (their Argon2id hashing) off the
+  // network threads; without it they run inline. It must outlive every request.
   BackendService(std::shared_ptr<BackendStore> store,
                  std::shared_ptr<social::SocialDirectory> social, const ServerSecret& secret,
-                 std::shared_ptr<const Clock> clock, BackendOptions options = {});
+                 std::shared_ptr<const Clock> clock, BackendOptions options = {},
+                 boost::asio::thread_pool* passwordWork = nullptr);
 
   // Registers every /backend operation; the router's handlers keep this service alive.
   static void install(Router& router, std::shared_ptr<BackendService> service);
@@ -51,6 +56,10 @@ class BackendService {
   Outcome getRealtimeToken(const IncomingRequest& req);
 
  private:
+  using Method = Outcome (BackendService::*)(const IncomingRequest&);
+  // Runs `method` on the password threads and answers through `done`; "busy" when the
+  // queue is full.
+  void offload(const IncomingRequest& req, HttpReply done, Method method);
   std::variant<Session, Failure> authenticate(const IncomingRequest& req);
   std::optional<Failure> admitLogin(const IncomingRequest& req);
   nlohmann::json startSession(const std::string& playFabId, const std::string& titleId,
@@ -66,6 +75,8 @@ class BackendService {
   // Checked against when an address is unknown, so that an unknown address takes as long
   // as a wrong password and the answer time does not tell which addresses exist.
   std::string decoyHash_;
+  boost::asio::thread_pool* passwordWork_;
+  std::atomic<int> passwordQueue_{0};
 };
 
 }  // namespace vn::server::backend

@@ -24,6 +24,11 @@ Failure fail(http::status status, std::string_view code, std::string message) {
   return Failure{status, std::string(code), std::move(message)};
 }
 
+Failure tooMany() {
+  return fail(http::status::too_many_requests, "rate_limited",
+              "Too many attempts. Please wait a little and try again.");
+}
+
 bool hasPermission(const TokenGrant& grant, std::string_view permission) {
   return std::find(grant.permissions.begin(), grant.permissions.end(), permission) !=
          grant.permissions.end();
@@ -89,7 +94,9 @@ nlohmann::json personJson(const IncomingRequest& req, const Person& p, std::stri
 }  // namespace
 
 SocialService::SocialService(std::shared_ptr<SocialStore> store, std::shared_ptr<const Clock> clock)
-    : store_(std::move(store)), clock_(std::move(clock)) {}
+    : store_(std::move(store)),
+      clock_(std::move(clock)),
+      addressLimiter_(kSignInsPerAddress, clock_) {}
 
 void SocialService::install(Router& router, std::shared_ptr<SocialService> service) {
   using Method = Outcome (SocialService::*)(const IncomingRequest&);
@@ -150,6 +157,7 @@ Outcome SocialService::createAccount(const IncomingRequest& req) {
   auto decoded = decodeBody<wire::CreateAccountRequest>(req);
   if (auto* f = std::get_if<Failure>(&decoded)) return *f;
   auto& r = std::get<wire::CreateAccountRequest>(decoded);
+  if (!addressLimiter_.tryAcquire(req.remoteAddress)) return tooMany();
   if (!isPersonName(r.name)) {
     return fail(http::status::bad_request, errors::kInvalidRequest,
                 "A name has 1 to 64 characters.");
@@ -162,6 +170,7 @@ Outcome SocialService::login(const IncomingRequest& req) {
   auto decoded = decodeBody<wire::LoginRequest>(req);
   if (auto* f = std::get_if<Failure>(&decoded)) return *f;
   auto& r = std::get<wire::LoginRequest>(decoded);
+  if (!addressLimiter_.tryAcquire(req.remoteAddress)) return tooMany();
   if (!isPersonId(r.userId)) {
     return fail(http::status::bad_request, errors::kInvalidRequest, "The user id is not valid.");
   }

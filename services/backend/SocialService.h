@@ -8,10 +8,12 @@
 #include "services/backend/SocialStore.h"
 #include "services/common/Clock.h"
 #include "services/common/JsonApi.h"
+#include "services/common/RateLimiter.h"
 
 namespace vn::server::social {
 
 inline constexpr std::int64_t kAccessTokenLifetimeSeconds = 60 * 24 * 3600;
+inline constexpr RateLimit kSignInsPerAddress{120, 60};
 
 class SocialService final : public SocialDirectory {
  public:
@@ -38,6 +40,8 @@ class SocialService final : public SocialDirectory {
 
   std::shared_ptr<SocialStore> store_;
   std::shared_ptr<const Clock> clock_;
+  // New people and logins one client address may make per minute.
+  RateLimiter addressLimiter_;
 };
 
 }  // namespace vn::server::social

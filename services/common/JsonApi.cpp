@@ -40,6 +40,20 @@ std::string_view headerValue(const HttpRequest& request, std::string_view name) 
   return {v.data(), v.size()};
 }
 
+void registerExactAsync(Router& router, http::verb method, std::string path,
+                        AsyncHttpHandler handler) {
+  router.registerHttpAsync(
+      method, path,
+      [path, handler = std::move(handler)](const IncomingRequest& req, HttpReply done) {
+        if (req.path != path) {
+          done(errorResponse(req.http, http::status::not_found, "not_found",
+                             "Nothing is served at this address."));
+          return;
+        }
+        handler(req, std::move(done));
+      });
+}
+
 void registerExact(Router& router, http::verb method, std::string path,
                    std::function<Outcome(const IncomingRequest&)> handler) {
   router.registerHttp(method, path,

@@ -42,7 +42,11 @@ HttpResponse answer(const HttpRequest& request, const Outcome& outcome);
 // The value of a request header, empty when absent.
 std::string_view headerValue(const HttpRequest& request, std::string_view name);
 
-// Registers a handler for exactly `path` (longer paths answer 404).
+// Registers a handler for exactly `path` (longer paths answer 404); the asynchronous
+// form answers through `done`.
+void registerExactAsync(Router& router, http::verb method, std::string path,
+                        AsyncHttpHandler handler);
+
 void registerExact(Router& router, http::verb method, std::string path,
                    std::function<Outcome(const IncomingRequest&)> handler);
 

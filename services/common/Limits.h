@@ -33,6 +33,11 @@ inline constexpr int kMaxConnections = 10'000;
 // Pause before accepting again after a failed accept (typically out of descriptors).
 inline constexpr std::chrono::milliseconds kAcceptRetryDelay{100};
 
+// Password hashing (Argon2id, ~0.1 s each) runs on threads of its own so that it never
+// holds a network thread; requests beyond the queue are answered "busy" at once.
+inline constexpr int kPasswordThreads = 2;
+inline constexpr int kPasswordQueueMax = 32;
+
 // Threads that run the network and request handlers.
 inline constexpr int kDefaultServerThreads = 4;
 

@@ -29,6 +29,11 @@ struct IncomingRequest {
 
 using HttpHandler = std::function<HttpResponse(const IncomingRequest&)>;
 
+// Answers once through `done`, from any thread: for work that must not hold a network
+// thread (password hashing). The request and its connection stay alive until `done` runs.
+using HttpReply = std::function<void(HttpResponse)>;
+using AsyncHttpHandler = std::function<void(const IncomingRequest&, HttpReply done)>;
+
 // The server's side of one open WebSocket. Safe to call from any thread: calls are
 // handed to the connection's strand. A peer that falls too far behind is closed.
 class WebSocketPeer {
@@ -62,11 +67,14 @@ class Router {
  public:
   // The longest registered prefix that matches the path wins.
   void registerHttp(http::verb method, std::string pathPrefix, HttpHandler handler);
+  void registerHttpAsync(http::verb method, std::string pathPrefix, AsyncHttpHandler handler);
   void registerWebSocket(std::string path, WebSocketFactory factory);
 
   // 404 for an unknown path, 405 for a known path with another method; a handler that
   // throws answers 500 and the connection stays usable.
   HttpResponse handle(const IncomingRequest& request) const;
+  // As handle(), but an asynchronous route answers later; a plain one answers at once.
+  void route(const IncomingRequest& request, HttpReply done) const;
   const WebSocketFactory* findWebSocket(std::string_view path) const;
 
  private:
@@ -74,7 +82,10 @@ class Router {
     http::verb method;
     std::string prefix;
     HttpHandler handler;
+    AsyncHttpHandler asyncHandler;
   };
+  const HttpRoute* find(const IncomingRequest& request, bool& pathKnown) const;
+  static HttpResponse unrouted(const IncomingRequest& request, bool pathKnown);
   struct WebSocketRoute {
     std::string path;
     WebSocketFactory factory;

@@ -137,7 +137,7 @@ class WebSocketSession final : public WebSocketPeer,
     if (!open_ || closing_) return;
     if (queue_.size() >= limits::kWebSocketQueueMax) {
       serverLog().warn("websocket client {} fell behind; closing", remote_);
-      // Later sends are dropped; the queue still backs the write in flight until it fails.
+      // Later sends are dropped; the write in flight keeps its buffer until it fails.
       open_ = false;
       beast::get_lowest_layer(ws_).close();
       return;
@@ -256,7 +256,20 @@ class HttpSession final : public std::enable_shared_from_this<HttpSession> {
 
     const HttpRequest& request = parser_->get();
     auto [path, query] = splitTarget(targetOf(request));
-    enqueue(router_->handle(IncomingRequest{request, path, query, remote_}));
+    // Nothing more is read until this request is answered, so the parser keeps it alive
+    // for a handler that answers from another thread. A plain handler answers inline.
+    awaiting_ = true;
+    router_->route(IncomingRequest{request, path, query, remote_}, [self = shared_from_this()](
+                                                                       HttpResponse response) {
+      net::dispatch(self->stream_.get_executor(), [self, response = std::move(response)]() mutable {
+        self->onResponse(std::move(response));
+      });
+    });
+  }
+
+  void onResponse(HttpResponse response) {
+    awaiting_ = false;
+    enqueue(std::move(response));
     if (queue_.size() < limits::kHttpPipelineMax && !closing_) doRead();
   }
 
@@ -311,7 +324,7 @@ class HttpSession final : public std::enable_shared_from_this<HttpSession> {
     const bool wasFull = queue_.size() >= limits::kHttpPipelineMax;
     queue_.pop_front();
     if (!queue_.empty()) doWrite();
-    if (wasFull && !closing_) doRead();
+    if (wasFull && !closing_ && !awaiting_) doRead();
   }
 
   void doClose() {
@@ -327,6 +340,7 @@ class HttpSession final : public std::enable_shared_from_this<HttpSession> {
   std::optional<http::request_parser<http::string_body>> parser_;
   std::deque<std::shared_ptr<HttpResponse>> queue_;
   bool closing_ = false;
+  bool awaiting_ = false;  // a request is with its handler
 };
 
 }  // namespace

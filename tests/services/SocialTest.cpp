@@ -157,3 +157,19 @@ TEST_F(SocialTest, InvitationsAndSharesAreRecorded) {
 
 }  // namespace
 }  // namespace vn::server::test
+
+namespace vn::server::test {
+namespace {
+
+TEST_F(SocialTest, SignInsPerAddressAreLimited) {
+  const nlohmann::json login = {{"userId", "100004"}};
+  for (int i = 0; i < 120; ++i) ASSERT_EQ(post("/social/login", login).status, 200) << i;
+  auto refused = post("/social/accounts", {{"name", "One Too Many"}});
+  EXPECT_EQ(refused.status, 429);
+  EXPECT_EQ(refused.code(), "rate_limited");
+  clock->advance(60);
+  EXPECT_EQ(post("/social/login", login).status, 200);
+}
+
+}  // namespace
+}  // namespace vn::server::test
