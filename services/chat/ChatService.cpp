@@ -171,7 +171,7 @@ class Connection final : public WebSocketHandler {
 
 ChatService::ChatService(net::io_context& io, const ServerSecret& secret,
                          std::shared_ptr<const Clock> clock)
-    : io_(io), signer_(secret, kTokenPurpose), clock_(std::move(clock)) {}
+    : io_(io), signer_(secret, kRealtimeTokenPurpose), clock_(std::move(clock)) {}
 
 std::unique_ptr<WebSocketHandler> ChatService::accept(const IncomingRequest&) {
   return std::make_unique<Connection>(shared_from_this());

@@ -204,7 +204,7 @@ class Connection final : public WebSocketHandler {
 
 RealtimeService::RealtimeService(net::io_context& io, const ServerSecret& secret,
                                  std::shared_ptr<const Clock> clock)
-    : io_(io), signer_(secret, kTokenPurpose), clock_(std::move(clock)) {}
+    : io_(io), signer_(secret, kRealtimeTokenPurpose), clock_(std::move(clock)) {}
 
 std::unique_ptr<WebSocketHandler> RealtimeService::accept(const IncomingRequest&) {
   return std::make_unique<Connection>(shared_from_this());
