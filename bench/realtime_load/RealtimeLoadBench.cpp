@@ -17,12 +17,12 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/websocket.hpp>
 #include <charconv>
-#include <condition_variable>
-#include <optional>
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <random>
 #include <string>
 #include <thread>
@@ -107,7 +107,8 @@ class Load {
       setUps.emplace_back([&, t] {
         for (int r = t; r < rooms; r += kSetUpThreads) {
           for (int s = 0; s < kPlayersPerRoom; ++s) {
-            auto c = std::make_unique<Client>(*ios_[std::size_t(r * kPlayersPerRoom + s) % ios_.size()]);
+            auto c =
+                std::make_unique<Client>(*ios_[std::size_t(r * kPlayersPerRoom + s) % ios_.size()]);
             const std::string user = "u" + std::to_string(r) + "_" + std::to_string(s);
             setUp(*c, user, signer.sign({user, "bench", expires}), "bench" + std::to_string(r),
                   s == 0);
@@ -162,8 +163,9 @@ class Load {
         schedule(*c, period);
       });
     }
-    const auto deadline = start + std::chrono::duration_cast<SteadyClock::duration>(
-                                      period * events) + kDeliveryDeadline;
+    const auto deadline = start +
+                          std::chrono::duration_cast<SteadyClock::duration>(period * events) +
+                          kDeliveryDeadline;
     {
       std::unique_lock lock(mutex_);
       done_.wait_until(lock, deadline, [&] { return delivered_.load() >= expected; });
@@ -279,7 +281,8 @@ class Load {
     c.timer.expires_at(c.nextSend);
     c.timer.async_wait([this, &c, period](beast::error_code ec) {
       if (ec) return;
-      c.out = rt::encodeRequest(rt::RaiseEvent{51, std::to_string(nowNs()), rt::Receivers::Others, true});
+      c.out = rt::encodeRequest(
+          rt::RaiseEvent{51, std::to_string(nowNs()), rt::Receivers::Others, true});
       c.ws.async_write(net::buffer(c.out), [this, &c, period](beast::error_code ec, std::size_t) {
         if (ec) return;
         --c.remaining;

@@ -88,8 +88,11 @@ Request requestFromJson(const Json& j, std::string_view type) {
 
 struct RequestToJson {
   Json operator()(const Authenticate& r) const {
-    return {{"type", "authenticate"}, {"userId", r.userId}, {"token", r.token},
-            {"appId", r.appId},       {"appVersion", r.appVersion}};
+    return {{"type", "authenticate"},
+            {"userId", r.userId},
+            {"token", r.token},
+            {"appId", r.appId},
+            {"appVersion", r.appVersion}};
   }
   Json operator()(const Subscribe& r) const {
     return {{"type", "subscribe"}, {"channels", r.channels}};
@@ -100,7 +103,9 @@ struct RequestToJson {
   Json operator()(const Publish& r) const {
     return {{"type", "publish"}, {"channel", r.channel}, {"message", r.message}};
   }
-  Json operator()(const SetStatus& r) const { return {{"type", "setStatus"}, {"status", r.status}}; }
+  Json operator()(const SetStatus& r) const {
+    return {{"type", "setStatus"}, {"status", r.status}};
+  }
   Json operator()(const AddFriends& r) const {
     return {{"type", "addFriends"}, {"userIds", r.userIds}};
   }
@@ -113,7 +118,9 @@ struct RequestToJson {
 };
 
 struct ReportToJson {
-  Json operator()(const Connected& r) const { return {{"type", "connected"}, {"userId", r.userId}}; }
+  Json operator()(const Connected& r) const {
+    return {{"type", "connected"}, {"userId", r.userId}};
+  }
   Json operator()(const Subscribed& r) const {
     return {{"type", "subscribed"}, {"channels", r.channels}};
   }
@@ -121,7 +128,9 @@ struct ReportToJson {
     return {{"type", "unsubscribed"}, {"channels", r.channels}};
   }
   Json operator()(const ChannelMessage& r) const {
-    return {{"type", "channelMessage"}, {"channel", r.channel}, {"sender", r.sender},
+    return {{"type", "channelMessage"},
+            {"channel", r.channel},
+            {"sender", r.sender},
             {"message", r.message}};
   }
   Json operator()(const StatusUpdate& r) const {
@@ -130,12 +139,13 @@ struct ReportToJson {
     return {{"type", "status"}, {"users", std::move(users)}};
   }
   Json operator()(const PrivateMessage& r) const {
-    return {{"type", "privateMessage"}, {"sender", r.sender}, {"channel", r.channel},
+    return {{"type", "privateMessage"},
+            {"sender", r.sender},
+            {"channel", r.channel},
             {"message", r.message}};
   }
   Json operator()(const ErrorReport& r) const {
-    return {{"type", "error"},
-            {"error", {{"code", r.error.code}, {"message", r.error.message}}}};
+    return {{"type", "error"}, {"error", {{"code", r.error.code}, {"message", r.error.message}}}};
   }
 };
 
@@ -163,7 +173,8 @@ Report reportFromJson(const Json& j) {
   }
   if (type == "error") {
     const Json& e = j.at("error");
-    return ErrorReport{WireError{e.at("code").get<std::string>(), e.value("message", std::string())}};
+    return ErrorReport{
+        WireError{e.at("code").get<std::string>(), e.value("message", std::string())}};
   }
   throw Bad{};
 }

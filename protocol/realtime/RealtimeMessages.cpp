@@ -275,10 +275,14 @@ Properties propertiesFromReport(const Json& o, const char* key) {
   const Json* v = member(o, key);
   if (!v || !v->is_object()) return out;
   for (const auto& [k, value] : v->items()) {
-    if (value.is_null()) out.emplace(k, nullptr);
-    else if (value.is_boolean()) out.emplace(k, value.get<bool>());
-    else if (value.is_number_integer()) out.emplace(k, value.get<std::int64_t>());
-    else if (value.is_string()) out.emplace(k, value.get<std::string>());
+    if (value.is_null())
+      out.emplace(k, nullptr);
+    else if (value.is_boolean())
+      out.emplace(k, value.get<bool>());
+    else if (value.is_number_integer())
+      out.emplace(k, value.get<std::int64_t>());
+    else if (value.is_string())
+      out.emplace(k, value.get<std::string>());
   }
   return out;
 }
@@ -299,9 +303,12 @@ WireError errorFromJson(const Json& j) {
 
 std::string_view operationName(OperationKind k) {
   switch (k) {
-    case OperationKind::CreateRoom: return "createRoom";
-    case OperationKind::JoinRoom: return "joinRoom";
-    case OperationKind::JoinRandomRoom: return "joinRandomRoom";
+    case OperationKind::CreateRoom:
+      return "createRoom";
+    case OperationKind::JoinRoom:
+      return "joinRoom";
+    case OperationKind::JoinRandomRoom:
+      return "joinRandomRoom";
   }
   return "joinRoom";
 }
@@ -350,7 +357,9 @@ struct ReportToJson {
   Json operator()(const PlayerEntered& r) const {
     return {{"type", "playerEntered"}, {"player", playerToJson(r.player)}};
   }
-  Json operator()(const PlayerLeft& r) const { return {{"type", "playerLeft"}, {"actor", r.actor}}; }
+  Json operator()(const PlayerLeft& r) const {
+    return {{"type", "playerLeft"}, {"actor", r.actor}};
+  }
   Json operator()(const MasterClientSwitched& r) const {
     return {{"type", "masterClientSwitched"}, {"actor", r.actor}};
   }
@@ -366,7 +375,9 @@ struct ReportToJson {
             {"properties", propertiesToJson(r.properties)}};
   }
   Json operator()(const EventReport& r) const {
-    return {{"type", "event"}, {"code", r.code}, {"content", contentToJson(r.content)},
+    return {{"type", "event"},
+            {"code", r.code},
+            {"content", contentToJson(r.content)},
             {"sender", r.sender}};
   }
   Json operator()(const LeftRoom&) const { return {{"type", "leftRoom"}}; }
@@ -381,8 +392,10 @@ Report reportFromJson(const Json& j) {
     EventReport r;
     r.code = j.at("code").get<int>();
     const Json& c = j.at("content");
-    if (c.is_number_integer()) r.content = c.get<std::int32_t>();
-    else if (c.is_string()) r.content = c.get<std::string>();
+    if (c.is_number_integer())
+      r.content = c.get<std::int32_t>();
+    else if (c.is_string())
+      r.content = c.get<std::string>();
     r.sender = j.at("sender").get<int>();
     return r;
   }
@@ -394,7 +407,8 @@ Report reportFromJson(const Json& j) {
     for (const auto& e : j.at("rooms")) {
       r.rooms.push_back(ListedRoom{e.at("name").get<std::string>(), e.at("playerCount").get<int>(),
                                    e.at("maxPlayers").get<int>(), e.value("isOpen", true),
-                                   e.value("removed", false), propertiesFromReport(e, "properties")});
+                                   e.value("removed", false),
+                                   propertiesFromReport(e, "properties")});
     }
     return r;
   }
@@ -402,9 +416,9 @@ Report reportFromJson(const Json& j) {
   if (type == "joinedRoom") {
     JoinedRoom r;
     const Json& room = j.at("room");
-    r.room = RoomInfo{room.at("name").get<std::string>(),  room.at("maxPlayers").get<int>(),
-                      room.value("isOpen", true),          room.value("isVisible", true),
-                      room.at("masterClient").get<int>(),  propertiesFromReport(room, "properties")};
+    r.room = RoomInfo{room.at("name").get<std::string>(), room.at("maxPlayers").get<int>(),
+                      room.value("isOpen", true),         room.value("isVisible", true),
+                      room.at("masterClient").get<int>(), propertiesFromReport(room, "properties")};
     r.actor = j.at("actor").get<int>();
     for (const auto& p : j.at("players")) r.players.push_back(playerFromJson(p));
     return r;
@@ -483,7 +497,8 @@ bool isValidIdentifier(std::string_view id, std::size_t max) {
 bool isValidRoomName(std::string_view name) { return isValidIdentifier(name, kRoomNameMax); }
 
 std::optional<WireError> checkProperties(const Properties& props, std::size_t maxCount) {
-  if (props.size() > maxCount) return WireError{std::string(errors::kBadRequest), "too many properties"};
+  if (props.size() > maxCount)
+    return WireError{std::string(errors::kBadRequest), "too many properties"};
   for (const auto& [k, v] : props) {
     if (k.empty() || k.size() > kPropertyKeyMax)
       return WireError{std::string(errors::kBadRequest), "a property key is empty or too long"};
@@ -503,9 +518,12 @@ bool matchesExpected(const Properties& have, const Properties& expected) {
 
 std::string_view receiversName(Receivers receivers) {
   switch (receivers) {
-    case Receivers::Others: return "others";
-    case Receivers::All: return "all";
-    case Receivers::MasterClient: return "master";
+    case Receivers::Others:
+      return "others";
+    case Receivers::All:
+      return "all";
+    case Receivers::MasterClient:
+      return "master";
   }
   return "others";
 }

@@ -60,8 +60,8 @@ struct Authenticate {
 struct JoinLobby {};
 struct LeaveLobby {};
 struct CreateRoom {
-  std::string name;     // empty: the server names the room
-  int maxPlayers = 0;   // 0: kMaxPlayersLimit
+  std::string name;    // empty: the server names the room
+  int maxPlayers = 0;  // 0: kMaxPlayersLimit
   bool isOpen = true;
   bool isVisible = true;
   Properties properties;

@@ -19,6 +19,4 @@ inline constexpr int kStrikesBeforeClose = 16;
 inline constexpr std::size_t kAppsMax = 16;
 inline constexpr std::size_t kChannelsPerAppMax = 10'000;
 
-inline constexpr const char* kTokenPurpose = "realtime";
-
 }  // namespace vn::server::chat

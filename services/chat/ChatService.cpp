@@ -152,7 +152,8 @@ class Connection final : public WebSocketHandler {
   }
 
   void send(const wire::Report& report) {
-    if (auto p = peer_.lock()) p->send(std::make_shared<const std::string>(wire::encodeReport(report)));
+    if (auto p = peer_.lock())
+      p->send(std::make_shared<const std::string>(wire::encodeReport(report)));
   }
 
   std::shared_ptr<ChatService> service_;
@@ -171,7 +172,7 @@ class Connection final : public WebSocketHandler {
 
 ChatService::ChatService(net::io_context& io, const ServerSecret& secret,
                          std::shared_ptr<const Clock> clock)
-    : io_(io), signer_(secret, kTokenPurpose), clock_(std::move(clock)) {}
+    : io_(io), signer_(secret, kRealtimeTokenPurpose), clock_(std::move(clock)) {}
 
 std::unique_ptr<WebSocketHandler> ChatService::accept(const IncomingRequest&) {
   return std::make_unique<Connection>(shared_from_this());
@@ -204,10 +205,11 @@ std::shared_ptr<Channel> ChatService::channel(ChatApp& app, const std::string& n
 void installChatService(Router& router, net::io_context& io, const ServerSecret& secret,
                         std::shared_ptr<const Clock> clock) {
   auto service = ownByIo(io, std::make_shared<ChatService>(io, secret, std::move(clock)));
-  router.registerWebSocket("/chat", [service](const IncomingRequest& request) -> std::unique_ptr<WebSocketHandler> {
-    auto s = service.lock();
-    return s ? s->accept(request) : nullptr;
-  });
+  router.registerWebSocket(
+      "/chat", [service](const IncomingRequest& request) -> std::unique_ptr<WebSocketHandler> {
+        auto s = service.lock();
+        return s ? s->accept(request) : nullptr;
+      });
 }
 
 }  // namespace vn::server::chat

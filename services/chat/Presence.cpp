@@ -65,42 +65,43 @@ void Presence::setStatus(std::shared_ptr<ChatMember> member, int status) {
 }
 
 void Presence::follow(std::shared_ptr<ChatMember> member, std::vector<std::string> userIds) {
-  net::post(strand_, [self = shared_from_this(), member = std::move(member),
-                      userIds = std::move(userIds)] {
-    auto it = self->following_.find(member->id());
-    if (it == self->following_.end()) return;
-    auto& followed = it->second.userIds;
-    std::size_t fresh = 0;
-    for (const auto& id : userIds) fresh += followed.contains(id) ? 0 : 1;
-    if (followed.size() + fresh > wire::kFriendsMax) {
-      member->send(encoded(wire::ErrorReport{
-          {std::string(wire::errors::kTooMany), "Too many users followed."}}));
-      return;
-    }
-    wire::StatusUpdate current;
-    for (const auto& id : userIds) {
-      followed.insert(id);
-      self->followers_[id].insert(member->id());
-      auto u = self->users_.find(id);
-      current.users.push_back({id, u == self->users_.end() ? wire::kStatusOffline : u->second.status});
-    }
-    member->send(encoded(current));
-  });
+  net::post(strand_,
+            [self = shared_from_this(), member = std::move(member), userIds = std::move(userIds)] {
+              auto it = self->following_.find(member->id());
+              if (it == self->following_.end()) return;
+              auto& followed = it->second.userIds;
+              std::size_t fresh = 0;
+              for (const auto& id : userIds) fresh += followed.contains(id) ? 0 : 1;
+              if (followed.size() + fresh > wire::kFriendsMax) {
+                member->send(encoded(wire::ErrorReport{
+                    {std::string(wire::errors::kTooMany), "Too many users followed."}}));
+                return;
+              }
+              wire::StatusUpdate current;
+              for (const auto& id : userIds) {
+                followed.insert(id);
+                self->followers_[id].insert(member->id());
+                auto u = self->users_.find(id);
+                current.users.push_back(
+                    {id, u == self->users_.end() ? wire::kStatusOffline : u->second.status});
+              }
+              member->send(encoded(current));
+            });
 }
 
 void Presence::unfollow(std::shared_ptr<ChatMember> member, std::vector<std::string> userIds) {
-  net::post(strand_, [self = shared_from_this(), member = std::move(member),
-                      userIds = std::move(userIds)] {
-    auto it = self->following_.find(member->id());
-    if (it == self->following_.end()) return;
-    for (const auto& id : userIds) {
-      it->second.userIds.erase(id);
-      auto f = self->followers_.find(id);
-      if (f == self->followers_.end()) continue;
-      f->second.erase(member->id());
-      if (f->second.empty()) self->followers_.erase(f);
-    }
-  });
+  net::post(strand_,
+            [self = shared_from_this(), member = std::move(member), userIds = std::move(userIds)] {
+              auto it = self->following_.find(member->id());
+              if (it == self->following_.end()) return;
+              for (const auto& id : userIds) {
+                it->second.userIds.erase(id);
+                auto f = self->followers_.find(id);
+                if (f == self->followers_.end()) continue;
+                f->second.erase(member->id());
+                if (f->second.empty()) self->followers_.erase(f);
+              }
+            });
 }
 
 void Presence::sendPrivate(std::shared_ptr<ChatMember> member, std::string to,
@@ -109,9 +110,8 @@ void Presence::sendPrivate(std::shared_ptr<ChatMember> member, std::string to,
                       message = std::move(message)]() mutable {
     if (!self->isCurrent(*member)) return;
     // The sender is the connection's user; the sender gets its own copy back.
-    auto text = encoded(wire::PrivateMessage{member->userId(),
-                                             wire::privateChannelName(member->userId(), to),
-                                             std::move(message)});
+    auto text = encoded(wire::PrivateMessage{
+        member->userId(), wire::privateChannelName(member->userId(), to), std::move(message)});
     member->send(text);
     if (to == member->userId()) return;
     if (auto u = self->users_.find(to); u != self->users_.end() && u->second.connection) {

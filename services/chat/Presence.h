@@ -42,7 +42,7 @@ class Presence : public std::enable_shared_from_this<Presence> {
 
   boost::asio::strand<boost::asio::io_context::executor_type> strand_;
   std::unordered_map<std::string, User> users_;
-  std::unordered_map<std::uint64_t, Following> following_;             // by connection
+  std::unordered_map<std::uint64_t, Following> following_;              // by connection
   std::unordered_map<std::string, std::set<std::uint64_t>> followers_;  // by followed user
 };
 

@@ -154,8 +154,8 @@ class WebSocketSession final : public WebSocketPeer,
       queue_.pop_front();
     } else {
       auto batch = std::make_shared<std::string>();
-      while (!queue_.empty() &&
-             (batch->empty() || batch->size() + 1 + queue_.front()->size() <= limits::kWebSocketBatchMax)) {
+      while (!queue_.empty() && (batch->empty() || batch->size() + 1 + queue_.front()->size() <=
+                                                       limits::kWebSocketBatchMax)) {
         if (!batch->empty()) batch->push_back('\n');
         batch->append(*queue_.front());
         queue_.pop_front();

@@ -76,44 +76,44 @@ std::string Lobby::freshName() {
 }
 
 void Lobby::createRoom(std::shared_ptr<Member> member, rt::CreateRoom request) {
-  net::post(strand_, [self = shared_from_this(), member = std::move(member),
-                      request = std::move(request)] {
-    if (self->rooms_.size() >= kRoomsPerLobbyMax) {
-      member->backToMaster();
-      return self->fail(*member, rt::OperationKind::CreateRoom, rt::errors::kTooManyRooms,
-                        "No more rooms can be made now.");
-    }
-    std::string name = request.name.empty() ? self->freshName() : request.name;
-    if (self->rooms_.contains(name)) {
-      member->backToMaster();
-      return self->fail(*member, rt::OperationKind::CreateRoom, rt::errors::kNameTaken,
-                        "A room with this name exists.");
-    }
-    auto room = std::make_shared<Room>(self->io_, self->weak_from_this(), name, request);
-    Entry entry{room, room->initialListing(), self->nextOrder_++};
-    entry.listing.playerCount = 1;  // the creator, counted before the room confirms
-    self->byAge_.emplace(entry.order, name);
-    auto& stored = self->rooms_.emplace(name, std::move(entry)).first->second;
-    self->stopListing(*member);
-    self->publish(name, &stored, false);
-    room->join(member, Room::JoinKind::Created);
-  });
+  net::post(strand_,
+            [self = shared_from_this(), member = std::move(member), request = std::move(request)] {
+              if (self->rooms_.size() >= kRoomsPerLobbyMax) {
+                member->backToMaster();
+                return self->fail(*member, rt::OperationKind::CreateRoom, rt::errors::kTooManyRooms,
+                                  "No more rooms can be made now.");
+              }
+              std::string name = request.name.empty() ? self->freshName() : request.name;
+              if (self->rooms_.contains(name)) {
+                member->backToMaster();
+                return self->fail(*member, rt::OperationKind::CreateRoom, rt::errors::kNameTaken,
+                                  "A room with this name exists.");
+              }
+              auto room = std::make_shared<Room>(self->io_, self->weak_from_this(), name, request);
+              Entry entry{room, room->initialListing(), self->nextOrder_++};
+              entry.listing.playerCount = 1;  // the creator, counted before the room confirms
+              self->byAge_.emplace(entry.order, name);
+              auto& stored = self->rooms_.emplace(name, std::move(entry)).first->second;
+              self->stopListing(*member);
+              self->publish(name, &stored, false);
+              room->join(member, Room::JoinKind::Created);
+            });
 }
 
 void Lobby::joinRoom(std::shared_ptr<Member> member, std::string name) {
-  net::post(strand_, [self = shared_from_this(), member = std::move(member),
-                      name = std::move(name)] {
-    auto it = self->rooms_.find(name);
-    if (it == self->rooms_.end()) {
-      member->backToMaster();
-      return self->fail(*member, rt::OperationKind::JoinRoom, rt::errors::kRoomNotFound,
-                        "No room has this name.");
-    }
-    // Counted at once so that random joins on the way see the seat taken.
-    ++it->second.listing.playerCount;
-    self->stopListing(*member);
-    it->second.room->join(member, Room::JoinKind::ByName);
-  });
+  net::post(strand_,
+            [self = shared_from_this(), member = std::move(member), name = std::move(name)] {
+              auto it = self->rooms_.find(name);
+              if (it == self->rooms_.end()) {
+                member->backToMaster();
+                return self->fail(*member, rt::OperationKind::JoinRoom, rt::errors::kRoomNotFound,
+                                  "No room has this name.");
+              }
+              // Counted at once so that random joins on the way see the seat taken.
+              ++it->second.listing.playerCount;
+              self->stopListing(*member);
+              it->second.room->join(member, Room::JoinKind::ByName);
+            });
 }
 
 void Lobby::joinRandomRoom(std::shared_ptr<Member> member, rt::JoinRandomRoom request) {
@@ -162,7 +162,8 @@ void Lobby::publish(const std::string& name, const Entry* entry, bool wasListed)
   if (listeners_.empty()) return;
   const bool isListed = entry && listed(entry->listing);
   if (!isListed && !wasListed) return;
-  rt::ListedRoom r = entry ? listedRoom(name, entry->listing) : rt::ListedRoom{name, 0, 0, false, true, {}};
+  rt::ListedRoom r =
+      entry ? listedRoom(name, entry->listing) : rt::ListedRoom{name, 0, 0, false, true, {}};
   r.removed = !isListed;
   auto text = encoded(rt::RoomList{{std::move(r)}});
   for (const auto& [id, m] : listeners_) m->send(text);

@@ -27,7 +27,4 @@ inline constexpr std::size_t kRoomsPerLobbyMax = 20'000;
 // Server-chosen room names: this many random hex digits.
 inline constexpr std::size_t kGeneratedRoomNameDigits = 16;
 
-// The purpose under which the backend signs the tokens that realtime and chat accept.
-inline constexpr const char* kTokenPurpose = "realtime";
-
 }  // namespace vn::server::realtime

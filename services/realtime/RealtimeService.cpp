@@ -184,8 +184,8 @@ class Connection final : public WebSocketHandler {
     if (auto room = currentRoom()) room->raiseEvent(member_, std::move(r));
   }
   void handle(const rt::SetBackgroundTimeout& r) {
-    const int seconds = std::clamp(r.seconds, rt::kBackgroundTimeoutMinSeconds,
-                                   rt::kBackgroundTimeoutMaxSeconds);
+    const int seconds =
+        std::clamp(r.seconds, rt::kBackgroundTimeoutMinSeconds, rt::kBackgroundTimeoutMaxSeconds);
     if (auto p = peer_.lock()) p->setIdleTimeout(std::chrono::seconds(seconds));
   }
 
@@ -204,7 +204,7 @@ class Connection final : public WebSocketHandler {
 
 RealtimeService::RealtimeService(net::io_context& io, const ServerSecret& secret,
                                  std::shared_ptr<const Clock> clock)
-    : io_(io), signer_(secret, kTokenPurpose), clock_(std::move(clock)) {}
+    : io_(io), signer_(secret, kRealtimeTokenPurpose), clock_(std::move(clock)) {}
 
 std::unique_ptr<WebSocketHandler> RealtimeService::accept(const IncomingRequest&) {
   return std::make_unique<Connection>(shared_from_this());
@@ -225,10 +225,11 @@ std::shared_ptr<Lobby> RealtimeService::lobbyFor(const std::string& appId,
 void installRealtimeService(Router& router, net::io_context& io, const ServerSecret& secret,
                             std::shared_ptr<const Clock> clock) {
   auto service = ownByIo(io, std::make_shared<RealtimeService>(io, secret, std::move(clock)));
-  router.registerWebSocket("/realtime", [service](const IncomingRequest& request) -> std::unique_ptr<WebSocketHandler> {
-    auto s = service.lock();
-    return s ? s->accept(request) : nullptr;
-  });
+  router.registerWebSocket(
+      "/realtime", [service](const IncomingRequest& request) -> std::unique_ptr<WebSocketHandler> {
+        auto s = service.lock();
+        return s ? s->accept(request) : nullptr;
+      });
 }
 
 }  // namespace vn::server::realtime

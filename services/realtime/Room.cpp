@@ -19,9 +19,12 @@ std::shared_ptr<const std::string> encoded(const rt::Report& report) {
 
 rt::OperationKind operationOf(Room::JoinKind kind) {
   switch (kind) {
-    case Room::JoinKind::Created: return rt::OperationKind::CreateRoom;
-    case Room::JoinKind::ByName: return rt::OperationKind::JoinRoom;
-    case Room::JoinKind::Random: return rt::OperationKind::JoinRandomRoom;
+    case Room::JoinKind::Created:
+      return rt::OperationKind::CreateRoom;
+    case Room::JoinKind::ByName:
+      return rt::OperationKind::JoinRoom;
+    case Room::JoinKind::Random:
+      return rt::OperationKind::JoinRandomRoom;
   }
   return rt::OperationKind::JoinRoom;
 }
@@ -53,9 +56,8 @@ Room::Room(net::io_context& io, std::weak_ptr<Lobby> lobby, std::string name,
       properties_(options.properties),
       lobbyProperties_(options.lobbyProperties) {
   // Null values in a new room mean nothing.
-  std::erase_if(properties_, [](const auto& kv) {
-    return std::holds_alternative<std::nullptr_t>(kv.second);
-  });
+  std::erase_if(properties_,
+                [](const auto& kv) { return std::holds_alternative<std::nullptr_t>(kv.second); });
 }
 
 RoomListing Room::initialListing() const {
@@ -74,7 +76,8 @@ void Room::leave(std::shared_ptr<Member> member) {
 }
 
 void Room::fail(const Member& member, JoinKind kind, std::string_view code, std::string message) {
-  member.send(encoded(rt::OperationFailed{operationOf(kind), {std::string(code), std::move(message)}}));
+  member.send(
+      encoded(rt::OperationFailed{operationOf(kind), {std::string(code), std::move(message)}}));
 }
 
 void Room::doJoin(const std::shared_ptr<Member>& member, JoinKind kind) {
@@ -84,7 +87,8 @@ void Room::doJoin(const std::shared_ptr<Member>& member, JoinKind kind) {
     reportListing();  // the lobby may have counted this join in advance
   };
   if (ended_) return refuse(rt::errors::kRoomNotFound, "The room no longer exists.");
-  if (kind != JoinKind::Created && !isOpen_) return refuse(rt::errors::kRoomClosed, "The room is closed.");
+  if (kind != JoinKind::Created && !isOpen_)
+    return refuse(rt::errors::kRoomClosed, "The room is closed.");
   if (static_cast<int>(players_.size()) >= maxPlayers_) {
     return refuse(rt::errors::kRoomFull, "The room is full.");
   }
@@ -159,9 +163,10 @@ void Room::raiseEvent(std::shared_ptr<Member> member, rt::RaiseEvent event) {
     // The sender is the server's record of who sent it, never a field of the request.
     auto text = encoded(rt::EventReport{event.code, std::move(event.content), sender->actor});
     for (const Player& p : self->players_) {
-      const bool wanted = event.receivers == rt::Receivers::All ||
-                          (event.receivers == rt::Receivers::Others && p.actor != sender->actor) ||
-                          (event.receivers == rt::Receivers::MasterClient && p.actor == self->masterActor_);
+      const bool wanted =
+          event.receivers == rt::Receivers::All ||
+          (event.receivers == rt::Receivers::Others && p.actor != sender->actor) ||
+          (event.receivers == rt::Receivers::MasterClient && p.actor == self->masterActor_);
       if (wanted) p.member->send(text);
     }
   });
@@ -172,8 +177,8 @@ void Room::setProperties(std::shared_ptr<Member> member, rt::Properties changes)
                       changes = std::move(changes)] {
     if (!self->find(*member)) return;
     if (!applyChanges(self->properties_, changes)) {
-      member->send(encoded(rt::ErrorReport{{std::string(rt::errors::kBadRequest),
-                                            "The room would hold too many properties."}}));
+      member->send(encoded(rt::ErrorReport{
+          {std::string(rt::errors::kBadRequest), "The room would hold too many properties."}}));
       return;
     }
     self->broadcast(encoded(rt::RoomPropertiesChanged{changes, self->isOpen_, self->isVisible_}));
@@ -198,8 +203,8 @@ void Room::setPlayerProperties(std::shared_ptr<Member> member, rt::Properties ch
     Player* p = self->find(*member);
     if (!p) return;
     if (!applyChanges(p->properties, changes)) {
-      member->send(encoded(rt::ErrorReport{{std::string(rt::errors::kBadRequest),
-                                            "The player would hold too many properties."}}));
+      member->send(encoded(rt::ErrorReport{
+          {std::string(rt::errors::kBadRequest), "The player would hold too many properties."}}));
       return;
     }
     self->broadcast(encoded(rt::PlayerPropertiesChanged{p->actor, changes}));

@@ -78,9 +78,8 @@ TEST_F(ChatClientTest, FriendsSeeEachOtherOnlineAndInvitationsArrive) {
 
   const std::string invite = "INVITE_TO_PLAY_PRIVATE;Alice;500;04512345";
   ASSERT_TRUE(a.client.SendPrivateMessage("bob", invite));
-  ASSERT_TRUE(runUntil({&a, &b}, [&] {
-    return !a.listener.privates.empty() && !b.listener.privates.empty();
-  }));
+  ASSERT_TRUE(runUntil(
+      {&a, &b}, [&] { return !a.listener.privates.empty() && !b.listener.privates.empty(); }));
   EXPECT_EQ(std::get<0>(b.listener.privates[0]), "alice");
   EXPECT_EQ(std::get<1>(b.listener.privates[0]), invite);
   EXPECT_EQ(std::get<0>(a.listener.privates[0]), "alice");  // the echo

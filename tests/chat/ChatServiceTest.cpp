@@ -44,7 +44,8 @@ class ChatTest : public ServerFixture {
     p->send(wire::Authenticate{userId, token(userId), "vornelle-chat", kAppVersion});
     EXPECT_EQ(p->expect<wire::Connected>().userId, userId);
     p->send(wire::Subscribe{{"invitationsChannel"}});
-    EXPECT_EQ(p->expect<wire::Subscribed>().channels, std::vector<std::string>{"invitationsChannel"});
+    EXPECT_EQ(p->expect<wire::Subscribed>().channels,
+              std::vector<std::string>{"invitationsChannel"});
     p->send(wire::SetStatus{wire::kStatusOnline});
     settle(*p, userId);
     return p;
@@ -122,7 +123,8 @@ TEST_F(ChatTest, PrivateMessagesReachTheReceiverAndComeBackToTheSender) {
 TEST_F(ChatTest, ChannelMessagesReachSubscribersWithTheServerStampedSender) {
   auto alice = online("alice");
   auto bob = online("bob");
-  bob->socket.send(R"({"type":"publish","channel":"invitationsChannel","message":"hi","sender":"alice"})");
+  bob->socket.send(
+      R"({"type":"publish","channel":"invitationsChannel","message":"hi","sender":"alice"})");
   for (ChatPlayer* p : {alice.get(), bob.get()}) {
     const auto m = p->expect<wire::ChannelMessage>();
     EXPECT_EQ(m.sender, "bob");

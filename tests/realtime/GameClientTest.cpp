@@ -31,7 +31,9 @@ struct Recorder : RealtimeCallbacks {
   void OnMasterClientSwitched(const Player& p) override { seen.push_back("master:" + p.nickName); }
   void OnLeftRoom() override { seen.push_back("leftRoom"); }
   void OnDisconnected(const std::string&) override { seen.push_back("disconnected"); }
-  bool has(const std::string& s) const { return std::find(seen.begin(), seen.end(), s) != seen.end(); }
+  bool has(const std::string& s) const {
+    return std::find(seen.begin(), seen.end(), s) != seen.end();
+  }
 };
 
 class GameClientTest : public ServerFixture {
@@ -71,9 +73,8 @@ class GameClientTest : public ServerFixture {
   void findOrCreate(Device& d, const std::string& key) {
     const RoomProperties expected{{"m", key}};
     ASSERT_TRUE(d.client.JoinRandomRoom(expected, 0));
-    ASSERT_TRUE(runUntil({&d}, [&] {
-      return d.client.InRoom() || d.recorder.has("randomFailed:no_match");
-    }));
+    ASSERT_TRUE(runUntil(
+        {&d}, [&] { return d.client.InRoom() || d.recorder.has("randomFailed:no_match"); }));
     if (d.client.InRoom()) return;
     RoomOptions options;
     options.maxPlayers = 2;
@@ -102,7 +103,8 @@ TEST_F(GameClientTest, TwoHeadlessClientsMeetInOneRoomAndTalk) {
   // The master closes and hides the full room, and says the match starts.
   ASSERT_TRUE(a.client.SetRoomOpen(false));
   ASSERT_TRUE(a.client.OpRaiseEvent(174, std::monostate{}, {}, {}));
-  ASSERT_TRUE(runUntil({&a, &b}, [&] { return !b.recorder.events.empty() && !b.client.CurrentRoom()->isOpen; }));
+  ASSERT_TRUE(runUntil(
+      {&a, &b}, [&] { return !b.recorder.events.empty() && !b.client.CurrentRoom()->isOpen; }));
   EXPECT_EQ(b.recorder.events[0], std::make_tuple(174, EventContent{}, 1));
   EXPECT_TRUE(a.recorder.events.empty());  // not back to its sender
 
@@ -120,7 +122,8 @@ TEST_F(GameClientTest, TwoHeadlessClientsMeetInOneRoomAndTalk) {
 
 TEST_F(GameClientTest, ABadTokenEndsTheConnection) {
   Device d;
-  ASSERT_TRUE(d.client.ConnectUsingSettings(url(), kAppId, kAppVersion, {"alice", token("mallory")}));
+  ASSERT_TRUE(
+      d.client.ConnectUsingSettings(url(), kAppId, kAppVersion, {"alice", token("mallory")}));
   ASSERT_TRUE(runUntil({&d}, [&] { return d.recorder.has("disconnected"); }));
   EXPECT_FALSE(d.recorder.has("master"));
   EXPECT_FALSE(d.client.IsConnected());

@@ -333,7 +333,8 @@ TEST_F(RealtimeTest, BadMessagesGetErrorAnswersAndTheConnectionLives) {
       {"content of another kind", R"({"type":"raiseEvent","code":1,"content":{"a":1}})",
        rt::errors::kBadRequest},
       {"content too long",
-       R"({"type":"raiseEvent","code":1,"content":")" + std::string(rt::kEventTextMax + 1, 'x') + "\"}",
+       R"({"type":"raiseEvent","code":1,"content":")" + std::string(rt::kEventTextMax + 1, 'x') +
+           "\"}",
        rt::errors::kTooLarge},
       {"message over the size limit", std::string(rt::kMessageMax + 1, ' '), rt::errors::kTooLarge},
       {"room name with a space", R"({"type":"joinRoom","name":"a b"})", rt::errors::kBadRequest},

@@ -61,7 +61,8 @@ class WsTestClient {
 
   // The next message, or nothing when the connection ended or the deadline passed. The
   // server writes messages that waited together, one a line; they come back one by one.
-  std::optional<std::string> receive(std::chrono::steady_clock::duration deadline = kSocketDeadline) {
+  std::optional<std::string> receive(
+      std::chrono::steady_clock::duration deadline = kSocketDeadline) {
     if (!pending_.empty()) {
       std::string next = std::move(pending_.front());
       pending_.pop_front();

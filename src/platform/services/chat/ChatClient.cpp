@@ -13,7 +13,8 @@ namespace wire = protocol::chat;
 namespace {
 constexpr const char* kPath = "/chat";
 
-bool validNames(const std::vector<std::string>& names, std::size_t maxCount, std::size_t maxLength) {
+bool validNames(const std::vector<std::string>& names, std::size_t maxCount,
+                std::size_t maxLength) {
   if (names.size() > maxCount) return false;
   for (const auto& n : names) {
     if (!wire::isValidName(n, maxLength)) return false;
@@ -50,9 +51,7 @@ bool ChatClient::Connect(const std::string& serverUrl, const std::string& appId,
 void ChatClient::Open() {
   lastError_.clear();
   net::WebSocketHandlers handlers;
-  handlers.onOpen = [this] {
-    Send(wire::Authenticate{userId_, token_, appId_, appVersion_});
-  };
+  handlers.onOpen = [this] { Send(wire::Authenticate{userId_, token_, appId_, appVersion_}); };
   handlers.onMessage = [this](std::string text) { OnMessage(text); };
   handlers.onClose = [this](net::WebSocketClose close) {
     OnConnectionEnded(lastError_.empty() ? "closed: " + close.reason : lastError_);
@@ -127,7 +126,8 @@ bool ChatClient::RemoveFriends(const std::vector<std::string>& userIds) {
 }
 
 bool ChatClient::SendPrivateMessage(const std::string& target, const std::string& message) {
-  if (!CanChat() || !wire::isValidName(target, wire::kUserIdMax) || message.size() > wire::kTextMax) {
+  if (!CanChat() || !wire::isValidName(target, wire::kUserIdMax) ||
+      message.size() > wire::kTextMax) {
     return false;
   }
   return Send(wire::SendPrivateMessage{target, message});

@@ -21,7 +21,8 @@ class ReconnectBackoff {
   // The wait before the next attempt; each call counts one more failed attempt.
   double NextDelay() {
     const double nominal =
-        std::min(kReconnectMaxDelaySeconds, kReconnectFirstDelaySeconds * double(1u << std::min(attempts_, 16)));
+        std::min(kReconnectMaxDelaySeconds,
+                 kReconnectFirstDelaySeconds * double(1u << std::min(attempts_, 16)));
     ++attempts_;
     std::uniform_real_distribution<double> share(1.0 - kReconnectJitter, 1.0);
     return nominal * share(random_);

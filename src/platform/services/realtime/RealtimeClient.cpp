@@ -98,7 +98,9 @@ bool RealtimeClient::IsConnected() const {
   return stage_ == Stage::Master || stage_ == Stage::InRoom;
 }
 
-bool RealtimeClient::IsMasterClient() const { return room_ && room_->masterClientId == localActor_; }
+bool RealtimeClient::IsMasterClient() const {
+  return room_ && room_->masterClientId == localActor_;
+}
 
 const Player* RealtimeClient::LocalPlayer() const {
   if (!room_) return nullptr;
@@ -137,7 +139,8 @@ bool RealtimeClient::JoinRoom(const std::string& roomName) {
 bool RealtimeClient::LeaveRoom() { return room_ && Send(rt::LeaveRoom{}); }
 
 bool RealtimeClient::OpRaiseEvent(int eventCode, const EventContent& content,
-                                  const RaiseEventOptions& options, const SendOptions& sendOptions) {
+                                  const RaiseEventOptions& options,
+                                  const SendOptions& sendOptions) {
   if (!room_ || eventCode < rt::kEventCodeMin || eventCode > rt::kEventCodeMax) return false;
   if (const auto* s = std::get_if<std::string>(&content); s && s->size() > rt::kEventTextMax) {
     Debug::LogError("Realtime: event content too long");
@@ -231,8 +234,13 @@ void RealtimeClient::OnReport(std::string_view text) {
           // Joining a room leaves the lobby's list.
           inLobby_ = false;
           roomList_.clear();
-          Room room{r.room.name,         r.room.maxPlayers, r.room.isOpen, r.room.isVisible,
-                    r.room.masterClient, r.room.properties, {}};
+          Room room{r.room.name,
+                    r.room.maxPlayers,
+                    r.room.isOpen,
+                    r.room.isVisible,
+                    r.room.masterClient,
+                    r.room.properties,
+                    {}};
           for (const auto& p : r.players) {
             room.players[p.actor] = Player{p.actor, p.name, p.properties, p.actor == r.actor};
           }
@@ -245,9 +253,15 @@ void RealtimeClient::OnReport(std::string_view text) {
           const std::string& message = r.error.message;
           ForEachTarget([&](RealtimeCallbacks& t) {
             switch (r.operation) {
-              case rt::OperationKind::CreateRoom: t.OnCreateRoomFailed(code, message); break;
-              case rt::OperationKind::JoinRoom: t.OnJoinRoomFailed(code, message); break;
-              case rt::OperationKind::JoinRandomRoom: t.OnJoinRandomFailed(code, message); break;
+              case rt::OperationKind::CreateRoom:
+                t.OnCreateRoomFailed(code, message);
+                break;
+              case rt::OperationKind::JoinRoom:
+                t.OnJoinRoomFailed(code, message);
+                break;
+              case rt::OperationKind::JoinRandomRoom:
+                t.OnJoinRandomFailed(code, message);
+                break;
             }
           });
         } else if constexpr (std::is_same_v<T, rt::PlayerEntered>) {
@@ -266,7 +280,8 @@ void RealtimeClient::OnReport(std::string_view text) {
           if (!room_) return;
           room_->masterClientId = r.actor;
           auto it = room_->players.find(r.actor);
-          const Player master = it == room_->players.end() ? Player{r.actor, {}, {}, false} : it->second;
+          const Player master =
+              it == room_->players.end() ? Player{r.actor, {}, {}, false} : it->second;
           ForEachTarget([&master](RealtimeCallbacks& t) { t.OnMasterClientSwitched(master); });
         } else if constexpr (std::is_same_v<T, rt::RoomPropertiesChanged>) {
           if (!room_) return;
@@ -280,7 +295,8 @@ void RealtimeClient::OnReport(std::string_view text) {
           if (it == room_->players.end()) return;
           applyChanges(it->second.customProperties, r.properties);
           const Player target = it->second;
-          ForEachTarget([&](RealtimeCallbacks& t) { t.OnPlayerPropertiesUpdate(target, r.properties); });
+          ForEachTarget(
+              [&](RealtimeCallbacks& t) { t.OnPlayerPropertiesUpdate(target, r.properties); });
         } else if constexpr (std::is_same_v<T, rt::EventReport>) {
           const auto snapshot = eventCallbacks_;
           for (const auto& [id, callback] : snapshot) {
@@ -296,7 +312,8 @@ void RealtimeClient::OnReport(std::string_view text) {
         } else if constexpr (std::is_same_v<T, rt::ErrorReport>) {
           lastError_ = r.error.code;
           Debug::LogError("Realtime: the service refused a request: " + r.error.code);
-          ForEachTarget([&r](RealtimeCallbacks& t) { t.OnServerError(r.error.code, r.error.message); });
+          ForEachTarget(
+              [&r](RealtimeCallbacks& t) { t.OnServerError(r.error.code, r.error.message); });
         }
       },
       *report);

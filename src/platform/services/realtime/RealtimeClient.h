@@ -83,7 +83,8 @@ class RealtimeCallbacks {
   virtual void OnPlayerLeftRoom(const Player& /*otherPlayer*/) {}
   virtual void OnMasterClientSwitched(const Player& /*newMasterClient*/) {}
   virtual void OnRoomPropertiesUpdate(const RoomProperties& /*changed*/) {}
-  virtual void OnPlayerPropertiesUpdate(const Player& /*target*/, const RoomProperties& /*changed*/) {}
+  virtual void OnPlayerPropertiesUpdate(const Player& /*target*/,
+                                        const RoomProperties& /*changed*/) {}
   virtual void OnLeftRoom() {}
   virtual void OnDisconnected(const std::string& /*cause*/) {}
   // A request the service refused (malformed, not in a room, too fast).
