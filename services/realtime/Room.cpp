@@ -83,6 +83,12 @@ void Room::fail(const Member& member, JoinKind kind, std::string_view code, std:
 void Room::doJoin(const std::shared_ptr<Member>& member, JoinKind kind) {
   auto refuse = [&](std::string_view code, std::string message) {
     member->backToMaster();
+    // A random join picked this room from the lobby's listing, which can lag behind the room
+    // closing or filling up; for the player that is simply no open room.
+    if (kind == JoinKind::Random && code != rt::errors::kAlreadyInRoom) {
+      code = rt::errors::kNoMatch;
+      message = "No open room matches.";
+    }
     fail(*member, kind, code, std::move(message));
     reportListing();  // the lobby may have counted this join in advance
   };
