@@ -27,6 +27,8 @@
 #include "platform/store/Device.h"
 #include "scenes/Scenes.h"
 #include "services/app/EmbeddedServer.h"
+#include "table/MatchServices.h"
+#include "wallet/WalletClient.h"
 #ifdef VN_HAS_WINDOW
 #include "platform/render/SoundOutput.h"
 #include "platform/render/Window.h"
@@ -130,6 +132,14 @@ int RunGame(const AppOptions& options) {
   if (options.seed) Random::InitState(*options.seed);
   Device::Open(profileDir, [](std::string_view line) { Debug::Log(line); });
 
+  // The wallet web API: one client for the whole run. Declared before the world, so every
+  // table that holds the match adapter is gone before it is.
+  net::HttpClient walletHttp;
+  wallet::WalletClient walletClient(walletHttp, {},
+                                    [](std::string_view line) { Debug::Log(line); });
+  const auto walletOwner = std::make_shared<int>(0);
+  WalletMatchWallet matchWallet(walletClient, walletOwner);
+
   VirtualClock virtualClock;
   World world(options.virtualTime ? static_cast<Clock*>(&virtualClock) : nullptr);
   Time::SetTimeScale(options.timeScale);
@@ -197,6 +207,13 @@ int RunGame(const AppOptions& options) {
   // The wallet endpoints follow the server unless the deployment names its own.
   if (StaticStrings::baseUrl.empty()) StaticStrings::baseUrl = Endpoints::wallet();
   if (StaticStrings::baseUrlNew.empty()) StaticStrings::baseUrlNew = Endpoints::walletBetting();
+  walletClient.SetEndpoints({StaticStrings::baseUrl, StaticStrings::baseUrlNew});
+  // Wallet replies arrive on the main thread at the start of a frame.
+  world.AddPreFrameHook([&walletHttp] { walletHttp.Poll(); });
+  scenes::SetMatchWallet(&matchWallet);
+  struct MatchWalletScope {
+    ~MatchWalletScope() { scenes::SetMatchWallet(nullptr); }
+  } matchWalletScope;
   Debug::Log("Server: " + serverUrl);
 
 #ifdef VN_HAS_WINDOW

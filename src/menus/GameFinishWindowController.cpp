@@ -1,8 +1,8 @@
 #include "menus/GameFinishWindowController.h"
 
-#include "platform/ui/Build.h"
-
 #include <functional>
+
+#include "platform/ui/Build.h"
 
 namespace vn {
 
@@ -16,7 +16,8 @@ void GameFinishWindowController::Start() {
 
 void GameFinishWindowController::ShowRow(int row, const FinishRow& seat) {
   if (GameObject* r = AvatarsMain[row].get()) r->SetActive(true);
-  if (Image* img = AvatarsImage[row].get()) img->sprite = seat.avatar.empty() ? defaultAvatar : seat.avatar;
+  if (Image* img = AvatarsImage[row].get())
+    img->sprite = seat.avatar.empty() ? defaultAvatar : seat.avatar;
   if (Text* t = Names[row].get()) t->text = seat.name;
   if (GameObject* bg = Backgrounds[row].get()) bg->SetActive(seat.id == localPlayerId);
 }
@@ -31,6 +32,11 @@ void GameFinishWindowController::showWindow(const std::vector<FinishRow>& player
   }
   if (Text* t = prizeText[0].get()) t->text = std::to_string(firstPlacePrize);
   if (Text* t = prizeText[1].get()) t->text = std::to_string(secondPlacePrize);
+  if (!prizesAtStake) {
+    for (auto& prize : PrizeMainObjects) {
+      if (GameObject* p = prize.get()) p->SetActive(false);
+    }
+  }
   if (GameObject* w = Window.get()) w->SetActive(true);
   int row = 0;
   for (const FinishRow& seat : playersFinished) {
@@ -66,12 +72,12 @@ GameFinishWindowController* BuildGameFinishWindow(GameObject* parent,
   for (int i = 0; i < GameFinishWindowController::kRows; ++i) {
     const float y = 170 - 92.0f * static_cast<float>(i);
     GameObject* row = ui::Node(window, "Row" + std::to_string(i), {{0, y}, {380, 84}});
-    GameObject* bg =
-        ui::Picture(row, "Background", {{0, 0}, {380, 80}}, "list_row", Color::FromRgb(255, 236, 160))
+    GameObject* bg = ui::Picture(row, "Background", {{0, 0}, {380, 80}}, "list_row",
+                                 Color::FromRgb(255, 236, 160))
+                         ->gameObject();
+    GameObject* place =
+        ui::Picture(row, "Place", {{-150, 0}, {40, 48}}, "place" + std::to_string(i + 1))
             ->gameObject();
-    GameObject* place = ui::Picture(row, "Place", {{-150, 0}, {40, 48}},
-                                    "place" + std::to_string(i + 1))
-                            ->gameObject();
     Image* avatar = ui::Picture(row, "Avatar", {{-90, 0}, {64, 64}}, "avatar0");
     Text* name = ui::Label(row, "Name", {{50, 0}, {200, 50}}, "", 26, Color::FromRgb(70, 40, 90));
     name->align = Text::Align::Left;
@@ -94,8 +100,8 @@ GameFinishWindowController* BuildGameFinishWindow(GameObject* parent,
     controller->PrizeMainObjects[i] = prize;
     controller->prizeText[i] = amount;
   }
-  Button* leave = ui::MakeButton(window, "LeaveButton", {{0, -275}, {240, 70}}, "button_green",
-                                 "CONTINUE", 28);
+  Button* leave =
+      ui::MakeButton(window, "LeaveButton", {{0, -275}, {240, 70}}, "button_green", "CONTINUE", 28);
   leave->onClick.AddListener([onLeave = std::move(onLeave)] {
     if (onLeave) onLeave();
   });

@@ -35,6 +35,8 @@ class GameFinishWindowController : public Component {
   // The local player's id in the room: its row is highlighted.
   std::string localPlayerId;
   std::string defaultAvatar = "avatar0";
+  // False when nothing is at stake (pass-and-play, play against the computer): no prize box.
+  bool prizesAtStake = true;
 
   void Start() override;
   void showWindow(const std::vector<FinishRow>& playersFinished,

@@ -65,6 +65,7 @@ void BuildGameScene() {
   GameGUIController* table = BuildTable(canvas, TableKind::Online);
   table->realtime = &client;
   table->realtimeOwner = room;
+  table->wallet = matchWallet();
   if (LudoGameController* board = table->ludo.get()) {
     board->realtime = &client;
     board->realtimeOwner = room;

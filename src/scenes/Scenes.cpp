@@ -7,6 +7,13 @@ DevOptions& devOptions() {
   return options;
 }
 
+namespace {
+MatchWallet* gMatchWallet = nullptr;
+}  // namespace
+
+void SetMatchWallet(MatchWallet* wallet) { gMatchWallet = wallet; }
+MatchWallet* matchWallet() { return gMatchWallet; }
+
 std::optional<MyGameMode> ModeOfName(std::string_view name) {
   for (MyGameMode mode : {MyGameMode::Classic, MyGameMode::Master, MyGameMode::Quick}) {
     if (ToString(mode) == name) return mode;

@@ -9,6 +9,10 @@
 
 #include "foundation/Enums.h"
 
+namespace vn {
+class MatchWallet;
+}
+
 namespace vn::scenes {
 
 // Registers every scene builder with the scene manager.
@@ -30,5 +34,9 @@ void RegisterLoginSplash();
 void RegisterOfflineGameScene();
 // The online table; for development its other seats are bots in an in-process room.
 void RegisterGameScene();
+// The wallet the online table sends its stake, balance and prize list messages through; none
+// (the default) sends nothing. The program keeps it alive while scenes can load.
+void SetMatchWallet(MatchWallet* wallet);
+MatchWallet* matchWallet();
 
 }  // namespace vn::scenes

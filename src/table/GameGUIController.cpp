@@ -661,6 +661,7 @@ void GameGUIController::ShowGameFinishWindow() {
   // Names were cleared on the panels, not in the seat records the window reads.
   if (GameFinishWindowController* w = GameFinishWindow.get()) {
     w->localPlayerId = LocalPlayerName();
+    w->prizesAtStake = Match().payoutCoins != 0;
     w->showWindow(finished, others, firstPlacePrize, secondPlacePrize);
   }
   Debug::Log("Finish window shown");

@@ -63,6 +63,16 @@ TEST(LoginSplashFlow, ChoosingSeatsAndModeThenPlayOpensThatTable) {
   EXPECT_EQ(game.process().Wait(), 0);
 }
 
+// The game program hands the online table its wallet: the prize list is asked of the
+// embedded server's wallet and its rows are read.
+TEST(GameSceneFlow, TheOnlineTableReadsThePrizeListFromTheWallet) {
+  GameProcess game({"--scene", "GameScene"});
+  EXPECT_EQ(game.Send("scene")["scene"], "GameScene");
+  EXPECT_TRUE(game.Send("until log Players : 4 600")["ok"]);
+  EXPECT_TRUE(game.Send("quit")["ok"]);
+  EXPECT_EQ(game.process().Wait(), 0);
+}
+
 TEST(LoginSplashFlow, WithoutADisplayTheWindowedGameSaysSoAndExitsOne) {
   const auto dir = std::filesystem::temp_directory_path() /
                    ("vornelle-nodisplay-" + std::to_string(::getpid()));

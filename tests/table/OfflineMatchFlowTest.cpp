@@ -51,11 +51,16 @@ TEST_P(OfflineMatchFlowTest, FourPeoplePlayToTheResultsWindow) {
   bool finished = false;
   for (int roll = 0; roll < kMaxRolls && !finished; ++roll) finished = PlayOneRoll(game);
   ASSERT_TRUE(finished) << "the match did not end";
-  // Every row of the results window shows a seat.
+  // Every row of the results window shows a seat by name; nothing was at stake, so no prize
+  // box shows.
   for (int row = 0; row < 4; ++row) {
-    const auto name = game.Run("dump Canvas/GameFinishWindow/Window/Row" + std::to_string(row) + " 1");
-    EXPECT_TRUE(name["node"]["active"].get<bool>()) << row;
+    const std::string path = "Canvas/GameFinishWindow/Window/Row" + std::to_string(row);
+    EXPECT_TRUE(game.Run("dump " + path + " 0")["node"]["active"].get<bool>()) << row;
+    const auto name = game.Run("dump " + path + "/Name 0")["node"]["components"][0];
+    EXPECT_FALSE(name.value("text", std::string()).empty()) << row;
   }
+  EXPECT_FALSE(game.Ok("until active Canvas/GameFinishWindow/Window/FirstPrize 0.01"));
+  EXPECT_FALSE(game.Ok("until active Canvas/GameFinishWindow/Window/SecondPrize 0.01"));
   // No more turns once the results are up.
   EXPECT_FALSE(game.Ok("click Canvas/Dice0"));
   EXPECT_FALSE(game.Ok("click Canvas/Dice1"));

@@ -167,6 +167,11 @@ TEST_P(TwoDeviceWholeMatchTest, BothDevicesKeepTheSameBoardPlacesAndPrizes) {
   EXPECT_GT(onBoard, 0) << "nobody moved";
   EXPECT_EQ(a.firstPlacePrize, b.firstPlacePrize);
   EXPECT_EQ(a.secondPlacePrize, b.secondPlacePrize);
+  // A stake was paid: the results window shows both prizes.
+  const GameFinishWindowController& window = *a.GameFinishWindow;
+  EXPECT_TRUE(window.PrizeMainObjects[0]->activeSelf());
+  EXPECT_TRUE(window.PrizeMainObjects[1]->activeSelf());
+  EXPECT_EQ(window.prizeText[0]->text, std::to_string(a.firstPlacePrize));
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, TwoDeviceWholeMatchTest, ::testing::Values(1u, 3u, 5u));
