@@ -9,6 +9,7 @@
 namespace vn {
 
 // Base of everything a handle may point to: its life token expires when it is destroyed.
+// An object marked for destruction during a frame stays reachable until that frame ends.
 class Object {
  public:
   Object() = default;
@@ -17,10 +18,6 @@ class Object {
   virtual ~Object() = default;
 
   const std::shared_ptr<const void>& lifeToken() const { return life_; }
-
- protected:
-  // Called when the object is destroyed (or marked for destruction): every handle expires.
-  void ExpireHandles() { life_.reset(); }
 
  private:
   std::shared_ptr<const void> life_ = std::make_shared<char>(0);
