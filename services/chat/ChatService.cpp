@@ -18,21 +18,11 @@ namespace wire = protocol::chat;
 
 namespace {
 
-// The chat messages as the connection guard reads and answers them.
-struct ChatWire {
-  using Request = wire::Request;
-  using Authenticate = wire::Authenticate;
-  using WireError = wire::WireError;
-  static constexpr std::string_view kRateLimited = wire::errors::kRateLimited;
-  static constexpr std::string_view kNotAuthenticated = wire::errors::kNotAuthenticated;
-  static auto decodeRequest(std::string_view text) { return wire::decodeRequest(text); }
-  static std::string encodeError(std::string_view code, std::string message) {
-    return wire::encodeReport(wire::ErrorReport{{std::string(code), std::move(message)}});
-  }
-};
+using ChatWire = GuardedWire<wire::decodeRequest, wire::encodeReport, wire::ErrorReport>;
 
-constexpr ConnectionGuard kGuard{"chat",         kAuthenticateTimeout, kDisconnectTimeout,
-                                 kMessagesPerSecond, kMessageBurst,     kStrikesBeforeClose};
+constexpr ConnectionGuard kGuard{"chat", kAuthenticateTimeout, kDisconnectTimeout,
+                                 kMessagesPerSecond, kMessageBurst, kStrikesBeforeClose,
+                                 wire::errors::kRateLimited, wire::errors::kNotAuthenticated};
 
 class Connection final : public GuardedConnection<Connection, ChatWire> {
  public:

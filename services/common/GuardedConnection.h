@@ -5,8 +5,7 @@
 //
 // `Derived` provides `authenticate(const Wire::Authenticate&)` (calling `markAuthenticated`
 // once it accepts the token) and `handle(R&)` for every other request type. `Wire` names
-// the service's messages: `Request`, `Authenticate`, `WireError`, the codes `kRateLimited`
-// and `kNotAuthenticated`, `decodeRequest(text)` and `encodeError(code, message)`.
+// the service's messages (see GuardedWire).
 #pragma once
 
 #include <atomic>
@@ -16,6 +15,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <variant>
 
@@ -33,6 +33,24 @@ struct ConnectionGuard {
   double messagesPerSecond;
   double messageBurst;
   int strikesBeforeClose;
+  std::string_view rateLimited;       // the code of a message over the rate
+  std::string_view notAuthenticated;  // the code of a request before the token
+};
+
+// The messages of one service as the guard reads and answers them: `decode` gives the
+// request (a variant whose first type is the authentication) or a WireError, `encode`
+// writes a report, and `ErrorReport` is the report that carries a WireError.
+template <auto decode, auto encode, class ErrorReport>
+struct GuardedWire {
+  using Decoded = decltype(decode(std::string_view()));
+  using Request = std::variant_alternative_t<0, Decoded>;
+  using WireError = std::variant_alternative_t<1, Decoded>;
+  using Authenticate = std::variant_alternative_t<0, Request>;
+
+  static Decoded decodeRequest(std::string_view text) { return decode(text); }
+  static std::string encodeError(std::string_view code, std::string message) {
+    return encode(ErrorReport{{std::string(code), std::move(message)}});
+  }
 };
 
 template <class Derived, class Wire>
@@ -51,7 +69,7 @@ class GuardedConnection : public WebSocketHandler {
 
   void onMessage(std::string_view text) final {
     if (closing_) return;  // what arrives after the decision to close is not read
-    if (!bucket_.take()) return refuse(Wire::kRateLimited, "Too many messages; slow down.");
+    if (!bucket_.take()) return refuse(guard_.rateLimited, "Too many messages; slow down.");
     auto decoded = Wire::decodeRequest(text);
     if (auto* error = std::get_if<typename Wire::WireError>(&decoded)) {
       return refuse(error->code, error->message);
@@ -61,7 +79,7 @@ class GuardedConnection : public WebSocketHandler {
       if (auto* auth = std::get_if<typename Wire::Authenticate>(&request)) {
         return self().authenticate(*auth);
       }
-      return refuse(Wire::kNotAuthenticated, "Authenticate first.");
+      return refuse(guard_.notAuthenticated, "Authenticate first.");
     }
     std::visit([this](auto& r) { self().handle(r); }, request);
   }

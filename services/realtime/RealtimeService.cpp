@@ -19,21 +19,11 @@ namespace rt = protocol::realtime;
 
 namespace {
 
-// The realtime messages as the connection guard reads and answers them.
-struct RealtimeWire {
-  using Request = rt::Request;
-  using Authenticate = rt::Authenticate;
-  using WireError = rt::WireError;
-  static constexpr std::string_view kRateLimited = rt::errors::kRateLimited;
-  static constexpr std::string_view kNotAuthenticated = rt::errors::kNotAuthenticated;
-  static auto decodeRequest(std::string_view text) { return rt::decodeRequest(text); }
-  static std::string encodeError(std::string_view code, std::string message) {
-    return rt::encodeReport(rt::ErrorReport{{std::string(code), std::move(message)}});
-  }
-};
+using RealtimeWire = GuardedWire<rt::decodeRequest, rt::encodeReport, rt::ErrorReport>;
 
-constexpr ConnectionGuard kGuard{"realtime",         kAuthenticateTimeout, kDisconnectTimeout,
-                                 kMessagesPerSecond, kMessageBurst,        kStrikesBeforeClose};
+constexpr ConnectionGuard kGuard{"realtime", kAuthenticateTimeout, kDisconnectTimeout,
+                                 kMessagesPerSecond, kMessageBurst, kStrikesBeforeClose,
+                                 rt::errors::kRateLimited, rt::errors::kNotAuthenticated};
 
 // One WebSocket on /realtime. Runs on the connection's strand; what it shares with the
 // lobby and rooms is its Member.
