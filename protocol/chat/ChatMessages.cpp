@@ -1,33 +1,15 @@
 #include "protocol/chat/ChatMessages.h"
 
-#include <nlohmann/json.hpp>
-
+#include "protocol/JsonCodec.h"
 #include "protocol/chat/ChatWireLimits.h"
 
 namespace vn::protocol::chat {
 
 namespace {
 
-using Json = nlohmann::json;
-
-struct Bad {
-  WireError error;
-};
-
-[[noreturn]] void fail(std::string_view code, std::string message) {
-  throw Bad{WireError{std::string(code), std::move(message)}};
-}
-
-std::optional<Json> parseObject(std::string_view text) {
-  bool tooDeep = false;
-  Json::parser_callback_t depthCheck = [&tooDeep](int depth, Json::parse_event_t, Json&) {
-    if (depth > kJsonDepthMax) tooDeep = true;
-    return !tooDeep;
-  };
-  Json j = Json::parse(text.begin(), text.end(), depthCheck, /*allow_exceptions=*/false);
-  if (tooDeep || j.is_discarded() || !j.is_object()) return std::nullopt;
-  return j;
-}
+using codec::Bad;
+using codec::fail;
+using codec::Json;
 
 std::string text(const Json& o, const char* key, std::size_t max) {
   auto it = o.find(key);
@@ -182,48 +164,22 @@ Report reportFromJson(const Json& j) {
 }  // namespace
 
 std::variant<Request, WireError> decodeRequest(std::string_view text) {
-  if (text.size() > kMessageMax) {
-    return WireError{std::string(errors::kTooLarge), "the message is too large"};
-  }
-  auto j = parseObject(text);
-  if (!j) return WireError{std::string(errors::kMalformed), "the message is not a JSON object"};
-  try {
-    auto type = j->find("type");
-    if (type == j->end() || !type->is_string()) fail(errors::kMalformed, "the message has no type");
-    return requestFromJson(*j, type->get_ref<const std::string&>());
-  } catch (const Bad& bad) {
-    return bad.error;
-  } catch (const Json::exception&) {
-    return WireError{std::string(errors::kMalformed), "the message could not be read"};
-  }
+  return codec::decodeRequest<Request>(
+      text, {kMessageMax, kJsonDepthMax, errors::kTooLarge, errors::kMalformed}, requestFromJson);
 }
 
 std::string encodeRequest(const Request& request) {
-  return std::visit(RequestToJson{}, request).dump(-1, ' ', false, Json::error_handler_t::replace);
+  return codec::encode<RequestToJson>(request);
 }
 
 std::optional<Report> decodeReport(std::string_view text) {
-  auto j = parseObject(text);
-  if (!j) return std::nullopt;
-  try {
-    return reportFromJson(*j);
-  } catch (const Bad&) {
-    return std::nullopt;
-  } catch (const Json::exception&) {
-    return std::nullopt;
-  }
+  return codec::decodeReport<Report>(text, kJsonDepthMax, reportFromJson);
 }
 
-std::string encodeReport(const Report& report) {
-  return std::visit(ReportToJson{}, report).dump(-1, ' ', false, Json::error_handler_t::replace);
-}
+std::string encodeReport(const Report& report) { return codec::encode<ReportToJson>(report); }
 
 bool isValidName(std::string_view name, std::size_t max) {
-  if (name.empty() || name.size() > max) return false;
-  for (unsigned char c : name) {
-    if (c <= 0x20 || c >= 0x7f) return false;
-  }
-  return true;
+  return codec::isPrintableName(name, max);
 }
 
 std::string privateChannelName(std::string_view a, std::string_view b) {

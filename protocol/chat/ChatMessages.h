@@ -8,16 +8,16 @@
 #include <variant>
 #include <vector>
 
+#include "protocol/WireError.h"
+
 namespace vn::protocol::chat {
 
 // Presence statuses as the game uses them.
 inline constexpr int kStatusOffline = 0;
 inline constexpr int kStatusOnline = 2;
 
-struct WireError {
-  std::string code;
-  std::string message;
-};
+// A refused message or a failed operation: a stable code and a human-readable text.
+using WireError = protocol::WireError;
 
 namespace errors {
 inline constexpr std::string_view kMalformed = "malformed";

@@ -1,34 +1,15 @@
 #include "protocol/realtime/RealtimeMessages.h"
 
-#include <nlohmann/json.hpp>
-
+#include "protocol/JsonCodec.h"
 #include "protocol/realtime/RealtimeWireLimits.h"
 
 namespace vn::protocol::realtime {
 
 namespace {
 
-using Json = nlohmann::json;
-
-struct Bad {
-  WireError error;
-};
-
-[[noreturn]] void fail(std::string_view code, std::string message) {
-  throw Bad{WireError{std::string(code), std::move(message)}};
-}
-
-// Parses without exceptions; nothing when the text is not one object or nests too deep.
-std::optional<Json> parseObject(std::string_view text) {
-  bool tooDeep = false;
-  Json::parser_callback_t depthCheck = [&tooDeep](int depth, Json::parse_event_t, Json&) {
-    if (depth > kJsonDepthMax) tooDeep = true;
-    return !tooDeep;
-  };
-  Json j = Json::parse(text.begin(), text.end(), depthCheck, /*allow_exceptions=*/false);
-  if (tooDeep || j.is_discarded() || !j.is_object()) return std::nullopt;
-  return j;
-}
+using codec::Bad;
+using codec::fail;
+using codec::Json;
 
 const Json* member(const Json& o, const char* key) {
   auto it = o.find(key);
@@ -450,48 +431,22 @@ Report reportFromJson(const Json& j) {
 }  // namespace
 
 std::variant<Request, WireError> decodeRequest(std::string_view text) {
-  if (text.size() > kMessageMax) {
-    return WireError{std::string(errors::kTooLarge), "the message is too large"};
-  }
-  auto j = parseObject(text);
-  if (!j) return WireError{std::string(errors::kMalformed), "the message is not a JSON object"};
-  try {
-    const Json* type = member(*j, "type");
-    if (!type || !type->is_string()) fail(errors::kMalformed, "the message has no type");
-    return requestFromJson(*j, type->get_ref<const std::string&>());
-  } catch (const Bad& bad) {
-    return bad.error;
-  } catch (const Json::exception&) {
-    return WireError{std::string(errors::kMalformed), "the message could not be read"};
-  }
+  return codec::decodeRequest<Request>(
+      text, {kMessageMax, kJsonDepthMax, errors::kTooLarge, errors::kMalformed}, requestFromJson);
 }
 
 std::string encodeRequest(const Request& request) {
-  return std::visit(RequestToJson{}, request).dump(-1, ' ', false, Json::error_handler_t::replace);
+  return codec::encode<RequestToJson>(request);
 }
 
 std::optional<Report> decodeReport(std::string_view text) {
-  auto j = parseObject(text);
-  if (!j) return std::nullopt;
-  try {
-    return reportFromJson(*j);
-  } catch (const Bad&) {
-    return std::nullopt;
-  } catch (const Json::exception&) {
-    return std::nullopt;
-  }
+  return codec::decodeReport<Report>(text, kJsonDepthMax, reportFromJson);
 }
 
-std::string encodeReport(const Report& report) {
-  return std::visit(ReportToJson{}, report).dump(-1, ' ', false, Json::error_handler_t::replace);
-}
+std::string encodeReport(const Report& report) { return codec::encode<ReportToJson>(report); }
 
 bool isValidIdentifier(std::string_view id, std::size_t max) {
-  if (id.empty() || id.size() > max) return false;
-  for (unsigned char c : id) {
-    if (c <= 0x20 || c >= 0x7f) return false;
-  }
-  return true;
+  return codec::isPrintableName(id, max);
 }
 
 bool isValidRoomName(std::string_view name) { return isValidIdentifier(name, kRoomNameMax); }

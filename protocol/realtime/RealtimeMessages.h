@@ -11,6 +11,8 @@
 #include <variant>
 #include <vector>
 
+#include "protocol/WireError.h"
+
 namespace vn::protocol::realtime {
 
 // A custom property value; null in a change removes the key.
@@ -24,10 +26,7 @@ using EventContent = std::variant<std::monostate, std::int32_t, std::string>;
 enum class Receivers : std::uint8_t { Others = 0, All = 1, MasterClient = 2 };
 
 // A refused message or a failed operation: a stable code and a human-readable text.
-struct WireError {
-  std::string code;
-  std::string message;
-};
+using WireError = protocol::WireError;
 
 // Error codes the server answers with.
 namespace errors {

@@ -1,7 +1,5 @@
 #include "services/chat/ChatService.h"
 
-#include <atomic>
-#include <boost/asio/steady_timer.hpp>
 #include <set>
 
 #include "protocol/chat/ChatMessages.h"
@@ -10,9 +8,8 @@
 #include "services/chat/ChatLimits.h"
 #include "services/chat/ChatMember.h"
 #include "services/chat/Presence.h"
+#include "services/common/GuardedConnection.h"
 #include "services/common/IoOwned.h"
-#include "services/common/Log.h"
-#include "services/common/TokenBucket.h"
 
 namespace vn::server::chat {
 
@@ -21,67 +18,25 @@ namespace wire = protocol::chat;
 
 namespace {
 
-class Connection final : public WebSocketHandler {
+using ChatWire = GuardedWire<wire::decodeRequest, wire::encodeReport, wire::ErrorReport>;
+
+constexpr ConnectionGuard kGuard{"chat", kAuthenticateTimeout, kDisconnectTimeout,
+                                 kMessagesPerSecond, kMessageBurst, kStrikesBeforeClose,
+                                 wire::errors::kRateLimited, wire::errors::kNotAuthenticated};
+
+class Connection final : public GuardedConnection<Connection, ChatWire> {
  public:
   explicit Connection(std::shared_ptr<ChatService> service)
-      : service_(std::move(service)),
-        id_(service_->nextConnectionId()),
-        bucket_(kMessagesPerSecond, kMessageBurst),
-        authenticated_(std::make_shared<std::atomic<bool>>(false)) {}
+      : GuardedConnection(service->io(), kGuard),
+        service_(std::move(service)),
+        id_(service_->nextConnectionId()) {}
 
   ~Connection() override { leaveEverything(); }
-
-  void onOpen(std::weak_ptr<WebSocketPeer> peer) override {
-    peer_ = peer;
-    if (auto p = peer_.lock()) p->setIdleTimeout(kDisconnectTimeout);
-    auto timer = std::make_shared<net::steady_timer>(service_->io(), kAuthenticateTimeout);
-    timer->async_wait([timer, peer, done = authenticated_](boost::system::error_code ec) {
-      if (ec || done->load()) return;
-      if (auto p = peer.lock()) p->close();
-    });
-  }
-
-  void onMessage(std::string_view text) override {
-    if (closing_) return;  // what arrives after the decision to close is not read
-    if (!bucket_.take()) return refuse(wire::errors::kRateLimited, "Too many messages; slow down.");
-    auto decoded = wire::decodeRequest(text);
-    if (auto* error = std::get_if<wire::WireError>(&decoded)) {
-      return refuse(error->code, error->message);
-    }
-    auto& request = std::get<wire::Request>(decoded);
-    if (!member_) {
-      if (auto* auth = std::get_if<wire::Authenticate>(&request)) return authenticate(*auth);
-      return refuse(wire::errors::kNotAuthenticated, "Authenticate first.");
-    }
-    std::visit([this](auto& r) { handle(r); }, request);
-  }
 
   void onClose() override { leaveEverything(); }
 
  private:
-  void closeConnection() {
-    closing_ = true;
-    if (auto p = peer_.lock()) p->close();
-  }
-
-  void answer(std::string_view code, std::string message) {
-    if (auto p = peer_.lock()) {
-      p->send(std::make_shared<const std::string>(
-          wire::encodeReport(wire::ErrorReport{{std::string(code), std::move(message)}})));
-    }
-  }
-
-  void refuse(std::string_view code, std::string message) {
-    answer(code, std::move(message));
-    if (++strikes_ >= kStrikesBeforeClose) {
-      closing_ = true;
-      if (auto p = peer_.lock()) {
-        serverLog().info("chat client {} closed after {} refused messages", p->remoteAddress(),
-                         strikes_);
-        p->close();
-      }
-    }
-  }
+  friend GuardedConnection;
 
   void authenticate(const wire::Authenticate& auth) {
     // The token was issued for the realtime application; chat accepts it for its user.
@@ -98,8 +53,8 @@ class Connection final : public WebSocketHandler {
       closeConnection();
       return;
     }
-    member_ = std::make_shared<ChatMember>(id_, claims->userId, peer_);
-    authenticated_->store(true);
+    member_ = std::make_shared<ChatMember>(id_, claims->userId, peer());
+    markAuthenticated();
     app_->presence->connect(member_);
   }
 
@@ -151,18 +106,10 @@ class Connection final : public WebSocketHandler {
     app_->presence->sendPrivate(member_, std::move(r.to), std::move(r.message));
   }
 
-  void send(const wire::Report& report) {
-    if (auto p = peer_.lock())
-      p->send(std::make_shared<const std::string>(wire::encodeReport(report)));
-  }
+  void send(const wire::Report& report) { sendText(wire::encodeReport(report)); }
 
   std::shared_ptr<ChatService> service_;
   const std::uint64_t id_;
-  std::weak_ptr<WebSocketPeer> peer_;
-  TokenBucket bucket_;
-  int strikes_ = 0;
-  bool closing_ = false;
-  std::shared_ptr<std::atomic<bool>> authenticated_;
   std::shared_ptr<ChatApp> app_;
   std::shared_ptr<ChatMember> member_;
   std::map<std::string, std::shared_ptr<Channel>> channels_;

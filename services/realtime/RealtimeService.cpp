@@ -1,13 +1,12 @@
 #include "services/realtime/RealtimeService.h"
 
 #include <algorithm>
-#include <boost/asio/steady_timer.hpp>
 
 #include "protocol/realtime/RealtimeMessages.h"
 #include "protocol/realtime/RealtimeWireLimits.h"
+#include "services/common/GuardedConnection.h"
 #include "services/common/IoOwned.h"
 #include "services/common/Log.h"
-#include "services/common/TokenBucket.h"
 #include "services/realtime/Lobby.h"
 #include "services/realtime/Member.h"
 #include "services/realtime/RealtimeLimits.h"
@@ -20,75 +19,27 @@ namespace rt = protocol::realtime;
 
 namespace {
 
+using RealtimeWire = GuardedWire<rt::decodeRequest, rt::encodeReport, rt::ErrorReport>;
+
+constexpr ConnectionGuard kGuard{"realtime", kAuthenticateTimeout, kDisconnectTimeout,
+                                 kMessagesPerSecond, kMessageBurst, kStrikesBeforeClose,
+                                 rt::errors::kRateLimited, rt::errors::kNotAuthenticated};
+
 // One WebSocket on /realtime. Runs on the connection's strand; what it shares with the
 // lobby and rooms is its Member.
-class Connection final : public WebSocketHandler {
+class Connection final : public GuardedConnection<Connection, RealtimeWire> {
  public:
   explicit Connection(std::shared_ptr<RealtimeService> service)
-      : service_(std::move(service)),
-        id_(service_->nextConnectionId()),
-        bucket_(kMessagesPerSecond, kMessageBurst),
-        authenticated_(std::make_shared<std::atomic<bool>>(false)) {}
+      : GuardedConnection(service->io(), kGuard),
+        service_(std::move(service)),
+        id_(service_->nextConnectionId()) {}
 
   ~Connection() override { leaveEverything(); }
-
-  void onOpen(std::weak_ptr<WebSocketPeer> peer) override {
-    peer_ = peer;
-    if (auto p = peer_.lock()) p->setIdleTimeout(kDisconnectTimeout);
-    // A connection that never presents a token does not keep its socket.
-    auto timer = std::make_shared<net::steady_timer>(service_->io(), kAuthenticateTimeout);
-    timer->async_wait([timer, peer, done = authenticated_](boost::system::error_code ec) {
-      if (ec || done->load()) return;
-      if (auto p = peer.lock()) p->close();
-    });
-  }
-
-  void onMessage(std::string_view text) override {
-    if (closing_) return;  // what arrives after the decision to close is not read
-    if (!bucket_.take()) {
-      return refuse(rt::errors::kRateLimited, "Too many messages; slow down.");
-    }
-    auto decoded = rt::decodeRequest(text);
-    if (auto* error = std::get_if<rt::WireError>(&decoded)) {
-      return refuse(error->code, error->message);
-    }
-    auto& request = std::get<rt::Request>(decoded);
-    if (!member_) {
-      if (auto* auth = std::get_if<rt::Authenticate>(&request)) return authenticate(*auth);
-      return refuse(rt::errors::kNotAuthenticated, "Authenticate first.");
-    }
-    std::visit([this](auto& r) { handle(r); }, request);
-  }
 
   void onClose() override { leaveEverything(); }
 
  private:
-  void closeConnection() {
-    closing_ = true;
-    if (auto p = peer_.lock()) p->close();
-  }
-
-  void answer(std::string_view code, std::string message) {
-    if (auto p = peer_.lock()) {
-      p->send(std::make_shared<const std::string>(
-          rt::encodeReport(rt::ErrorReport{{std::string(code), std::move(message)}})));
-    }
-  }
-
-  // A message that breaks the rules: answered, and counted towards closing.
-  void refuse(std::string_view code, std::string message) {
-    answer(code, std::move(message));
-    if (++strikes_ >= kStrikesBeforeClose) {
-      closing_ = true;
-      serverLog().info("realtime client {} closed after {} refused messages", remote(), strikes_);
-      if (auto p = peer_.lock()) p->close();
-    }
-  }
-
-  std::string remote() const {
-    auto p = peer_.lock();
-    return p ? p->remoteAddress() : std::string("gone");
-  }
+  friend GuardedConnection;
 
   void authenticate(const rt::Authenticate& auth) {
     const auto claims =
@@ -105,12 +56,9 @@ class Connection final : public WebSocketHandler {
       closeConnection();
       return;
     }
-    member_ = std::make_shared<Member>(id_, claims->userId, peer_);
-    authenticated_->store(true);
-    if (auto p = peer_.lock()) {
-      p->send(std::make_shared<const std::string>(
-          rt::encodeReport(rt::ConnectedToMaster{claims->userId})));
-    }
+    member_ = std::make_shared<Member>(id_, claims->userId, peer());
+    markAuthenticated();
+    sendText(rt::encodeReport(rt::ConnectedToMaster{claims->userId}));
   }
 
   void leaveEverything() {
@@ -186,16 +134,11 @@ class Connection final : public WebSocketHandler {
   void handle(const rt::SetBackgroundTimeout& r) {
     const int seconds =
         std::clamp(r.seconds, rt::kBackgroundTimeoutMinSeconds, rt::kBackgroundTimeoutMaxSeconds);
-    if (auto p = peer_.lock()) p->setIdleTimeout(std::chrono::seconds(seconds));
+    if (auto p = peer().lock()) p->setIdleTimeout(std::chrono::seconds(seconds));
   }
 
   std::shared_ptr<RealtimeService> service_;
   const std::uint64_t id_;
-  std::weak_ptr<WebSocketPeer> peer_;
-  TokenBucket bucket_;
-  int strikes_ = 0;
-  bool closing_ = false;
-  std::shared_ptr<std::atomic<bool>> authenticated_;
   std::shared_ptr<Member> member_;
   std::shared_ptr<Lobby> lobby_;
 };

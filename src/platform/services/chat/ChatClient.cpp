@@ -4,6 +4,7 @@
 
 #include "platform/engine/Debug.h"
 #include "platform/net/WebSocketClient.h"
+#include "platform/services/ReportSocket.h"
 #include "protocol/chat/ChatWireLimits.h"
 
 namespace vn::services {
@@ -37,8 +38,7 @@ bool ChatClient::Connect(const std::string& serverUrl, const std::string& appId,
     Debug::LogError("Chat: user id, application id or version is not usable");
     return false;
   }
-  url_ = serverUrl;
-  while (!url_.empty() && url_.back() == '/') url_.pop_back();
+  url_ = serviceUrl(serverUrl, kPath);
   appId_ = appId;
   appVersion_ = appVersion;
   userId_ = userId;
@@ -50,17 +50,14 @@ bool ChatClient::Connect(const std::string& serverUrl, const std::string& appId,
 
 void ChatClient::Open() {
   lastError_.clear();
-  net::WebSocketHandlers handlers;
-  handlers.onOpen = [this] { Send(wire::Authenticate{userId_, token_, appId_, appVersion_}); };
-  handlers.onMessage = [this](std::string text) { OnMessage(text); };
-  handlers.onClose = [this](net::WebSocketClose close) {
-    OnConnectionEnded(lastError_.empty() ? "closed: " + close.reason : lastError_);
-  };
-  handlers.onError = [this](std::string error) { OnConnectionEnded(error); };
   // A new socket for every attempt, as the game makes a new chat client on each.
-  socket_ = std::make_unique<net::WebSocketClient>(std::move(handlers));
+  socket_ = makeReportSocket(
+      {[this] { Send(wire::Authenticate{userId_, token_, appId_, appVersion_}); },
+       [this](std::string_view report) { OnReport(report); },
+       [this](const std::string& cause) { OnConnectionEnded(cause); }},
+      lastError_);
   state_ = State::Connecting;
-  socket_->Connect(url_ + kPath);
+  socket_->Connect(url_);
 }
 
 void ChatClient::Disconnect() {
@@ -78,8 +75,7 @@ void ChatClient::Service() {
 }
 
 bool ChatClient::Send(const wire::Request& request) {
-  if (!socket_ || socket_->state() != net::WebSocketClient::State::Open) return false;
-  return socket_->Send(wire::encodeRequest(request));
+  return sendWhenOpen(socket_.get(), [&request] { return wire::encodeRequest(request); });
 }
 
 bool ChatClient::Subscribe(const std::vector<std::string>& channels) {
@@ -131,17 +127,6 @@ bool ChatClient::SendPrivateMessage(const std::string& target, const std::string
     return false;
   }
   return Send(wire::SendPrivateMessage{target, message});
-}
-
-void ChatClient::OnMessage(const std::string& text) {
-  // A frame carries one or more reports, one a line.
-  std::size_t begin = 0;
-  while (begin < text.size()) {
-    std::size_t end = text.find('\n', begin);
-    if (end == std::string::npos) end = text.size();
-    OnReport(std::string_view(text).substr(begin, end - begin));
-    begin = end + 1;
-  }
 }
 
 void ChatClient::OnReport(std::string_view text) {

@@ -73,7 +73,6 @@ class ChatClient {
  private:
   void Open();
   bool Send(const protocol::chat::Request& request);
-  void OnMessage(const std::string& text);
   void OnReport(std::string_view text);
   void OnConnectionEnded(const std::string& cause);
 

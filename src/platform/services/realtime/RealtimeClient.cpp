@@ -5,6 +5,7 @@
 
 #include "platform/engine/Debug.h"
 #include "platform/net/WebSocketClient.h"
+#include "platform/services/ReportSocket.h"
 #include "protocol/realtime/RealtimeWireLimits.h"
 
 namespace vn::services {
@@ -62,20 +63,15 @@ bool RealtimeClient::ConnectUsingSettings(const std::string& serverUrl, const st
   appId_ = appId;
   appVersion_ = appVersion;
   lastError_.clear();
-  net::WebSocketHandlers handlers;
-  handlers.onOpen = [this] {
-    // The token goes in the first message, never in the address, so no log line shows it.
-    Send(rt::Authenticate{auth_.userId, auth_.token, appId_, appVersion_});
-  };
-  handlers.onMessage = [this](std::string text) { OnMessage(text); };
-  handlers.onClose = [this](net::WebSocketClose close) {
-    OnConnectionEnded(lastError_.empty() ? "closed: " + close.reason : lastError_);
-  };
-  handlers.onError = [this](std::string error) { OnConnectionEnded(error); };
-  socket_ = std::make_unique<net::WebSocketClient>(std::move(handlers));
-  std::string url = serverUrl;
-  while (!url.empty() && url.back() == '/') url.pop_back();
-  if (!socket_->Connect(url + kPath)) return false;
+  socket_ = makeReportSocket(
+      {[this] {
+         // The token goes in the first message, never in the address, so no log line shows it.
+         Send(rt::Authenticate{auth_.userId, auth_.token, appId_, appVersion_});
+       },
+       [this](std::string_view report) { OnReport(report); },
+       [this](const std::string& cause) { OnConnectionEnded(cause); }},
+      lastError_);
+  if (!socket_->Connect(serviceUrl(serverUrl, kPath))) return false;
   stage_ = Stage::Connecting;
   return true;
 }
@@ -90,8 +86,7 @@ void RealtimeClient::Service() {
 }
 
 bool RealtimeClient::Send(const rt::Request& request) {
-  if (!socket_ || socket_->state() != net::WebSocketClient::State::Open) return false;
-  return socket_->Send(rt::encodeRequest(request));
+  return sendWhenOpen(socket_.get(), [&request] { return rt::encodeRequest(request); });
 }
 
 bool RealtimeClient::IsConnected() const {
@@ -185,17 +180,6 @@ void applyChanges(RoomProperties& target, const RoomProperties& changes) {
   }
 }
 }  // namespace
-
-void RealtimeClient::OnMessage(const std::string& text) {
-  // A frame carries one or more reports, one a line.
-  std::size_t begin = 0;
-  while (begin < text.size()) {
-    std::size_t end = text.find('\n', begin);
-    if (end == std::string::npos) end = text.size();
-    OnReport(std::string_view(text).substr(begin, end - begin));
-    begin = end + 1;
-  }
-}
 
 void RealtimeClient::OnReport(std::string_view text) {
   auto report = rt::decodeReport(text);

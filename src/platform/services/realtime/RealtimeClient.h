@@ -149,7 +149,6 @@ class RealtimeClient {
   enum class Stage { Disconnected, Connecting, Master, InRoom };
 
   bool Send(const protocol::realtime::Request& request);
-  void OnMessage(const std::string& text);
   void OnReport(std::string_view text);
   void OnConnectionEnded(const std::string& cause);
   template <class F>
