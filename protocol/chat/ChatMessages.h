@@ -8,6 +8,7 @@
 #include <variant>
 #include <vector>
 
+#include "protocol/SocketWire.h"
 #include "protocol/WireError.h"
 
 namespace vn::protocol::chat {
@@ -20,13 +21,7 @@ inline constexpr int kStatusOnline = 2;
 using WireError = protocol::WireError;
 
 namespace errors {
-inline constexpr std::string_view kMalformed = "malformed";
-inline constexpr std::string_view kUnknownType = "unknown_type";
-inline constexpr std::string_view kTooLarge = "too_large";
-inline constexpr std::string_view kRateLimited = "rate_limited";
-inline constexpr std::string_view kBadRequest = "bad_request";
-inline constexpr std::string_view kNotAuthenticated = "not_authenticated";
-inline constexpr std::string_view kBadToken = "bad_token";
+using namespace socketwire::errors;  // the codes every service shares
 inline constexpr std::string_view kTooMany = "too_many";
 inline constexpr std::string_view kNotSubscribed = "not_subscribed";
 inline constexpr std::string_view kReplaced = "replaced";
@@ -34,12 +29,7 @@ inline constexpr std::string_view kReplaced = "replaced";
 
 // --- requests ---------------------------------------------------------------------------
 
-struct Authenticate {
-  std::string userId;
-  std::string token;
-  std::string appId;
-  std::string appVersion;
-};
+using Authenticate = socketwire::Authenticate;
 struct Subscribe {
   std::vector<std::string> channels;
 };

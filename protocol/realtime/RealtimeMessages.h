@@ -11,6 +11,7 @@
 #include <variant>
 #include <vector>
 
+#include "protocol/SocketWire.h"
 #include "protocol/WireError.h"
 
 namespace vn::protocol::realtime {
@@ -30,13 +31,7 @@ using WireError = protocol::WireError;
 
 // Error codes the server answers with.
 namespace errors {
-inline constexpr std::string_view kMalformed = "malformed";
-inline constexpr std::string_view kUnknownType = "unknown_type";
-inline constexpr std::string_view kTooLarge = "too_large";
-inline constexpr std::string_view kRateLimited = "rate_limited";
-inline constexpr std::string_view kBadRequest = "bad_request";
-inline constexpr std::string_view kNotAuthenticated = "not_authenticated";
-inline constexpr std::string_view kBadToken = "bad_token";
+using namespace socketwire::errors;  // the codes every service shares
 inline constexpr std::string_view kBusy = "busy";
 inline constexpr std::string_view kNotInRoom = "not_in_room";
 inline constexpr std::string_view kAlreadyInRoom = "already_in_room";
@@ -50,12 +45,7 @@ inline constexpr std::string_view kTooManyRooms = "too_many_rooms";
 
 // --- requests ---------------------------------------------------------------------------
 
-struct Authenticate {
-  std::string userId;
-  std::string token;
-  std::string appId;
-  std::string appVersion;
-};
+using Authenticate = socketwire::Authenticate;
 struct JoinLobby {};
 struct LeaveLobby {};
 struct CreateRoom {
