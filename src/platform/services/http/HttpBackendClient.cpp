@@ -109,8 +109,6 @@ void HttpBackendClient::SetDisplayName(std::string displayName,
 void HttpBackendClient::GetUserData(std::string playerId,
                                     std::function<void(const UserDataRecords&)> onSuccess,
                                     ErrorCallback onFailure) {
-  // No id reads the signed-in account; the service itself always wants the id named.
-  if (playerId.empty()) playerId = playerId_;
   Call(wire::kGetUserData, wire::GetUserDataRequest{std::move(playerId)},
        ServiceConnection::Decoding<wire::GetUserDataResult>(
            [onSuccess = std::move(onSuccess)](const wire::GetUserDataResult& r) {
