@@ -443,7 +443,86 @@ std::optional<Report> decodeReport(std::string_view text) {
   return codec::decodeReport<Report>(text, kJsonDepthMax, reportFromJson);
 }
 
-std::string encodeReport(const Report& report) { return codec::encode<ReportToJson>(report); }
+namespace {
+
+// A relayed event is the one report the server writes for every message it relays, so it is
+// written straight into its text rather than through a JSON tree: byte for byte what the
+// general encoder writes (keys in order, compact). Content beyond ASCII takes the general
+// path, which also mends text that is not UTF-8.
+bool appendAsciiJsonString(std::string& out, std::string_view text) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  out.push_back('"');
+  for (const char ch : text) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c >= 0x80) return false;
+    switch (c) {
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\b':
+        out += "\\b";
+        break;
+      case '\f':
+        out += "\\f";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      default:
+        if (c < 0x20) {
+          out += "\\u00";
+          out.push_back(kHex[c >> 4]);
+          out.push_back(kHex[c & 0xf]);
+        } else {
+          out.push_back(ch);
+        }
+    }
+  }
+  out.push_back('"');
+  return true;
+}
+
+std::optional<std::string> encodeEventDirectly(const EventReport& r) {
+  const auto* text = std::get_if<std::string>(&r.content);
+  std::string out;
+  out.reserve(64 + (text ? text->size() + text->size() / 8 : 0));
+  out += "{\"code\":";
+  out += std::to_string(r.code);
+  out += ",\"content\":";
+  if (text) {
+    if (!appendAsciiJsonString(out, *text)) return std::nullopt;
+  } else if (const auto* n = std::get_if<std::int32_t>(&r.content)) {
+    out += std::to_string(*n);
+  } else {
+    out += "null";
+  }
+  out += ",\"sender\":";
+  out += std::to_string(r.sender);
+  out += ",\"type\":\"event\"}";
+  return out;
+}
+
+}  // namespace
+
+std::string encodeReport(const Report& report) {
+  if (const auto* event = std::get_if<EventReport>(&report)) {
+    if (auto text = encodeEventDirectly(*event)) return std::move(*text);
+  }
+  return encodeReportAsTree(report);
+}
+
+std::string encodeReportAsTree(const Report& report) {
+  return codec::encode<ReportToJson>(report);
+}
 
 bool isValidIdentifier(std::string_view id, std::size_t max) {
   return codec::isPrintableName(id, max);

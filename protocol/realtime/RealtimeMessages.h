@@ -177,6 +177,8 @@ std::string encodeRequest(const Request& request);
 
 std::optional<Report> decodeReport(std::string_view text);
 std::string encodeReport(const Report& report);
+// The same text through the general JSON writer, which encodeReport's faster paths match.
+std::string encodeReportAsTree(const Report& report);
 
 // A room name the service accepts: 1 to kRoomNameMax printable ASCII characters, no spaces.
 bool isValidRoomName(std::string_view name);

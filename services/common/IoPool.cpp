@@ -1,10 +1,17 @@
 #include "services/common/IoPool.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace vn::server {
 
 namespace net = boost::asio;
+
+namespace {
+thread_local net::io_context* tCurrent = nullptr;
+}  // namespace
+
+net::io_context* IoPool::current() { return tCurrent; }
 
 IoPool::IoPool(int threads) {
   const int count = std::max(1, threads);
@@ -22,7 +29,12 @@ IoPool::~IoPool() {
 }
 
 net::io_context& IoPool::next() {
-  return *contexts_[next_.fetch_add(1, std::memory_order_relaxed) % contexts_.size()];
+  // Scrambled rather than in turn: clients that arrive in step (a room's players one after
+  // another) would otherwise put every room's creator, and so every room, on one thread.
+  std::uint64_t n = next_.fetch_add(1, std::memory_order_relaxed) + 1;
+  n *= 0x9E3779B97F4A7C15ull;
+  n ^= n >> 29;
+  return *contexts_[n % contexts_.size()];
 }
 
 void IoPool::run() {
@@ -31,7 +43,9 @@ void IoPool::run() {
     threads_.emplace_back([io = context.get()] {
       // Keeps the thread alive between connections; stop() ends it.
       auto work = net::make_work_guard(*io);
+      tCurrent = io;
       io->run();
+      tCurrent = nullptr;
     });
   }
 }

@@ -1,6 +1,6 @@
 // The server's network threads: one I/O context per thread, each run by that thread alone,
 // so that a connection and the rooms it meets on its thread need no strand and no lock.
-// New connections are spread over the threads in turn.
+// New connections are spread evenly over the threads.
 #pragma once
 
 #include <atomic>
@@ -26,6 +26,9 @@ class IoPool {
   // The context for the next connection.
   boost::asio::io_context& next();
   std::size_t size() const { return contexts_.size(); }
+
+  // The pool context the calling thread runs, or nullptr on any other thread.
+  static boost::asio::io_context* current();
 
   void run();
   // Stops every context and joins its thread; handlers still queued are not run.

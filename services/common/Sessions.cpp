@@ -10,6 +10,7 @@
 #include <vector>
 #include <optional>
 
+#include "services/common/IoPool.h"
 #include "services/common/Limits.h"
 #include "services/common/Log.h"
 
@@ -35,13 +36,66 @@ std::string remoteOf(const tcp::socket& socket) {
   return ec ? std::string("unknown") : endpoint.address().to_string();
 }
 
+class WebSocketSession;
+
+net::io_context* contextOf(const net::any_io_executor& executor) {
+  const auto* plain = executor.target<net::io_context::executor_type>();
+  return plain ? &plain->context() : nullptr;
+}
+
+// Texts for connections on other threads, gathered while this thread runs one round of its
+// handlers and handed over once per receiving thread when the round ends: a room's event
+// to players on three other threads costs three hand-overs per round, not three per event.
+class Outbox {
+ public:
+  // The outbox of the calling thread; nullptr on a thread that runs no pool context.
+  static Outbox* forThisThread() {
+    thread_local Outbox outbox;
+    if (!outbox.home_) outbox.home_ = IoPool::current();
+    return outbox.home_ ? &outbox : nullptr;
+  }
+
+  void add(net::io_context& target, std::shared_ptr<WebSocketSession> session,
+           std::shared_ptr<const std::string> text) {
+    Parcel* parcel = nullptr;
+    for (Parcel& p : parcels_) {
+      if (p.target == &target) parcel = &p;
+    }
+    if (!parcel) parcel = &parcels_.emplace_back(Parcel{&target, {}});
+    parcel->items.push_back(Item{std::move(session), std::move(text)});
+    if (!flushPosted_) {
+      flushPosted_ = true;
+      net::post(*home_, [this] { flush(); });
+    }
+  }
+
+ private:
+  struct Item {
+    std::shared_ptr<WebSocketSession> session;
+    std::shared_ptr<const std::string> text;
+  };
+  struct Parcel {
+    net::io_context* target;
+    std::vector<Item> items;
+  };
+
+  void flush();
+
+  net::io_context* home_ = nullptr;
+  std::vector<Parcel> parcels_;
+  bool flushPosted_ = false;
+};
+
 class WebSocketSession final : public WebSocketPeer,
                                public std::enable_shared_from_this<WebSocketSession> {
+  friend class Outbox;
+
  public:
   WebSocketSession(tcp::socket&& socket, std::string remote, ConnectionSlot slot)
       : slot_(std::move(slot)),
         ws_(std::move(socket)),
         executor_(ws_.get_executor()),
+        home_(contextOf(executor_)),
         remote_(std::move(remote)) {}
 
   void run(HttpRequest request, const WebSocketFactory& factory) {
@@ -70,7 +124,13 @@ class WebSocketSession final : public WebSocketPeer,
 
   void send(std::shared_ptr<const std::string> text) override {
     // From the connection's own thread (a room or answer on the same thread) the text is
-    // queued at once; from another thread it is handed over to this one.
+    // queued at once; from another pool thread it travels in that thread's outbox.
+    if (home_) {
+      if (home_->get_executor().running_in_this_thread()) return enqueue(std::move(text));
+      if (Outbox* outbox = Outbox::forThisThread()) {
+        return outbox->add(*home_, shared_from_this(), std::move(text));
+      }
+    }
     net::dispatch(ws_.get_executor(),
                   [self = shared_from_this(), text = std::move(text)]() mutable {
                     self->enqueue(std::move(text));
@@ -147,10 +207,10 @@ class WebSocketSession final : public WebSocketPeer,
 
   void enqueue(std::shared_ptr<const std::string> text) {
     if (!open_ || closing_) return;
-    if (writing_) {
+    {
       const bool tooMuch = queuedBytes_ + text->size() > limits::kWebSocketBytesBehindMax;
-      const bool tooLong = std::chrono::steady_clock::now() - writeStarted_ >
-                           limits::kWebSocketTimeBehindMax;
+      const bool tooLong = writing_ && std::chrono::steady_clock::now() - writeStarted_ >
+                                           limits::kWebSocketTimeBehindMax;
       if (tooMuch || tooLong) {
         serverLog().warn("websocket client {} fell behind ({} bytes waiting); closing", remote_,
                          queuedBytes_);
@@ -164,7 +224,16 @@ class WebSocketSession final : public WebSocketPeer,
     }
     queuedBytes_ += text->size();
     queue_.push_back(std::move(text));
-    if (!writing_) doWrite();
+    if (!writing_ && !flushing_) {
+      // The write waits until the handlers already queued on this thread have run: the
+      // messages they send to this peer (the rest of a burst, the other rooms' events read
+      // in the same round) then leave in the same frame and the same system call.
+      flushing_ = true;
+      net::post(executor_, [self = shared_from_this()] {
+        self->flushing_ = false;
+        if (!self->writing_ && !self->queue_.empty() && self->open_) self->doWrite();
+      });
+    }
   }
 
   // Messages waiting for this connection leave in one frame, one JSON text a line: a busy
@@ -215,7 +284,7 @@ class WebSocketSession final : public WebSocketPeer,
   void beginClose() {
     if (!open_ || closing_) return;
     closing_ = true;
-    if (!writing_ && queue_.empty()) sendClose();
+    if (!writing_ && !flushing_ && queue_.empty()) sendClose();
   }
 
   void sendClose() {
@@ -233,6 +302,8 @@ class WebSocketSession final : public WebSocketPeer,
   ConnectionSlot slot_;
   websocket::stream<beast::tcp_stream> ws_;
   const net::any_io_executor executor_;
+  // The single-threaded context behind the executor, when it is one (not a strand).
+  net::io_context* const home_;
   std::string remote_;
   HttpRequest upgrade_;
   beast::flat_buffer buffer_;
@@ -244,10 +315,22 @@ class WebSocketSession final : public WebSocketPeer,
   std::vector<net::const_buffer> pieces_;
   std::chrono::steady_clock::time_point writeStarted_;
   bool writing_ = false;
+  bool flushing_ = false;  // a write is on its way to start
   bool open_ = false;
   bool closing_ = false;
   bool finished_ = false;
 };
+
+void Outbox::flush() {
+  flushPosted_ = false;
+  for (Parcel& parcel : parcels_) {
+    if (parcel.items.empty()) continue;
+    net::post(*parcel.target, [items = std::move(parcel.items)]() mutable {
+      for (Item& item : items) item.session->enqueue(std::move(item.text));
+    });
+    parcel.items = {};
+  }
+}
 
 class HttpSession final : public std::enable_shared_from_this<HttpSession> {
  public:

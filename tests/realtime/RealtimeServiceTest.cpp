@@ -2,6 +2,10 @@
 // found, filled and left, and how events and properties travel between players.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <thread>
+#include <vector>
+
 #include "RealtimeFixture.h"
 #include "protocol/realtime/RealtimeWireLimits.h"
 
@@ -287,6 +291,59 @@ TEST_F(RealtimeTest, EventsReachTheChosenReceiversWithTheServerStampedSender) {
     EXPECT_EQ(forged.code, 51);
     EXPECT_EQ(forged.sender, 3);
   }
+}
+
+TEST_F(RealtimeTest, AReaderKeepsEveryEventOfABurstFromAFullRoom) {
+  // Fifteen players raise events at the master as fast as their sockets take them, all at
+  // once; the master reads throughout and must stay connected and get every event, each
+  // sender's in the order sent.
+  constexpr int kSenders = rt::kMaxPlayersLimit - 1;
+  constexpr int kEventsEach = 200;  // within the burst a connection may send
+  auto reader = connect("reader");
+  create(*reader, namedRoom("burst01", rt::kMaxPlayersLimit));
+  std::vector<std::unique_ptr<RtPlayer>> senders;
+  for (int i = 0; i < kSenders; ++i) {
+    auto s = connect("sender" + std::to_string(i));
+    s->send(rt::JoinRoom{"burst01"});
+    s->expect<rt::JoinedRoom>();
+    EXPECT_EQ(reader->expect<rt::PlayerEntered>().player.name, s->userId);
+    senders.push_back(std::move(s));
+  }
+
+  std::array<int, rt::kMaxPlayersLimit + 2> nextFrom{};  // by actor: the next number due
+  int received = 0;
+  bool inOrder = true;
+  std::thread reading([&] {
+    while (received < kSenders * kEventsEach) {
+      auto report = reader->next();
+      if (!report) return;  // ended: the failure shows in the count
+      auto* e = std::get_if<rt::EventReport>(&*report);
+      if (!e) continue;
+      const auto& text = std::get<std::string>(e->content);
+      if (e->sender < 0 || e->sender >= static_cast<int>(nextFrom.size()) ||
+          text.substr(0, text.find(';')) != std::to_string(nextFrom[e->sender])) {
+        inOrder = false;
+      } else {
+        ++nextFrom[e->sender];
+      }
+      ++received;
+    }
+  });
+  std::vector<std::thread> sending;
+  for (auto& s : senders) {
+    sending.emplace_back([&s] {
+      for (int n = 0; n < kEventsEach; ++n) {
+        // A few hundred bytes each: the burst is many messages, not a flood of bytes.
+        s->send(rt::RaiseEvent{51, std::to_string(n) + ";" + std::string(200, 'x'),
+                               rt::Receivers::MasterClient, true});
+      }
+    });
+  }
+  for (auto& t : sending) t.join();
+  reading.join();
+  EXPECT_EQ(received, kSenders * kEventsEach);
+  EXPECT_TRUE(inOrder);
+  EXPECT_TRUE(reader->socket.open());
 }
 
 TEST_F(RealtimeTest, PropertyChangesReachEveryPlayer) {

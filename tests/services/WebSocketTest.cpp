@@ -19,7 +19,10 @@ namespace beast = boost::beast;
 namespace net = boost::asio;
 namespace websocket = beast::websocket;
 
-// Answers a message with "echo:" + message, and "flood" with a burst of 2000 messages.
+// Answers a message with "echo:" + message, "flood" with a burst of 2000 large messages,
+// and "burst" with kBurst small numbered ones, all sent at once.
+constexpr int kBurst = 3000;
+
 class EchoHandler final : public WebSocketHandler {
  public:
   void onOpen(std::weak_ptr<WebSocketPeer> peer) override { peer_ = std::move(peer); }
@@ -30,6 +33,11 @@ class EchoHandler final : public WebSocketHandler {
       // Far more than a peer may have waiting: the connection must be closed, not buffered.
       auto chunk = std::make_shared<const std::string>(8192, 'f');
       for (int i = 0; i < 2000; ++i) p->send(chunk);
+      return;
+    }
+    if (text == "burst") {
+      // Far more messages than a write takes at once, but few bytes: a reader keeps up.
+      for (int i = 0; i < kBurst; ++i) p->send(std::make_shared<const std::string>(std::to_string(i)));
       return;
     }
     p->send(std::make_shared<const std::string>("echo:" + std::string(text)));
@@ -133,6 +141,56 @@ TEST_F(WebSocketTest, PeerThatFallsBehindIsClosed) {
   EXPECT_TRUE(ended);
   EXPECT_NE(ended, beast::error::timeout) << "the server closed nothing; received " << received;
   EXPECT_LT(received, 2000) << ended.message();
+}
+
+TEST_F(WebSocketTest, AReaderThatKeepsReadingGetsEveryMessageOfABurst) {
+  net::io_context clientIo;
+  websocket::stream<beast::tcp_stream> ws(clientIo);
+  beast::flat_buffer buffer;
+  const std::string burst = "burst";
+  int next = 0;  // the number the next message must carry
+  bool inOrder = true;
+  beast::error_code ended;
+  std::function<void()> readMore = [&] {
+    ws.async_read(buffer, [&](beast::error_code ec, std::size_t) {
+      if (ec) {
+        ended = ec;
+        return;
+      }
+      // Messages that waited come one a line in a frame.
+      std::string frame = beast::buffers_to_string(buffer.data());
+      buffer.consume(buffer.size());
+      std::size_t begin = 0;
+      for (;;) {
+        const std::size_t end = frame.find('\n', begin);
+        if (frame.substr(begin, end == std::string::npos ? end : end - begin) !=
+            std::to_string(next)) {
+          inOrder = false;
+        }
+        ++next;
+        if (end == std::string::npos) break;
+        begin = end + 1;
+      }
+      if (next < kBurst) {
+        readMore();
+      } else {
+        ws.async_close(websocket::close_code::normal, [](beast::error_code) {});
+      }
+    });
+  };
+  beast::get_lowest_layer(ws).expires_after(test::kIoDeadline);
+  beast::get_lowest_layer(ws).async_connect(
+      {net::ip::make_address("127.0.0.1"), port}, [&](beast::error_code ec) {
+        if (ec) return;
+        ws.async_handshake("127.0.0.1", "/echo?token=good", [&](beast::error_code ec) {
+          if (ec) return;
+          ws.async_write(net::buffer(burst), [&](beast::error_code, std::size_t) {});
+          readMore();
+        });
+      });
+  clientIo.run();
+  EXPECT_EQ(next, kBurst) << "the connection ended: " << ended.message();
+  EXPECT_TRUE(inOrder);
 }
 
 TEST_F(WebSocketTest, MessageOverTheLimitClosesTheConnection) {
