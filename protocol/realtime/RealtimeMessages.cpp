@@ -363,7 +363,12 @@ struct ReportToJson {
   }
   Json operator()(const LeftRoom&) const { return {{"type", "leftRoom"}}; }
   Json operator()(const ErrorReport& r) const {
-    return {{"type", "error"}, {"error", errorToJson(r.error)}};
+    Json j = {{"type", "error"}, {"error", errorToJson(r.error)}};
+    if (r.refused) {
+      j["refused"] = {{"type", r.refused->type}};
+      if (r.refused->code) j["refused"]["code"] = *r.refused->code;
+    }
+    return j;
   }
 };
 
@@ -424,7 +429,15 @@ Report reportFromJson(const Json& j) {
     return PlayerPropertiesChanged{j.at("actor").get<int>(), propertiesFromReport(j, "properties")};
   }
   if (type == "leftRoom") return LeftRoom{};
-  if (type == "error") return ErrorReport{errorFromJson(j.at("error"))};
+  if (type == "error") {
+    ErrorReport r{errorFromJson(j.at("error"))};
+    if (auto it = j.find("refused"); it != j.end() && it->is_object()) {
+      RefusedRequest refused{it->at("type").get<std::string>(), std::nullopt};
+      if (auto code = it->find("code"); code != it->end()) refused.code = code->get<int>();
+      r.refused = std::move(refused);
+    }
+    return r;
+  }
   throw Bad{};
 }
 
@@ -437,6 +450,14 @@ std::variant<Request, WireError> decodeRequest(std::string_view text) {
 
 std::string encodeRequest(const Request& request) {
   return codec::encode<RequestToJson>(request);
+}
+
+RefusedRequest refusedRequest(const Request& request) {
+  // Only refusals take this path, so the request's own writer names its type.
+  const Json j = std::visit(RequestToJson{}, request);
+  RefusedRequest refused{j.at("type").get<std::string>(), std::nullopt};
+  if (const auto* event = std::get_if<RaiseEvent>(&request)) refused.code = event->code;
+  return refused;
 }
 
 std::optional<Report> decodeReport(std::string_view text) {

@@ -160,8 +160,15 @@ struct EventReport {
   int sender = 0;  // actor number, set by the server
 };
 struct LeftRoom {};
+// The request a refusal turned away, so that a client can tell what was dropped: its type
+// and, for an event, the event's code.
+struct RefusedRequest {
+  std::string type;
+  std::optional<int> code;
+};
 struct ErrorReport {
   WireError error;
+  std::optional<RefusedRequest> refused = std::nullopt;  // set when a read request was refused
 };
 
 using Report = std::variant<ConnectedToMaster, JoinedLobby, LeftLobby, RoomList, CreatedRoom,
@@ -191,5 +198,8 @@ std::optional<WireError> checkProperties(const Properties& properties, std::size
 bool matchesExpected(const Properties& have, const Properties& expected);
 
 std::string_view receiversName(Receivers receivers);
+
+// What an error report names of a refused request.
+RefusedRequest refusedRequest(const Request& request);
 
 }  // namespace vn::protocol::realtime

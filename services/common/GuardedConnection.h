@@ -51,6 +51,15 @@ struct GuardedWire {
   static std::string encodeError(std::string_view code, std::string message) {
     return encode(ErrorReport{{std::string(code), std::move(message)}});
   }
+  // An error that names the request it refused, where the service's error report can.
+  static std::string encodeRefusal(std::string_view code, std::string message,
+                                   const Request& request) {
+    ErrorReport report{{std::string(code), std::move(message)}};
+    if constexpr (requires { report.refused = refusedRequest(request); }) {
+      report.refused = refusedRequest(request);
+    }
+    return encode(report);
+  }
 };
 
 template <class Derived, class Wire>
@@ -69,11 +78,16 @@ class GuardedConnection : public WebSocketHandler {
 
   void onMessage(std::string_view text) final {
     if (closing_) return;  // what arrives after the decision to close is not read
-    if (!bucket_.take()) return refuse(guard_.rateLimited, "Too many messages; slow down.");
+    // Read before the rate is checked (it is bounded in size), so that a refusal over the
+    // rate can name what it dropped: a client then knows which event to send again.
     auto decoded = Wire::decodeRequest(text);
-    if (auto* error = std::get_if<typename Wire::WireError>(&decoded)) {
-      return refuse(error->code, error->message);
+    auto* error = std::get_if<typename Wire::WireError>(&decoded);
+    if (!bucket_.take()) {
+      if (error) return refuse(guard_.rateLimited, "Too many messages; slow down.");
+      return refuse(Wire::encodeRefusal(guard_.rateLimited, "Too many messages; slow down.",
+                                        std::get<typename Wire::Request>(decoded)));
     }
+    if (error) return refuse(error->code, error->message);
     auto& request = std::get<typename Wire::Request>(decoded);
     if (!authenticated_->load()) {
       if (auto* auth = std::get_if<typename Wire::Authenticate>(&request)) {
@@ -111,7 +125,10 @@ class GuardedConnection : public WebSocketHandler {
 
   // A message that breaks the rules: answered, and counted towards closing.
   void refuse(std::string_view code, std::string message) {
-    answer(code, std::move(message));
+    refuse(Wire::encodeError(code, std::move(message)));
+  }
+  void refuse(std::string answerText) {
+    sendText(std::move(answerText));
     if (++strikes_ >= guard_.strikesBeforeClose) {
       closing_ = true;
       serverLog().info("{} client {} closed after {} refused messages", guard_.name, remote(),

@@ -2,6 +2,7 @@
 // found, filled and left, and how events and properties travel between players.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <thread>
 #include <vector>
@@ -418,6 +419,60 @@ TEST_F(RealtimeTest, BadMessagesGetErrorAnswersAndTheConnectionLives) {
   }
   // Still served.
   EXPECT_EQ(create(*p, namedRoom("stillok1")).actor, 1);
+}
+
+TEST_F(RealtimeTest, AnEventOverTheRateIsRefusedByItsCode) {
+  // Events go out in small bursts until the rate refuses some: each event either reaches
+  // the other player or comes back refused under its own code, never both and never neither.
+  constexpr int kBurst = 5;  // refusals of one burst stay short of the strikes that close
+  auto a = connect("alice");
+  auto b = connect("bob");
+  create(*a, namedRoom("rate0001"));
+  joinByName(*b, "rate0001", {a.get()});
+  int sent = 0;
+  int refusedCount = 0;
+  std::vector<int> relayed;  // the events bob must get, in order
+  for (int round = 0; round < 500 && refusedCount == 0; ++round) {
+    const int first = sent;
+    for (int k = 0; k < kBurst; ++k, ++sent) {
+      a->send(rt::RaiseEvent{sent % 256, std::int32_t{sent}, rt::Receivers::Others, true});
+    }
+    // A request the server answers either way marks the end of the burst: refused too, or
+    // turned away because the lobby is not joined from inside a room.
+    a->send(rt::JoinLobby{});
+    std::vector<int> refusedCodes;
+    for (;;) {
+      auto report = a->next();
+      ASSERT_TRUE(report) << "the end mark was not answered";
+      auto* error = std::get_if<rt::ErrorReport>(&*report);
+      ASSERT_NE(error, nullptr) << rt::encodeReport(*report);
+      if (error->error.code == rt::errors::kAlreadyInRoom) break;
+      ASSERT_EQ(error->error.code, rt::errors::kRateLimited);
+      ASSERT_TRUE(error->refused);
+      if (error->refused->type == "joinLobby") break;
+      EXPECT_EQ(error->refused->type, "raiseEvent");
+      ASSERT_TRUE(error->refused->code);
+      refusedCodes.push_back(*error->refused->code);
+    }
+    refusedCount += static_cast<int>(refusedCodes.size());
+    for (int id = first; id < sent; ++id) {
+      auto it = std::find(refusedCodes.begin(), refusedCodes.end(), id % 256);
+      if (it == refusedCodes.end()) {
+        relayed.push_back(id);
+      } else {
+        refusedCodes.erase(it);
+      }
+    }
+    EXPECT_TRUE(refusedCodes.empty()) << "a refusal named an event that was not sent";
+  }
+  ASSERT_GT(refusedCount, 0) << "the bursts stayed within the rate";
+  for (int id : relayed) {
+    const auto e = b->expect<rt::EventReport>();
+    ASSERT_EQ(std::get<std::int32_t>(e.content), id)
+        << "an event was dropped without a refusal, or came back refused and relayed";
+  }
+  EXPECT_EQ(static_cast<int>(relayed.size()) + refusedCount, sent);
+  EXPECT_TRUE(a->socket.open());
 }
 
 TEST_F(RealtimeTest, RepeatedAbuseOrAHugeMessageClosesTheConnection) {

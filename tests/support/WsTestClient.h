@@ -26,6 +26,8 @@ class WsTestClient {
     boost::beast::error_code ec;
     stream.socket().connect({net::ip::make_address("127.0.0.1"), port}, ec);
     if (ec) return;
+    // As the game's client: a small request leaves at once, not after the last one's ack.
+    stream.socket().set_option(net::ip::tcp::no_delay(true), ec);
     ws_.read_message_max(4 * 1024 * 1024);
     bool done = false;
     ws_.async_handshake("127.0.0.1", path, [&](boost::beast::error_code e) {
