@@ -2,8 +2,11 @@
 // the others, at a turn-like pace and at the fastest pace a connection may send. Reports
 // delivered events per second and delivery latency (send to receipt) at p50 and p99.
 //
-// The server runs in this process on its own threads; the clients run on others. Every run
-// is bounded: a fixed number of events per client and a deadline for their delivery.
+// The server runs in this process on its own threads, or in another process given by
+// --server=127.0.0.1:PORT --server-data-dir=DIR (its data directory holds the secret the
+// clients' tokens are signed with). Every run is bounded: a fixed number of events per
+// client and a deadline for their delivery. A run that cannot be set up (too few file
+// descriptors, a refused connection) is reported as an error, not a crash.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <sys/resource.h>
@@ -17,6 +20,8 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/websocket.hpp>
 #include <charconv>
+#include <cstdio>
+#include <cstring>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
@@ -43,10 +48,24 @@ namespace rt = vn::protocol::realtime;
 using SteadyClock = std::chrono::steady_clock;
 
 constexpr int kPlayersPerRoom = 4;
-constexpr int kServerThreads = 8;
 constexpr int kClientThreads = 6;
 constexpr int kSetUpThreads = 8;
 constexpr auto kDeliveryDeadline = std::chrono::seconds(60);
+constexpr auto kSetUpDeadline = std::chrono::seconds(120);
+// Descriptors the process keeps beyond its sockets (database, logs, the benchmark itself).
+constexpr rlim_t kSpareDescriptors = 512;
+
+// Where the server is: started in this process unless --server names another one.
+struct Target {
+  int serverThreads = 0;  // 0: one per core
+  std::string host;       // empty: in this process
+  std::uint16_t port = 0;
+  std::filesystem::path dataDir;
+};
+Target& target() {
+  static Target t;
+  return t;
+}
 
 std::int64_t nowNs() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(SteadyClock::now().time_since_epoch())
@@ -82,14 +101,48 @@ struct Client {
 class Load {
  public:
   explicit Load(int rooms) {
-    raiseFileLimit();
-    char pattern[] = "/tmp/vn-realtime-bench-XXXXXX";
-    dir_ = mkdtemp(pattern);
-    secret_ = vn::server::loadOrCreateSecret(dir_).value();
-    vn::server::EmbeddedServerOptions options{dir_};
-    options.threads = kServerThreads;
-    server_ = std::make_unique<vn::server::EmbeddedServer>(options);
-    if (server_->start()) throw std::runtime_error("server did not start");
+    const Target& where = target();
+    const rlim_t sockets = rlim_t(rooms) * kPlayersPerRoom * (where.host.empty() ? 2 : 1);
+    const rlim_t available = raiseFileLimit();
+    if (available < sockets + kSpareDescriptors) {
+      error_ = "needs " + std::to_string(sockets + kSpareDescriptors) +
+               " file descriptors, the limit is " + std::to_string(available) +
+               " (raise it with ulimit -n)";
+      return;
+    }
+    if (where.host.empty()) {
+      char pattern[] = "/tmp/vn-realtime-bench-XXXXXX";
+      if (!mkdtemp(pattern)) {
+        error_ = "cannot make a data directory";
+        return;
+      }
+      dir_ = pattern;
+      auto secret = vn::server::loadOrCreateSecret(dir_);
+      if (!secret) {
+        error_ = secret.error().message;
+        return;
+      }
+      secret_ = secret.value();
+      vn::server::EmbeddedServerOptions options{dir_};
+      options.threads = where.serverThreads;
+      options.maxConnections = static_cast<int>(sockets + kSpareDescriptors);
+      server_ = std::make_unique<vn::server::EmbeddedServer>(options);
+      if (auto e = server_->start()) {
+        error_ = "server did not start: " + e->message;
+        return;
+      }
+      host_ = "127.0.0.1";
+      port_ = server_->port();
+    } else {
+      auto secret = vn::server::loadOrCreateSecret(where.dataDir);
+      if (!secret) {
+        error_ = "cannot read the server's secret: " + secret.error().message;
+        return;
+      }
+      secret_ = secret.value();
+      host_ = where.host;
+      port_ = where.port;
+    }
     vn::server::TokenSigner signer(secret_, "realtime");
     const auto expires = vn::server::SystemClock().nowSeconds() + 3600;
     // Reading starts as soon as a client is in its room, so that it answers the server's
@@ -103,15 +156,35 @@ class Load {
     for (auto& io : ios_) threads_.emplace_back([io = io.get()] { io->run(); });
     clients_.resize(std::size_t(rooms) * kPlayersPerRoom);
     std::vector<std::thread> setUps;
+    std::mutex failure;
+    const auto setUpEnd = SteadyClock::now() + kSetUpDeadline;
+    // Room names differ from one run to the next, so that a server in another process that
+    // still holds rooms of an earlier run takes the new ones too.
+    const std::string run = std::to_string(nowNs() % 1'000'000'007);
     for (int t = 0; t < kSetUpThreads; ++t) {
       setUps.emplace_back([&, t] {
         for (int r = t; r < rooms; r += kSetUpThreads) {
           for (int s = 0; s < kPlayersPerRoom; ++s) {
+            {
+              std::lock_guard lock(failure);
+              if (!error_.empty()) return;
+            }
+            if (SteadyClock::now() > setUpEnd) {
+              std::lock_guard lock(failure);
+              if (error_.empty()) error_ = "setting up the clients took too long";
+              return;
+            }
             auto c =
                 std::make_unique<Client>(*ios_[std::size_t(r * kPlayersPerRoom + s) % ios_.size()]);
-            const std::string user = "u" + std::to_string(r) + "_" + std::to_string(s);
-            setUp(*c, user, signer.sign({user, "bench", expires}), "bench" + std::to_string(r),
-                  s == 0);
+            const std::string user = "u" + run + "_" + std::to_string(r) + "_" + std::to_string(s);
+            try {
+              setUp(*c, user, signer.sign({user, "bench", expires}),
+                    "bench" + run + "_" + std::to_string(r), s == 0);
+            } catch (const std::exception& e) {
+              std::lock_guard lock(failure);
+              if (error_.empty()) error_ = std::string("client set-up failed: ") + e.what();
+              return;
+            }
             net::post(c->strand, [this, c = c.get()] { read(*c); });
             clients_[std::size_t(r) * kPlayersPerRoom + s] = std::move(c);
           }
@@ -121,9 +194,13 @@ class Load {
     for (auto& t : setUps) t.join();
   }
 
+  // Empty when every client is in its room.
+  const std::string& error() const { return error_; }
+
   ~Load() {
     work_.clear();
     for (auto& c : clients_) {
+      if (!c) continue;
       net::post(c->strand, [c = c.get()] {
         beast::error_code ignored;
         beast::get_lowest_layer(c->ws).socket().close(ignored);
@@ -134,7 +211,7 @@ class Load {
     clients_.clear();
     server_.reset();
     std::error_code ignored;
-    std::filesystem::remove_all(dir_, ignored);
+    if (!dir_.empty()) std::filesystem::remove_all(dir_, ignored);
   }
 
   struct Outcome {
@@ -210,18 +287,21 @@ class Load {
   }
 
  private:
-  static void raiseFileLimit() {
+  // The descriptors this process may open: as many as the hard limit allows.
+  static rlim_t raiseFileLimit() {
     rlimit limit{};
-    getrlimit(RLIMIT_NOFILE, &limit);
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0) return 0;
     limit.rlim_cur = limit.rlim_max;
     setrlimit(RLIMIT_NOFILE, &limit);
+    getrlimit(RLIMIT_NOFILE, &limit);
+    return limit.rlim_cur;
   }
 
   // Blocking set-up before the clients' threads start: authenticate, then create or join.
   void setUp(Client& c, const std::string& user, const std::string& token, const std::string& room,
              bool creates) {
     auto& socket = beast::get_lowest_layer(c.ws).socket();
-    socket.connect({net::ip::make_address("127.0.0.1"), server_->port()});
+    socket.connect({net::ip::make_address(host_), port_});
     socket.set_option(net::ip::tcp::no_delay(true));
     c.ws.handshake("127.0.0.1", "/realtime");
     c.ws.text(true);
@@ -296,6 +376,9 @@ class Load {
   std::filesystem::path dir_;
   vn::server::ServerSecret secret_{};
   std::unique_ptr<vn::server::EmbeddedServer> server_;
+  std::string host_;
+  std::uint16_t port_ = 0;
+  std::string error_;
   std::vector<std::unique_ptr<net::io_context>> ios_;
   std::vector<net::executor_work_guard<net::io_context::executor_type>> work_;
   std::vector<std::unique_ptr<Client>> clients_;
@@ -315,6 +398,12 @@ void BM_RoomsExchangingEvents(benchmark::State& state) {
   const int events = static_cast<int>(state.range(1));
   const auto period = std::chrono::microseconds(state.range(2) * 100);
   Load load(rooms);
+  if (!load.error().empty()) {
+    state.SkipWithError(load.error().c_str());
+    for (auto _ : state) {
+    }
+    return;
+  }
   Load::Outcome total;
   double p50 = 0, p99 = 0;
   for (auto _ : state) {
@@ -334,9 +423,14 @@ void BM_RoomsExchangingEvents(benchmark::State& state) {
   state.counters["p99_us"] = p99;
 }
 
-// A turn-like pace: each client raises an event every 250 ms (a roll, a move, a turn pass).
+// A turn-like pace: each client raises an event every 250 ms (a roll, a move, a turn pass);
+// up to 10,000 rooms and 12,500 rooms (50,000 connections) on one node, which need a
+// descriptor limit above the connections (the server in another process: --server).
 BENCHMARK(BM_RoomsExchangingEvents)
     ->Args({1000, 12, 2500})
+    ->Args({4800, 12, 2500})
+    ->Args({10000, 12, 2500})
+    ->Args({12500, 12, 2500})
     ->UseManualTime()
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
@@ -352,6 +446,55 @@ BENCHMARK(BM_RoomsExchangingEvents)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 
+// Reads and removes this program's own flags; false (with a message) on a bad one.
+bool readTarget(int& argc, char** argv) {
+  Target& t = target();
+  int kept = 1;
+  for (int i = 1; i < argc; ++i) {
+    std::string_view arg = argv[i];
+    auto value = [&](std::string_view flag) -> std::optional<std::string_view> {
+      if (arg.substr(0, flag.size()) != flag) return std::nullopt;
+      return arg.substr(flag.size());
+    };
+    if (auto v = value("--server=")) {
+      const auto colon = v->rfind(':');
+      if (colon == std::string_view::npos) {
+        std::fprintf(stderr, "--server wants HOST:PORT\n");
+        return false;
+      }
+      t.host = std::string(v->substr(0, colon));
+      int port = 0;
+      std::from_chars(v->data() + colon + 1, v->data() + v->size(), port);
+      boost::system::error_code ec;
+      const auto address = net::ip::make_address(t.host, ec);
+      if (ec || !address.is_loopback() || port <= 0 || port > 65535) {
+        std::fprintf(stderr, "--server must be a loopback address with a port\n");
+        return false;
+      }
+      t.port = static_cast<std::uint16_t>(port);
+    } else if (auto v = value("--server-data-dir=")) {
+      t.dataDir = std::string(*v);
+    } else if (auto v = value("--server-threads=")) {
+      std::from_chars(v->data(), v->data() + v->size(), t.serverThreads);
+    } else {
+      argv[kept++] = argv[i];
+    }
+  }
+  argc = kept;
+  if (!t.host.empty() && t.dataDir.empty()) {
+    std::fprintf(stderr, "--server needs --server-data-dir (the clients sign tokens with its secret)\n");
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  if (!readTarget(argc, argv)) return 2;
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

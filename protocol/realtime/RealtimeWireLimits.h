@@ -38,6 +38,13 @@ inline constexpr std::size_t kEventTextMax = 1024;
 inline constexpr std::size_t kLobbyListMax = 500;
 
 // How long a paused client may stay silent before the server counts it as gone.
+// The game's own pace: below the rate the service allows one connection (120 a second,
+// bursts of 240), so that a busy moment is spread over the next frames instead of being
+// refused. Requests beyond the burst wait in order, at most this many.
+inline constexpr double kClientMessagesPerSecond = 100.0;
+inline constexpr double kClientMessageBurst = 60.0;
+inline constexpr std::size_t kClientPendingMax = 1024;
+
 inline constexpr int kBackgroundTimeoutMinSeconds = 10;
 inline constexpr int kBackgroundTimeoutMaxSeconds = 300;
 

@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "platform/services/realtime/RealtimeClient.h"
+#include "protocol/realtime/RealtimeWireLimits.h"
 #include "tests/support/ServerFixture.h"
 #include "tests/support/WsTestClient.h"
 
@@ -31,6 +32,9 @@ struct Recorder : RealtimeCallbacks {
   void OnMasterClientSwitched(const Player& p) override { seen.push_back("master:" + p.nickName); }
   void OnLeftRoom() override { seen.push_back("leftRoom"); }
   void OnDisconnected(const std::string&) override { seen.push_back("disconnected"); }
+  void OnServerError(const std::string& code, const std::string&) override {
+    seen.push_back("error:" + code);
+  }
   bool has(const std::string& s) const {
     return std::find(seen.begin(), seen.end(), s) != seen.end();
   }
@@ -118,6 +122,40 @@ TEST_F(GameClientTest, TwoHeadlessClientsMeetInOneRoomAndTalk) {
   EXPECT_TRUE(b.client.IsMasterClient());
   EXPECT_FALSE(a.client.InRoom());
   EXPECT_TRUE(a.client.JoinLobby());
+}
+
+TEST_F(GameClientTest, ABusyMomentIsSpreadOverLaterFramesInsteadOfRefused) {
+  Device a, b;
+  connect(a, "alice");
+  connect(b, "bob");
+  findOrCreate(a, "PacedTwoPlayer");
+  findOrCreate(b, "PacedTwoPlayer");
+  ASSERT_TRUE(runUntil({&a}, [&] { return a.recorder.has("entered:bob"); }));
+  double now = 0;
+  a.client.SetPacingClock([&now] { return now; });
+
+  // Beyond the game's burst, within what the service would take at once.
+  constexpr int kEvents = 200;
+  for (int i = 0; i < kEvents; ++i) {
+    ASSERT_TRUE(a.client.OpRaiseEvent(51, std::int32_t{i}, {}, {}));
+  }
+  const auto burst = static_cast<std::size_t>(protocol::realtime::kClientMessageBurst);
+  ASSERT_TRUE(runUntil({&a, &b}, [&] { return b.recorder.events.size() >= burst; }));
+  // While the clock stands still, nothing beyond the burst has left.
+  EXPECT_EQ(a.client.PendingRequests(), kEvents - burst);
+  // Each half second of the clock lets half a second's worth follow.
+  const auto perStep = static_cast<std::size_t>(protocol::realtime::kClientMessagesPerSecond / 2);
+  for (std::size_t due = burst + perStep; b.recorder.events.size() < kEvents; due += perStep) {
+    now += 0.5;
+    const std::size_t expected = std::min<std::size_t>(due, kEvents);
+    ASSERT_TRUE(runUntil({&a, &b}, [&] { return b.recorder.events.size() >= expected; }));
+    EXPECT_EQ(a.client.PendingRequests(), kEvents - expected);
+  }
+  for (int i = 0; i < kEvents; ++i) {
+    EXPECT_EQ(std::get<1>(b.recorder.events[static_cast<std::size_t>(i)]),
+              EventContent{std::int32_t{i}});
+  }
+  EXPECT_FALSE(a.recorder.has("error:rate_limited"));
 }
 
 TEST_F(GameClientTest, ABadTokenEndsTheConnection) {

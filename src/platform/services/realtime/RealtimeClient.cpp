@@ -1,6 +1,7 @@
 #include "platform/services/realtime/RealtimeClient.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 #include "platform/engine/Debug.h"
@@ -16,7 +17,12 @@ namespace {
 constexpr const char* kPath = "/realtime";
 }
 
-RealtimeClient::RealtimeClient() = default;
+RealtimeClient::RealtimeClient()
+    : now_([] {
+        return std::chrono::duration<double>(
+                   std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+      }) {}
 RealtimeClient::~RealtimeClient() = default;
 
 void RealtimeClient::AddCallbackTarget(RealtimeCallbacks* target) {
@@ -82,11 +88,47 @@ void RealtimeClient::Disconnect() {
 }
 
 void RealtimeClient::Service() {
+  SendPending();
   if (socket_) socket_->Poll();
 }
 
+void RealtimeClient::SetPacingClock(std::function<double()> now) {
+  now_ = std::move(now);
+  tokensAt_ = -1;
+}
+
+bool RealtimeClient::TakeToken() {
+  const double now = now_();
+  tokens_ = tokensAt_ < 0 ? rt::kClientMessageBurst
+                          : std::min(rt::kClientMessageBurst,
+                                     tokens_ + (now - tokensAt_) * rt::kClientMessagesPerSecond);
+  tokensAt_ = now;
+  if (tokens_ < 1.0) return false;
+  tokens_ -= 1.0;
+  return true;
+}
+
 bool RealtimeClient::Send(const rt::Request& request) {
-  return sendWhenOpen(socket_.get(), [&request] { return rt::encodeRequest(request); });
+  if (!socket_ || socket_->state() != net::WebSocketClient::State::Open) return false;
+  // Behind waiting requests a new one waits too: the service sees them in the order sent.
+  if (pending_.empty() && TakeToken()) return socket_->Send(rt::encodeRequest(request));
+  if (pending_.size() >= rt::kClientPendingMax) {
+    Debug::LogError("Realtime: too many requests waiting; one is dropped");
+    return false;
+  }
+  pending_.push_back(rt::encodeRequest(request));
+  return true;
+}
+
+void RealtimeClient::SendPending() {
+  if (!socket_ || socket_->state() != net::WebSocketClient::State::Open) {
+    pending_.clear();
+    return;
+  }
+  while (!pending_.empty() && TakeToken()) {
+    socket_->Send(std::move(pending_.front()));
+    pending_.pop_front();
+  }
 }
 
 bool RealtimeClient::IsConnected() const {

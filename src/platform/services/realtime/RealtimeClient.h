@@ -5,6 +5,7 @@
 // frame does the I/O; every callback runs from it, on the main thread, one at a time.
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -132,8 +133,13 @@ class RealtimeClient {
   // soon as the connection is authenticated.
   void SetBackgroundTimeout(double seconds);
 
-  // Once per frame.
+  // Once per frame: the I/O, and the requests whose turn has come.
   void Service();
+  // Requests leave at the game's pace (kClientMessagesPerSecond): beyond the burst they
+  // wait, in order, for a later Service(). The pace reads this clock, in seconds; a
+  // steady clock unless a test sets one.
+  void SetPacingClock(std::function<double()> now);
+  std::size_t PendingRequests() const { return pending_.size(); }
 
   bool IsConnected() const;  // authenticated, on the master connection or in a room
   bool InLobby() const { return inLobby_; }
@@ -149,6 +155,9 @@ class RealtimeClient {
   enum class Stage { Disconnected, Connecting, Master, InRoom };
 
   bool Send(const protocol::realtime::Request& request);
+  // Sends what the pace allows now.
+  void SendPending();
+  bool TakeToken();
   void OnReport(std::string_view text);
   void OnConnectionEnded(const std::string& cause);
   template <class F>
@@ -168,6 +177,10 @@ class RealtimeClient {
   int localActor_ = 0;
   std::map<std::string, RoomInfo> roomList_;
   std::string lastError_;
+  std::deque<std::string> pending_;  // encoded requests waiting for their turn
+  std::function<double()> now_;
+  double tokens_ = 0;
+  double tokensAt_ = -1;  // when the tokens were counted; negative: never
 };
 
 }  // namespace vn::services
