@@ -30,13 +30,9 @@ class LudoPawnController : public Component {
   Handle<GameObject> pawnTopMultiple;
   Handle<GameObject> dice;
   Handle<GameDiceController> diceController;
-  Handle<LudoPawnController> pawnInJoint;
-  bool mainInJoint = false;
   Handle<GameObject> highlight;
-  bool isOnBoard = false;
   Handle<LudoGameController> ludoController;
   std::array<Handle<LudoPathObjectController>, rules::kPathLength> path{};
-  int currentPosition = rules::kBasePosition;
   float singlePathSpeed = kDefaultSinglePathSpeed;
   float MoveToStartPositionSpeed = kDefaultMoveToStartPositionSpeed;
   Vec3 initScale{1, 1, 1};
@@ -53,6 +49,13 @@ class LudoPawnController : public Component {
   void setPlayerIndex(int seat) { playerIndex = seat; }
   rules::PawnId id() const { return rules::pawnId(playerIndex, index); }
 
+  // Read from the board: the path index (-1 in base; the arrival cell while travelling),
+  // whether the pawn is out of base, and its pair.
+  int currentPosition() const;
+  bool isOnBoard() const { return currentPosition() != rules::kBasePosition; }
+  bool mainInJoint() const;
+  LudoPawnController* pawnInJoint() const;
+
   // Placement: the hops of a move the rules core has already started.
   void GoToInitPosition(bool callEnd);
   void GoToStartPosition();
@@ -68,7 +71,6 @@ class LudoPawnController : public Component {
   void MakeMove();
   void MakeMovePC();
   void MoveFinished();
-  void CheckTurnDelay();
   int GetMoveScore(int steps) const;
 
   // The pawn shows the core's pair link and its single or paired picture.
@@ -82,10 +84,9 @@ class LudoPawnController : public Component {
 
  private:
   void StartMove();
-  void SyncFromBoard();
   Vec2 CellPosition(int pathIndex) const;
   void PlaySound(const std::string& name);
-  rules::Board& board() const;
+  const rules::Board& board() const;
 
   int hopsRunning_ = 0;
 };

@@ -37,6 +37,9 @@ class PlayerInfoController : public Component {
   bool isFourPlayerModeEnabled = true;
 
   void Start() override;
+  // Index 0 is the local player: the own picture, name and records, with the edit button.
+  // Another index shows that seat of the match state, with the add-friend button.
+  void ShowPlayerInfo(int index);
   void ShowPlayerInfo(const std::string& avatarSprite, const std::string& name,
                       const std::optional<MyPlayerData>& data);
   void FillData(const std::string& avatarSprite, const std::string& name,

@@ -148,11 +148,11 @@ TEST_P(TwoDeviceWholeMatchTest, BothDevicesKeepTheSameBoardPlacesAndPrizes) {
   // The whole match: rolls, moves and bot turns mirrored between the devices, to the end.
   PlayFor(kMaxMatchSeconds);
   ASSERT_TRUE(a.FinishWindowActive && b.FinishWindowActive)
-      << "no result: turn at seat " << a.currentPlayerIndex << " / " << b.currentPlayerIndex;
+      << "no result: turn at seat " << a.currentPlayerIndex() << " / " << b.currentPlayerIndex();
   room.Pump();
   std::vector<std::string> placesA, placesB;
-  for (int s : a.playersFinished) placesA.push_back(a.seatAt(s).id);
-  for (int s : b.playersFinished) placesB.push_back(b.seatAt(s).id);
+  for (int s : a.playersFinished()) placesA.push_back(a.seatAt(s).id);
+  for (int s : b.playersFinished()) placesB.push_back(b.seatAt(s).id);
   EXPECT_EQ(placesA, placesB);
   int onBoard = 0;
   for (int s = 0; s < 4; ++s) {
@@ -179,7 +179,7 @@ INSTANTIATE_TEST_SUITE_P(Seeds, TwoDeviceWholeMatchTest, ::testing::Values(1u, 3
 TEST_F(TwoDeviceMatchTest, ForgedAndMalformedEventsChangeNothing) {
   game.world().Advance(0.5);
   GameGUIController& a = *devices[0].table;
-  const int current = a.currentPlayerIndex;
+  const int current = a.currentPlayerIndex();
   const int bobSeat = a.GetPlayerPosition("bob");
   const int aliceSeat = a.GetPlayerPosition("alice");
   const int bobActor = devices[1].client->LocalActorNumber();
@@ -206,9 +206,9 @@ TEST_F(TwoDeviceMatchTest, ForgedAndMalformedEventsChangeNothing) {
     a.OnEvent(c.code, c.content, bobActor);
     a.ludo->OnEvent(c.code, c.content, bobActor);
   }
-  EXPECT_EQ(a.currentPlayerIndex, current);
-  EXPECT_TRUE(a.playersFinished.empty());
-  EXPECT_EQ(a.ActivePlayersInRoom, 4);
+  EXPECT_EQ(a.currentPlayerIndex(), current);
+  EXPECT_TRUE(a.playersFinished().empty());
+  EXPECT_EQ(a.ActivePlayersInRoom(), 4);
   for (int s = 0; s < 4; ++s) {
     for (int i = 0; i < 4; ++i) {
       EXPECT_FALSE(a.ludo->board().pawn(rules::pawnId(s, i)).isOnBoard() &&
@@ -223,9 +223,9 @@ TEST_F(TwoDeviceMatchTest, ASeatThatLeavesGoesHomeAndIsSkipped) {
   room.Leave("bob");
   a.OnPlayerLeftRoom("bob");
   const int bobSeat = a.GetPlayerPosition("bob");
-  EXPECT_FALSE(a.panelOf(bobSeat)->Active);
-  EXPECT_EQ(a.ActivePlayersInRoom, 3);
-  EXPECT_NE(a.currentPlayerIndex, bobSeat);
+  EXPECT_FALSE(a.panelOf(bobSeat)->Active());
+  EXPECT_EQ(a.ActivePlayersInRoom(), 3);
+  EXPECT_NE(a.currentPlayerIndex(), bobSeat);
   for (int i = 0; i < 4; ++i) EXPECT_FALSE(a.ludo->board().pawn(rules::pawnId(bobSeat, i)).isOnBoard());
 }
 
