@@ -4,13 +4,14 @@
 // who finished come from the board's own match.
 #include <string>
 
+#include "platform/engine/GameObject.h"
+
 namespace vn {
 
 class GameManager;
 
-class BoardTable {
+class BoardTable : public Component {
  public:
-  virtual ~BoardTable() = default;
   // The local player's seat: its pawns are drawn last on a shared cell.
   virtual int MyPlayerIndex() const = 0;
   virtual bool IsBotSeat(int seat) const = 0;

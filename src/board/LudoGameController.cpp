@@ -21,7 +21,7 @@ void LudoGameController::OnDestroy() {
   subscription_ = 0;
 }
 
-BoardTable* LudoGameController::table() const { return dynamic_cast<BoardTable*>(GameGui.get()); }
+BoardTable* LudoGameController::table() const { return GameGui.get(); }
 
 int LudoGameController::currentSeat() const { return match_ ? match_->seatInTurn() : 0; }
 

@@ -28,7 +28,7 @@ class LudoGameController : public IMiniGame {
 
   // Scene data: one dice and four pawns per display position, the board's cells by id.
   std::array<Handle<GameDiceController>, rules::kBoardPositions> dice{};
-  Handle<Component> GameGui;
+  Handle<BoardTable> GameGui;
   std::array<std::array<Handle<LudoPawnController>, rules::kPawnsPerSeat>, rules::kBoardPositions>
       pawnsByPosition{};
   std::array<Handle<LudoPathObjectController>, rules::kCellCount> cells{};

@@ -33,7 +33,7 @@ void PlayerInfoController::Start() {
 void PlayerInfoController::ShowPlayerInfo(int seatIndex) {
   Start();
   index = seatIndex;
-  GameManager& gm = GameManager::Instance();
+  GameManager& gm = matchState ? *matchState : GameManager::Instance();
   if (GameObject* w = window.get()) w->SetActive(true);
   const bool own = seatIndex == 0;
   if (GameObject* b = addFriendButton.get()) b->SetActive(!own);

@@ -26,6 +26,7 @@ ProfileTotals TotalsOf(const MyPlayerData& profile) {
 // ------------------------------------------------------------------ lifecycle
 
 void GameGUIController::Start() {
+  if (PlayerInfoController* info = PlayerInfoWindow.get()) info->matchState = &Match();
   if (realtime && subscription_ == 0) {
     subscription_ = realtime->Subscribe(
         [token = token(), this](std::uint8_t code, const EventContent& content, int sender) {

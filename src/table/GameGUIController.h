@@ -73,7 +73,7 @@ struct TableSceneData {
   Handle<PlayerInfoController> PlayerInfoWindow;
 };
 
-class GameGUIController : public Component, public BoardTable, public TableSceneData {
+class GameGUIController : public BoardTable, public TableSceneData {
  public:
   // Outside the scene: the match state (set-up, seats, profile; the process-wide one unless
   // a test gives each "device" its own), the room and the wallet (both absent offline).

@@ -17,7 +17,7 @@
 
 namespace vn::testing {
 
-class FakeTable : public Component, public BoardTable {
+class FakeTable : public BoardTable {
  public:
   int me = 0;
   std::set<int> bots;
