@@ -109,7 +109,6 @@ bool LudoGameController::SetUpBoard(std::span<const int> positions, int firstSea
       pawn->setPlayerIndex(s);
       pawn->index = i;
       pawn->ludoController = this;
-      pawn->canMakeJoint = rules::pairsAllowed(*mode);
       if (GameDiceController* d = dice[seatPositions_[s]].get()) {
         pawn->dice = d->gameObject();
         pawn->diceController = d;

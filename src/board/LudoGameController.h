@@ -86,8 +86,6 @@ class LudoGameController : public IMiniGame {
   bool currentSeatIsBot() const;
   LudoPawnController* pawnOf(rules::PawnId p) const;
   GameDiceController* diceOfSeat(int seat) const;
-  LudoPathObjectController* cellObject(rules::CellId c) const { return cells[c].get(); }
-  int positionOfSeat(int seat) const { return seatPositions_[seat]; }
 
   // Online hooks: the turn timer and the board events; the pass-and-play twin has neither.
   virtual void PauseTurnTimer();

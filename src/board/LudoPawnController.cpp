@@ -127,17 +127,6 @@ void LudoPawnController::Highlight(bool active) {
   if (GameObject* h = highlight.get()) h->SetActive(on);
 }
 
-bool LudoPawnController::CheckIfCanMove(int value) {
-  if (travelling() || board().pawn(id()).travelling) return false;
-  const bool can = rules::canMove(board(), id(), value);
-  if (can) Highlight(true);
-  return can;
-}
-
-int LudoPawnController::GetMoveScore(int value) const {
-  return rules::moveScore(ludoController->board(), id(), value);
-}
-
 void LudoPawnController::MakeMove() {
   LudoGameController* lc = ludoController.get();
   if (!lc || !lc->hasBoard()) return;

@@ -41,7 +41,6 @@ class LudoPawnController : public Component {
   int playerIndex = 0;
   std::vector<std::string> sound{"hop0", "hop1", "hop2", "hop3"};
   Vec2 initPosition{};
-  bool canMakeJoint = false;
   int currentAudioSource = 0;
 
   void Start() override;
@@ -67,11 +66,9 @@ class LudoPawnController : public Component {
 
   // Moves.
   void Highlight(bool active);
-  bool CheckIfCanMove(int steps);
   void MakeMove();
   void MakeMovePC();
   void MoveFinished();
-  int GetMoveScore(int steps) const;
 
   // The pawn shows the core's pair link and its single or paired picture.
   void ShowPairState();

@@ -114,7 +114,6 @@ class GameGUIController : public BoardTable, public TableSceneData {
   void OnDestroy() override;
 
   // --- BoardTable ---
-  int GetCurrentPlayerIndex() const { return currentPlayerIndex(); }
   int MyPlayerIndex() const override { return myIndex; }
   bool IsBotSeat(int seat) const override;
   int SeatOfActor(int actorNumber) const override;
