@@ -16,7 +16,7 @@
 #include "board/rules/BotScript.h"
 #include "board/rules/Rules.h"
 #include "platform/engine/GameObject.h"
-#include "table/RealtimeEvents.h"
+#include "platform/services/realtime/RealtimeEvents.h"
 
 namespace vn {
 

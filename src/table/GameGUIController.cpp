@@ -4,6 +4,7 @@
 #include <charconv>
 #include <set>
 
+#include "accounts/PlayerDataService.h"
 #include "board/rules/Rules.h"
 #include "platform/engine/Debug.h"
 #include "platform/engine/Random.h"
@@ -233,7 +234,7 @@ void GameGUIController::ChargeStake() {
   }
   updates.emplace_back(MyPlayerData::GamesPlayedKey,
                        std::to_string(std::int64_t{std::max(played.value_or(0), 0)} + 1));
-  profile.UpdateUserData(updates);
+  PlayerDataService(gm.backendClient, profile).UpdateUserData(updates);
 }
 
 void GameGUIController::SetUp() {
@@ -572,7 +573,7 @@ void GameGUIController::Settle(int place) {
       updates.emplace_back(MyPlayerData::FourPlayerWinsKey, plus(wins, 1));
     }
   }
-  profile.UpdateUserData(updates);
+  PlayerDataService(gm.backendClient, profile).UpdateUserData(updates);
 }
 
 void GameGUIController::CheckPlayersIfShouldFinishGame() {

@@ -22,7 +22,7 @@
 #include "table/MatchServices.h"
 #include "table/PlayerAvatarController.h"
 #include "table/Prizes.h"
-#include "table/RealtimeEvents.h"
+#include "platform/services/realtime/RealtimeEvents.h"
 
 namespace vn {
 

@@ -74,8 +74,7 @@ class TwoDeviceMatchTest : public ::testing::Test {
   void Build(Device& d, const std::string& other, int k) {
     GameManager& m = d.match;
     m.myPlayerData = MyPlayerData(
-        UserDataRecords{{"Coins", {"5000"}}, {"GamesPlayed", {"3"}}, {"TotalEarnings", {"0"}}},
-        ProfileOf::OtherPlayer);
+        UserDataRecords{{"Coins", {"5000"}}, {"GamesPlayed", {"3"}}, {"TotalEarnings", {"0"}}});
     m.mode = MyGameMode::Quick;
     m.type = MyGameType::FourPlayer;
     m.requiredPlayers = 4;
