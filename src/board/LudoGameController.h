@@ -17,7 +17,7 @@
 #include "board/rules/BotScript.h"
 #include "board/rules/Match.h"
 #include "platform/engine/GameObject.h"
-#include "table/RealtimeEvents.h"
+#include "platform/services/realtime/RealtimeEvents.h"
 
 namespace vn {
 

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "accounts/MyPlayerData.h"
+#include "foundation/MyPlayerData.h"
 #include "platform/engine/GameObject.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"

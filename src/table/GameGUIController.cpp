@@ -4,6 +4,7 @@
 #include <charconv>
 #include <set>
 
+#include "accounts/PlayerDataService.h"
 #include "board/rules/Rules.h"
 #include "foundation/StaticStrings.h"
 #include "platform/engine/Debug.h"
@@ -248,7 +249,9 @@ void GameGUIController::Apply(const Settlement& s) {
       wallet->UpdateBalance(myId, s.wallet->amount);
     }
   }
-  if (!s.updates.empty()) Match().myPlayerData.UpdateUserData(s.updates);
+  if (!s.updates.empty()) {
+    PlayerDataService(Match().backendClient, Match().myPlayerData).UpdateUserData(s.updates);
+  }
 }
 
 void GameGUIController::SetUp() {

@@ -24,7 +24,7 @@
 #include "table/MatchServices.h"
 #include "table/PlayerAvatarController.h"
 #include "table/Prizes.h"
-#include "table/RealtimeEvents.h"
+#include "platform/services/realtime/RealtimeEvents.h"
 #include "table/Settlement.h"
 
 namespace vn {

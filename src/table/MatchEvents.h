@@ -8,7 +8,7 @@
 #include <variant>
 
 #include "board/rules/Parsed.h"
-#include "table/RealtimeEvents.h"
+#include "platform/services/realtime/RealtimeEvents.h"
 
 namespace vn {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "accounts/MyPlayerData.h"
+#include "foundation/MyPlayerData.h"
 
 namespace vn {
 namespace {

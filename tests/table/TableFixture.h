@@ -117,8 +117,7 @@ class TableFixture {
                                                   {"GamesPlayed", {"3"}},
                                                   {"TotalEarnings", {"0"}},
                                                   {"TwoPlayerWins", {"1"}},
-                                                  {"FourPlayerWins", {"2"}}},
-                                  ProfileOf::OtherPlayer);
+                                                  {"FourPlayerWins", {"2"}}});
     m.mode = setUp.mode;
     const int seats = static_cast<int>(setUp.people.size() + setUp.bots.size());
     m.type = seats == 2 ? MyGameType::TwoPlayer : MyGameType::FourPlayer;

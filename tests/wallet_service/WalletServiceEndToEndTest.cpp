@@ -8,6 +8,7 @@
 #include "platform/net/HttpClient.h"
 #include "protocol/BackendMessages.h"
 #include "services/app/EmbeddedServer.h"
+#include "tests/support/TempDir.h"
 #include "wallet/WalletClient.h"
 
 namespace vn {
@@ -18,9 +19,8 @@ namespace wire = protocol::backend;
 
 // The game's own wallet client against the real server on a loopback port.
 TEST(WalletServiceEndToEnd, TheGamesRequestsAreAnswered) {
-  std::string pattern = ::testing::TempDir() + "vn-wallet-e2e-XXXXXX";
-  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-  const std::filesystem::path dir = pattern;
+  const test::TempDir dirOwner("vn-wallet-e2e");
+  const std::filesystem::path& dir = dirOwner.path();
   {
     server::EmbeddedServer server({.dataDir = dir, .threads = 2});
     ASSERT_FALSE(server.start().has_value());
@@ -96,7 +96,6 @@ TEST(WalletServiceEndToEnd, TheGamesRequestsAreAnswered) {
     EXPECT_EQ(joined->message, "No such tournament.");
     EXPECT_TRUE(log.empty()) << testing::PrintToString(log);
   }
-  std::filesystem::remove_all(dir);
 }
 
 }  // namespace
