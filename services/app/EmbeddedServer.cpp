@@ -14,6 +14,15 @@ namespace vn::server {
 
 namespace net = boost::asio;
 
+namespace {
+
+std::string urlOf(const std::string& host, std::uint16_t port) {
+  const bool v6 = host.find(':') != std::string::npos;
+  return "http://" + (v6 ? "[" + host + "]" : host) + ":" + std::to_string(port);
+}
+
+}  // namespace
+
 struct EmbeddedServer::Impl {
   EmbeddedServerOptions options;
   std::uint16_t port = 0;
@@ -50,13 +59,17 @@ std::optional<Error> EmbeddedServer::start() {
   auto io = std::make_unique<net::io_context>(s.options.threads);
   auto work = std::make_unique<net::thread_pool>(limits::kPasswordThreads);
   auto router = std::make_shared<Router>();
-  auto context = std::make_unique<ServiceContext>(ServiceContext{
-      s.options.dataDir, secret.value(), s.options.clock, *io, *work, s.options.threads,
-      s.options.durability, s.options.loginAttemptsPerAddressPerMinute});
-  if (auto error = installServices(*router, *context)) return error;
-
+  // Bound before the services are installed, so that they know the address players reach;
+  // nothing is accepted before run().
   auto listener = Listener::create(*io, {address, s.options.port}, router);
   if (!listener) return listener.error();
+  std::string publicUrl = s.options.publicUrl.empty()
+                              ? urlOf(s.options.host, listener.value()->port())
+                              : s.options.publicUrl;
+  auto context = std::make_unique<ServiceContext>(ServiceContext{
+      s.options.dataDir, secret.value(), s.options.clock, *io, *work, s.options.threads,
+      s.options.durability, s.options.loginAttemptsPerAddressPerMinute, std::move(publicUrl)});
+  if (auto error = installServices(*router, *context)) return error;
 
   s.router = std::move(router);
   s.context = std::move(context);
@@ -95,10 +108,6 @@ void EmbeddedServer::stop() {
 std::uint16_t EmbeddedServer::port() const { return impl_->port; }
 const std::string& EmbeddedServer::host() const { return impl_->options.host; }
 
-std::string EmbeddedServer::url() const {
-  const std::string& h = impl_->options.host;
-  const bool v6 = h.find(':') != std::string::npos;
-  return "http://" + (v6 ? "[" + h + "]" : h) + ":" + std::to_string(impl_->port);
-}
+std::string EmbeddedServer::url() const { return urlOf(impl_->options.host, impl_->port); }
 
 }  // namespace vn::server
