@@ -1,5 +1,6 @@
 #include "table/TablePrefab.h"
 
+#include "board/TurnCue.h"
 #include "platform/ui/Build.h"
 
 namespace vn {
@@ -8,12 +9,14 @@ namespace {
 constexpr Vec2 kPanelCentres[kPositions] = {{-140, -372}, {-140, 372}, {140, 372}, {140, -372}};
 constexpr float kAvatarSize = 92;
 const Color kPlate = Color::FromRgb(40, 24, 70, 220);
+constexpr float kSpotlightSize = 128;
 
 struct PanelParts {
   PlayerAvatarController* panel;
   Button* tap;
   UpdatePlayerTimer* timer;
   std::vector<Handle<Image>> chances;
+  Image* spotlight;
 };
 
 PanelParts BuildPanel(GameObject* canvas, int q, TableKind kind) {
@@ -24,8 +27,13 @@ PanelParts BuildPanel(GameObject* canvas, int q, TableKind kind) {
   GameObject* root = ui::Node(canvas, "Player" + std::to_string(q), {centre, {250, 150}});
   auto* panel = root->AddComponent<PlayerAvatarController>();
   root->AddComponent<AudioSource>();
+  // The turn spotlight: a warm disc behind the avatar of the seat in turn.
+  Image* spot = ui::Picture(root, "Spotlight", {{avatarX, 0}, {kSpotlightSize, kSpotlightSize}},
+                            "turn_spotlight");
+  spot->raycastTarget = false;
+  spot->gameObject()->SetActive(false);
   GameObject* main = ui::Node(root, "MainObject", {{avatarX, 0}, {kAvatarSize + 16, kAvatarSize + 16}});
-  PanelParts parts{panel, nullptr, nullptr, {}};
+  PanelParts parts{panel, nullptr, nullptr, {}, spot};
   if (kind == TableKind::Online) {
     ui::Picture(main, "TimerBack", {{0, 0}, {kAvatarSize + 16, kAvatarSize + 16}}, "timer_ring_back")
         ->raycastTarget = false;
@@ -120,6 +128,13 @@ GameGUIController* BuildTable(GameObject* canvas, TableKind kind) {
     dice->player = q + 1;
     dice->isMyDice = kind == TableKind::Offline || q == 0;
     ludo->dice[q] = dice;
+    // The spotlight follows the dice's turn shadow: lit while it is this seat's turn.
+    auto* cue = parts.panel->gameObject()->AddComponent<TurnCue>();
+    cue->watch = TurnCue::Watch::ShownWhileInactive;
+    cue->watched = dice->notInteractable;
+    cue->target = parts.spotlight->gameObject();
+    cue->glow = parts.spotlight;
+    cue->scaleAmplitude = 0.08f;
     table.PlayersDices[q] = dice;
     table.diceBackgrounds[q] = dice->gameObject()->Child("Background")->GetComponent<Image>();
   }
