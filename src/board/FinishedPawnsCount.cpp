@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "board/TableBanner.h"
+
 namespace vn {
 
 int FinishedPawnsCount::finished() const {
@@ -13,8 +15,16 @@ int FinishedPawnsCount::finished() const {
   return n;
 }
 
+void FinishedPawnsCount::Start() {
+  shown_ = finished();
+  Update();
+}
+
 void FinishedPawnsCount::Update() {
   const int n = finished();
+  if (n > shown_)
+    if (TableBanner* b = TableBanner::Find()) b->Show(banner::kPawnHome);  // the pawn plays its own sound
+  shown_ = n;
   if (GameObject* b = badge.get(); b && b->activeSelf() != (n > 0)) b->SetActive(n > 0);
   if (Text* t = count.get()) {
     const std::string text = std::to_string(n);

@@ -1,6 +1,7 @@
 #pragma once
 // A small badge on a position's home triangle that counts its finished pawns, so a pile of
-// pawns on the finishing cell can be read at a glance ("3").
+// pawns on the finishing cell can be read at a glance ("3"); a pawn that arrives there is
+// announced on the table's banner.
 #include <array>
 
 #include "board/LudoPawnController.h"
@@ -16,10 +17,13 @@ class FinishedPawnsCount : public Component {
   Handle<GameObject> badge;
   Handle<Text> count;
 
-  void Start() override { Update(); }
+  void Start() override;
   void Update() override;
   // Pawns that stand on their finishing cell (a pawn still hopping there is not counted).
   int finished() const;
+
+ private:
+  int shown_ = 0;
 };
 
 }  // namespace vn

@@ -18,6 +18,7 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/InputField.h"
 #include "platform/ui/Layout.h"
+#include "platform/ui/ModalWindow.h"
 #include "platform/ui/Selectable.h"
 #include "platform/ui/Slider.h"
 #include "platform/ui/Text.h"
@@ -151,6 +152,11 @@ Selectable* Window::HitTest(Vec2 p, GameObject** hitObject) const {
 }
 
 void Window::HandleTap(Vec2 p) {
+  // A tap beside an open window closes it and reaches nothing underneath.
+  if (ModalWindow::TapOutsideCloses(p)) {
+    InputField::ClearFocus();
+    return;
+  }
   Selectable* s = HitTest(p);
   if (!s) {
     InputField::ClearFocus();
