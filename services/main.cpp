@@ -54,6 +54,7 @@ int main(int argc, char** argv) {
   int maxConnections = 0;
   std::string durability = "normal";
   int loginAttempts = 120;
+  std::string publicUrl;
   app.add_option("--listen", listen, "HOST:PORT to listen on (port 0: any free port)")
       ->capture_default_str();
   app.add_option("--data-dir", dataDir, "directory for the database and the server secret")
@@ -72,6 +73,15 @@ int main(int argc, char** argv) {
                  "login attempts one client address may make per minute (0: no limit)")
       ->check(CLI::Range(0, 1'000'000))
       ->capture_default_str();
+  app.add_option("--public-url", publicUrl,
+                 "http(s)://HOST[:PORT] as players reach the server, for payment page "
+                 "addresses (default: the listen address)")
+      ->check([](const std::string& url) {
+        const bool scheme = url.rfind("http://", 0) == 0 || url.rfind("https://", 0) == 0;
+        const bool plain = url.find_first_of("?#\"\\ <>") == std::string::npos;
+        return scheme && plain && url.back() != '/' ? std::string()
+                                                    : std::string("not an http(s) base address");
+      });
   CLI11_PARSE(app, argc, argv);
 
   auto address = parseListenAddress(listen);
@@ -100,7 +110,8 @@ int main(int argc, char** argv) {
                          .maxConnections = maxConnections,
                          .clock = nullptr,
                          .durability = durability == "full" ? Durability::Full : Durability::Normal,
-                         .loginAttemptsPerAddressPerMinute = loginAttempts});
+                         .loginAttemptsPerAddressPerMinute = loginAttempts,
+                         .publicUrl = publicUrl});
   if (auto error = server.start()) {
     std::cerr << "vornelle-server: " << error->message << "\n";
     return 1;

@@ -13,6 +13,15 @@ namespace vn::server {
 
 namespace net = boost::asio;
 
+namespace {
+
+std::string urlOf(const std::string& host, std::uint16_t port) {
+  const bool v6 = host.find(':') != std::string::npos;
+  return "http://" + (v6 ? "[" + host + "]" : host) + ":" + std::to_string(port);
+}
+
+}  // namespace
+
 struct EmbeddedServer::Impl {
   EmbeddedServerOptions options;
   std::uint16_t port = 0;
@@ -48,12 +57,9 @@ std::optional<Error> EmbeddedServer::start() {
   auto io = std::make_unique<IoPool>(s.options.threads);
   auto work = std::make_unique<net::thread_pool>(limits::kPasswordThreads);
   auto router = std::make_shared<Router>();
-  auto context = std::make_unique<ServiceContext>(ServiceContext{
-      s.options.dataDir, secret.value(), s.options.clock, io->main(), *work, s.options.threads,
-      s.options.durability, s.options.loginAttemptsPerAddressPerMinute});
-  if (auto error = installServices(*router, *context)) return error;
-
-  // A connection lives on one thread for its whole life, the threads taken in turn.
+  // Bound before the services are installed, so that they know the address players reach;
+  // nothing is accepted before run(). A connection lives on one thread for its whole life,
+  // the threads spread evenly.
   IoPool* pool = io.get();
   auto listener = Listener::create(
       io->main(), {address, s.options.port}, router,
@@ -62,6 +68,13 @@ std::optional<Error> EmbeddedServer::start() {
                         return pool->next().get_executor();
                       }});
   if (!listener) return listener.error();
+  std::string publicUrl = s.options.publicUrl.empty()
+                              ? urlOf(s.options.host, listener.value()->port())
+                              : s.options.publicUrl;
+  auto context = std::make_unique<ServiceContext>(ServiceContext{
+      s.options.dataDir, secret.value(), s.options.clock, io->main(), *work, s.options.threads,
+      s.options.durability, s.options.loginAttemptsPerAddressPerMinute, std::move(publicUrl)});
+  if (auto error = installServices(*router, *context)) return error;
 
   s.router = std::move(router);
   s.context = std::move(context);
@@ -99,10 +112,6 @@ int EmbeddedServer::maxConnections() const {
 }
 const std::string& EmbeddedServer::host() const { return impl_->options.host; }
 
-std::string EmbeddedServer::url() const {
-  const std::string& h = impl_->options.host;
-  const bool v6 = h.find(':') != std::string::npos;
-  return "http://" + (v6 ? "[" + h + "]" : h) + ":" + std::to_string(impl_->port);
-}
+std::string EmbeddedServer::url() const { return urlOf(impl_->options.host, impl_->port); }
 
 }  // namespace vn::server

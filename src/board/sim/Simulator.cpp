@@ -13,6 +13,7 @@ namespace {
 
 using rules::Board;
 using rules::PawnId;
+using rules::PawnList;
 
 std::uint64_t splitmix64(std::uint64_t& state) {
   std::uint64_t z = (state += 0x9E3779B97F4A7C15ull);
@@ -56,14 +57,44 @@ class Fingerprint {
   std::uint64_t hash_ = 0xCBF29CE484222325ull;
 };
 
+// Powers of 59 (mod 2^64), highest first for a full board.
+constexpr std::array<std::uint64_t, PawnList::kCapacity> kPositionWeights = [] {
+  std::array<std::uint64_t, PawnList::kCapacity> w{};
+  std::uint64_t p = 1;
+  for (int k = PawnList::kCapacity - 1; k >= 0; --k) {
+    w[k] = p;
+    p *= 59;
+  }
+  return w;
+}();
+
+// Every pawn's path index as one base-59 number, first pawn most significant. Written as a
+// sum of independent products rather than a chain of multiplies; the value is the same.
 std::uint64_t packPositions(const Board& board) {
+  const int pawns = board.seatCount() * rules::kPawnsPerSeat;
+  const int first = PawnList::kCapacity - pawns;
   std::uint64_t v = 0;
   for (int s = 0; s < board.seatCount(); ++s) {
-    for (const rules::Pawn& p : board.seat(s).pawns) {
-      v = v * 59 + static_cast<std::uint64_t>(p.currentPosition + 1);
+    for (int i = 0; i < rules::kPawnsPerSeat; ++i) {
+      v += static_cast<std::uint64_t>(board.seat(s).pawns[i].currentPosition + 1) *
+           kPositionWeights[first + s * rules::kPawnsPerSeat + i];
     }
   }
   return v;
+}
+
+std::string_view matchEndName(rules::MatchEnd end) {
+  switch (end) {
+    case rules::MatchEnd::OneSeatLeft:
+      return "oneSeatLeft";
+    case rules::MatchEnd::Frozen:
+      return "frozen";
+    case rules::MatchEnd::WalledIn:
+      return "walledIn";
+    case rules::MatchEnd::Stalled:
+      return "stalled";
+  }
+  return "oneSeatLeft";
 }
 
 nlohmann::ordered_json pawnPair(PawnId p) {
@@ -98,9 +129,17 @@ class MatchRecorder : public rules::MatchObserver {
       for (rules::CellId c : board.path(s)) path.push_back(c);
       j["paths"].push_back(path);
     }
+    // Only protected cells some seat's pawns can stand on: a two-seat board leaves the home
+    // columns of the empty positions out.
+    std::array<bool, rules::kCellCount> onPath{};
+    for (int s = 0; s < board.seatCount(); ++s) {
+      for (rules::CellId c : board.path(s)) onPath[c] = true;
+    }
     j["protected"] = nlohmann::ordered_json::array();
     for (int c = 0; c < rules::kCellCount; ++c) {
-      if (board.cell(static_cast<rules::CellId>(c)).isProtectedPlace) j["protected"].push_back(c);
+      if (onPath[c] && board.cell(static_cast<rules::CellId>(c)).isProtectedPlace) {
+        j["protected"].push_back(c);
+      }
     }
     line(j);
   }
@@ -114,9 +153,10 @@ class MatchRecorder : public rules::MatchObserver {
     j["match"] = index_;
     j["places"] = nlohmann::ordered_json::array();
     for (int i = 0; i < out.placeCount; ++i) j["places"].push_back(out.places[i]);
-    if (out.end == rules::MatchEnd::Frozen || out.end == rules::MatchEnd::WalledIn) {
-      j["frozen"] = true;
-    }
+    j["end"] = std::string(matchEndName(out.end));
+    // A walled-in board is not frozen: pawns behind the walls may still move, only nobody
+    // can get home.
+    if (out.end == rules::MatchEnd::Frozen) j["frozen"] = true;
     if (out.end == rules::MatchEnd::WalledIn) j["walledIn"] = true;
     if (out.end == rules::MatchEnd::Stalled) j["stalled"] = true;
     line(j);
@@ -181,16 +221,21 @@ struct MatchReport {
   std::string trace;
 };
 
+rules::BotScript botScriptOf(std::uint64_t seed, std::int64_t index) {
+  MatchRandom random(seed, index);
+  return rules::generateBotScript(random, kPlayerTime);
+}
+
 MatchReport playMatch(const SimOptions& options, std::int64_t index, bool tracing) {
-  const std::string script = botScriptForMatch(options.seed, index);
-  const rules::Parsed<rules::BotScript> parsed = rules::extractBotMoves(script);
-  assert(parsed && "a generated script reads back");
   rules::MatchSetup setup;
   setup.mode = options.mode;
   setup.seats = options.seats;
-  setup.script = *parsed.value;
+  setup.script = botScriptOf(options.seed, index);
   MatchRecorder recorder(index, tracing);
-  recorder.writeHeader(Board(options.mode, options.seats), options.mode, script);
+  if (tracing) {
+    recorder.writeHeader(Board(options.mode, options.seats), options.mode,
+                         rules::botScriptText(setup.script));
+  }
   MatchReport report;
   report.outcome = rules::playBotMatch(setup, &recorder);
   recorder.writeEnd(report.outcome);
@@ -202,8 +247,7 @@ MatchReport playMatch(const SimOptions& options, std::int64_t index, bool tracin
 }  // namespace
 
 std::string botScriptForMatch(std::uint64_t seed, std::int64_t index) {
-  MatchRandom random(seed, index);
-  return rules::generateBotMoves(random, kPlayerTime);
+  return rules::botScriptText(botScriptOf(seed, index));
 }
 
 SimSummary runSimulation(const SimOptions& options, std::ostream* trace) {
@@ -222,7 +266,8 @@ SimSummary runSimulation(const SimOptions& options, std::ostream* trace) {
     std::atomic<std::int64_t> next{0};
     auto work = [&] {
       for (std::int64_t i = next++; i < count; i = next++) {
-        reports[static_cast<size_t>(i)] = playMatch(options, first + i, tracing);
+        reports[static_cast<size_t>(i)] =
+            playMatch(options, options.firstMatch + first + i, tracing);
       }
     };
     {
