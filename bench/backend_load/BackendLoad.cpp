@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "services/app/EmbeddedServer.h"
+#include "services/common/IoPool.h"
 
 namespace {
 
@@ -108,7 +109,7 @@ double msSince(Clock::time_point t) {
 int main(int argc, char** argv) {
   CLI::App app{"backend_load: backend requests per second over keep-alive HTTP"};
   int clients = 16;
-  int serverThreads = 4;
+  int serverThreads = vn::server::defaultServerThreads();
   double seconds = 5;
   std::string dataDir;
   std::string durability = "normal";
@@ -116,7 +117,7 @@ int main(int argc, char** argv) {
   app.add_option("--only", only, "run one phase")
       ->check(CLI::IsMember({"health", "logins", "userdata"}));
   app.add_option("--clients", clients)->capture_default_str();
-  app.add_option("--server-threads", serverThreads)->capture_default_str();
+  app.add_option("--server-threads", serverThreads, "default: one per core")->capture_default_str();
   app.add_option("--seconds", seconds, "length of each phase")->capture_default_str();
   app.add_option("--data-dir", dataDir, "default: a fresh temporary directory");
   app.add_option("--durability", durability)

@@ -20,10 +20,10 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/websocket.hpp>
 #include <charconv>
-#include <cstdio>
-#include <cstring>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -482,7 +482,8 @@ bool readTarget(int& argc, char** argv) {
   }
   argc = kept;
   if (!t.host.empty() && t.dataDir.empty()) {
-    std::fprintf(stderr, "--server needs --server-data-dir (the clients sign tokens with its secret)\n");
+    std::fprintf(stderr,
+                 "--server needs --server-data-dir (the clients sign tokens with its secret)\n");
     return false;
   }
   return true;

@@ -448,9 +448,7 @@ std::variant<Request, WireError> decodeRequest(std::string_view text) {
       text, {kMessageMax, kJsonDepthMax, errors::kTooLarge, errors::kMalformed}, requestFromJson);
 }
 
-std::string encodeRequest(const Request& request) {
-  return codec::encode<RequestToJson>(request);
-}
+std::string encodeRequest(const Request& request) { return codec::encode<RequestToJson>(request); }
 
 RefusedRequest refusedRequest(const Request& request) {
   // Only refusals take this path, so the request's own writer names its type.
@@ -541,9 +539,7 @@ std::string encodeReport(const Report& report) {
   return encodeReportAsTree(report);
 }
 
-std::string encodeReportAsTree(const Report& report) {
-  return codec::encode<ReportToJson>(report);
-}
+std::string encodeReportAsTree(const Report& report) { return codec::encode<ReportToJson>(report); }
 
 bool isValidIdentifier(std::string_view id, std::size_t max) {
   return codec::isPrintableName(id, max);

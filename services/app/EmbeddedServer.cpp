@@ -61,12 +61,11 @@ std::optional<Error> EmbeddedServer::start() {
   // nothing is accepted before run(). A connection lives on one thread for its whole life,
   // the threads spread evenly.
   IoPool* pool = io.get();
-  auto listener = Listener::create(
-      io->main(), {address, s.options.port}, router,
-      ListenerOptions{.maxConnections = s.options.maxConnections,
-                      .executors = [pool]() -> net::any_io_executor {
-                        return pool->next().get_executor();
-                      }});
+  auto listener = Listener::create(io->main(), {address, s.options.port}, router,
+                                   ListenerOptions{.maxConnections = s.options.maxConnections,
+                                                   .executors = [pool]() -> net::any_io_executor {
+                                                     return pool->next().get_executor();
+                                                   }});
   if (!listener) return listener.error();
   std::string publicUrl = s.options.publicUrl.empty()
                               ? urlOf(s.options.host, listener.value()->port())

@@ -7,8 +7,8 @@
 #include <boost/beast/websocket.hpp>
 #include <chrono>
 #include <deque>
-#include <vector>
 #include <optional>
+#include <vector>
 
 #include "services/common/IoPool.h"
 #include "services/common/Limits.h"

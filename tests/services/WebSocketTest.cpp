@@ -37,7 +37,8 @@ class EchoHandler final : public WebSocketHandler {
     }
     if (text == "burst") {
       // Far more messages than a write takes at once, but few bytes: a reader keeps up.
-      for (int i = 0; i < kBurst; ++i) p->send(std::make_shared<const std::string>(std::to_string(i)));
+      for (int i = 0; i < kBurst; ++i)
+        p->send(std::make_shared<const std::string>(std::to_string(i)));
       return;
     }
     p->send(std::make_shared<const std::string>("echo:" + std::string(text)));

@@ -19,8 +19,7 @@ constexpr const char* kPath = "/realtime";
 
 RealtimeClient::RealtimeClient()
     : now_([] {
-        return std::chrono::duration<double>(
-                   std::chrono::steady_clock::now().time_since_epoch())
+        return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
             .count();
       }) {}
 RealtimeClient::~RealtimeClient() = default;
@@ -69,14 +68,15 @@ bool RealtimeClient::ConnectUsingSettings(const std::string& serverUrl, const st
   appId_ = appId;
   appVersion_ = appVersion;
   lastError_.clear();
-  socket_ = makeReportSocket(
-      {[this] {
-         // The token goes in the first message, never in the address, so no log line shows it.
-         Send(rt::Authenticate{auth_.userId, auth_.token, appId_, appVersion_});
-       },
-       [this](std::string_view report) { OnReport(report); },
-       [this](const std::string& cause) { OnConnectionEnded(cause); }},
-      lastError_);
+  socket_ =
+      makeReportSocket({[this] {
+                          // The token goes in the first message, never in the address, so no log
+                          // line shows it.
+                          Send(rt::Authenticate{auth_.userId, auth_.token, appId_, appVersion_});
+                        },
+                        [this](std::string_view report) { OnReport(report); },
+                        [this](const std::string& cause) { OnConnectionEnded(cause); }},
+                       lastError_);
   if (!socket_->Connect(serviceUrl(serverUrl, kPath))) return false;
   stage_ = Stage::Connecting;
   return true;
