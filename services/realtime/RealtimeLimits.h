@@ -24,6 +24,9 @@ inline constexpr std::size_t kLobbiesMax = 64;
 // Rooms in one lobby at once.
 inline constexpr std::size_t kRoomsPerLobbyMax = 20'000;
 
+// The turn time a room's bot script is drawn for: the pauses are a share of it.
+inline constexpr float kBotScriptTurnSeconds = 20.0f;
+
 // Server-chosen room names: this many random hex digits.
 inline constexpr std::size_t kGeneratedRoomNameDigits = 16;
 

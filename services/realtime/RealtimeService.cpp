@@ -137,6 +137,12 @@ class Connection final : public GuardedConnection<Connection, RealtimeWire> {
   void handle(rt::RaiseEvent& r) {
     if (auto room = currentRoom()) room->raiseEvent(member_, std::move(r));
   }
+  void handle(const rt::RequestRoll& r) {
+    if (auto room = currentRoom()) room->requestRoll(member_, r);
+  }
+  void handle(const rt::RevealDice&) {
+    if (auto room = currentRoom()) room->revealDice(member_);
+  }
   void handle(const rt::SetBackgroundTimeout& r) {
     const int seconds =
         std::clamp(r.seconds, rt::kBackgroundTimeoutMinSeconds, rt::kBackgroundTimeoutMaxSeconds);
