@@ -385,7 +385,8 @@ struct ReportToJson {
             {"digest", r.digest},
             {"seed", r.seed},
             {"contributions", r.contributions},
-            {"rolls", r.rolls}};
+            {"rolls", r.rolls},
+            {"match", r.match}};
   }
 };
 
@@ -454,7 +455,7 @@ Report reportFromJson(const Json& j) {
   if (type == "diceRevealed") {
     return DiceRevealed{j.at("digest").get<std::string>(), j.at("seed").get<std::string>(),
                         j.at("contributions").get<std::vector<std::string>>(),
-                        j.at("rolls").get<std::int64_t>()};
+                        j.at("rolls").get<std::int64_t>(), j.value("match", std::string())};
   }
   throw Bad{};
 }

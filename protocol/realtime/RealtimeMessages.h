@@ -188,6 +188,7 @@ struct DiceRevealed {
   std::string seed;
   std::vector<std::string> contributions;
   std::int64_t rolls = 0;  // how many rolls the server drew
+  std::string match;       // the match id its record is kept under (/verify/<match>)
 };
 
 using Report = std::variant<ConnectedToMaster, JoinedLobby, LeftLobby, RoomList, CreatedRoom,

@@ -29,12 +29,14 @@ DiceCommitment::Contribution DiceCommitment::contribute(int actor, std::string_v
   return Contribution::Accepted;
 }
 
-std::optional<DiceCommitment::Roll> DiceCommitment::roll() {
+std::optional<DiceCommitment::Roll> DiceCommitment::roll(int seat) {
   if (revealed_) return std::nullopt;
   if (counter_ >= static_cast<std::int64_t>(dice::kRecordRollsMax)) return std::nullopt;
   if (counter_ == 0) frozen_ = contributions();
   ++counter_;
-  return Roll{counter_, dice::rollValue(seed_, counter_, frozen_)};
+  const Roll roll{counter_, dice::rollValue(seed_, counter_, frozen_)};
+  rolls_.push_back({roll.counter, seat, roll.value});
+  return roll;
 }
 
 std::string DiceCommitment::seedHex() const { return dice::toHex(seed_); }

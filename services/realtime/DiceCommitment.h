@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "protocol/dice/DiceProof.h"
+#include "protocol/dice/MatchRecord.h"
 
 namespace vn::server::realtime {
 
@@ -30,8 +31,9 @@ class DiceCommitment {
     std::int64_t counter = 0;
     int value = 0;
   };
-  // The next roll, or nothing once the seed is revealed or the room's rolls are spent.
-  std::optional<Roll> roll();
+  // The next roll, for `seat`, or nothing once the seed is revealed or the room's rolls are
+  // spent. Every roll is kept for the match's record.
+  std::optional<Roll> roll(int seat);
 
   bool isRevealed() const { return revealed_; }
   // Ends the drawing of rolls and gives what anyone needs to check every one.
@@ -39,12 +41,14 @@ class DiceCommitment {
   std::string seedHex() const;
   std::vector<std::string> contributions() const;
   std::int64_t rollCount() const { return counter_; }
+  const std::vector<protocol::dice::RecordedRoll>& rolls() const { return rolls_; }
 
  private:
   protocol::dice::Seed seed_;
   std::string digest_;
   std::vector<std::pair<int, std::string>> contributions_;  // actor, hex; sorted by actor
   std::vector<std::string> frozen_;  // the contributions every roll is drawn with
+  std::vector<protocol::dice::RecordedRoll> rolls_;
   std::int64_t counter_ = 0;
   bool revealed_ = false;
 };

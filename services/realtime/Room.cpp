@@ -49,8 +49,9 @@ bool applyChanges(rt::Properties& target, const rt::Properties& changes) {
 }
 
 Room::Room(net::any_io_executor home, std::weak_ptr<Lobby> lobby, std::string name,
-           const rt::CreateRoom& options)
+           const rt::CreateRoom& options, std::shared_ptr<MatchRecords> records)
     : home_(std::move(home)),
+      records_(std::move(records)),
       dice_(protocol::dice::drawSeed()),
       lobby_(std::move(lobby)),
       name_(std::move(name)),
@@ -269,7 +270,7 @@ void Room::requestRoll(std::shared_ptr<Member> member, rt::RequestRoll request) 
   net::dispatch(home_, [self = shared_from_this(), member = std::move(member), request] {
     const Player* sender = self->find(*member);
     if (!sender) return;
-    const auto roll = self->dice_.roll();
+    const auto roll = self->dice_.roll(request.seat);
     if (!roll) {
       return self->refuse(*member, rt::errors::kDiceClosed,
                           "This room's dice are revealed or spent.");
@@ -286,7 +287,24 @@ void Room::requestRoll(std::shared_ptr<Member> member, rt::RequestRoll request) 
 
 rt::DiceRevealed Room::revealed() const {
   return rt::DiceRevealed{dice_.digest(), dice_.seedHex(), dice_.contributions(),
-                          dice_.rollCount()};
+                          dice_.rollCount(), matchIdOf(dice_.digest())};
+}
+
+protocol::dice::MatchRecord Room::record() const {
+  protocol::dice::MatchRecord r;
+  r.room = name_;
+  r.match = matchIdOf(dice_.digest());
+  r.digest = dice_.digest();
+  r.seed = dice_.seedHex();
+  r.contributions = dice_.contributions();
+  if (auto it = properties_.find(rt::kBotScriptKey); it != properties_.end()) {
+    if (const auto* script = std::get_if<std::string>(&it->second)) {
+      r.botScript = *script;
+      r.playerTime = kBotScriptTurnSeconds;
+    }
+  }
+  r.rolls = dice_.rolls();
+  return r;
 }
 
 void Room::revealDice(std::shared_ptr<Member> member) {
@@ -294,6 +312,7 @@ void Room::revealDice(std::shared_ptr<Member> member) {
     if (!self->find(*member)) return;
     if (self->dice_.isRevealed()) return member->send(encoded(self->revealed()));
     self->dice_.reveal();
+    if (self->records_) self->records_->add(self->record());
     self->broadcast(encoded(self->revealed()));
   });
 }

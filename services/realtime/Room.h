@@ -12,6 +12,7 @@
 
 #include "protocol/realtime/RealtimeMessages.h"
 #include "services/realtime/DiceCommitment.h"
+#include "services/realtime/MatchRecords.h"
 #include "services/realtime/Member.h"
 
 namespace vn::server::realtime {
@@ -31,8 +32,9 @@ struct RoomListing {
 class Room : public std::enable_shared_from_this<Room> {
  public:
   // `home` runs the room's handlers one at a time: a single-threaded context or a strand.
+  // `records` keeps the revealed matches for /verify; may be null.
   Room(boost::asio::any_io_executor home, std::weak_ptr<Lobby> lobby, std::string name,
-       const protocol::realtime::CreateRoom& options);
+       const protocol::realtime::CreateRoom& options, std::shared_ptr<MatchRecords> records);
 
   const std::string& name() const { return name_; }
   RoomListing initialListing() const;
@@ -71,8 +73,10 @@ class Room : public std::enable_shared_from_this<Room> {
   std::optional<std::string> takeContribution(const Player& player,
                                               const protocol::realtime::Properties& changes);
   protocol::realtime::DiceRevealed revealed() const;
+  protocol::dice::MatchRecord record() const;
 
   boost::asio::any_io_executor home_;
+  std::shared_ptr<MatchRecords> records_;
   DiceCommitment dice_;
   std::weak_ptr<Lobby> lobby_;
   const std::string name_;

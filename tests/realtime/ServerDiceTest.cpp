@@ -4,6 +4,8 @@
 // the dice keys and contributions after the fact.
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <cstdio>
 #include <fstream>
 
 #include "RealtimeFixture.h"
@@ -196,6 +198,73 @@ TEST_F(ServerDiceTest, NoPlayerRollsForItselfOrTouchesTheDiceKeys) {
     EXPECT_EQ(revealed.digest, digest);
     EXPECT_EQ(revealed.contributions, std::vector<std::string>{good});
   }
+}
+
+// The page as a headless browser leaves it once its scripts ran (loopback only).
+std::string browserPage(const std::string& url, const std::filesystem::path& profile) {
+  Process chromium("/usr/bin/chromium",
+                   {"--headless", "--no-sandbox", "--disable-gpu", "--no-first-run",
+                    "--disable-extensions", "--disable-background-networking",
+                    "--disable-component-update", "--disable-sync", "--no-default-browser-check",
+                    "--user-data-dir=" + profile.string(), "--virtual-time-budget=20000",
+                    "--dump-dom", url});
+  std::string dom;
+  for (int lines = 0; lines < 10'000; ++lines) {
+    auto line = chromium.ReadLine(std::chrono::seconds(60));
+    if (!line) break;
+    dom += *line + "\n";
+  }
+  chromium.Wait(std::chrono::seconds(30));
+  return dom;
+}
+
+// What the page says: the text of its result line.
+std::string resultLine(const std::string& dom) {
+  const auto at = dom.find("id=\"result\"");
+  if (at == std::string::npos) return "";
+  const auto start = dom.find('>', at) + 1;
+  return dom.substr(start, dom.find('<', start) - start);
+}
+
+TEST_F(ServerDiceTest, TheVerifyPageRecomputesEveryRollInABrowser) {
+  contribute(*a, dice::drawContribution());
+  contribute(*b, dice::drawContribution());
+  constexpr int kRolls = 30;
+  dice::MatchRecord record;
+  for (int n = 1; n <= kRolls; ++n) {
+    a->send(rt::RequestRoll{n % 2});
+    const auto rolled = a->expect<rt::DiceRolled>();
+    record.rolls.push_back({rolled.counter, rolled.seat, rolled.value});
+    b->expect<rt::DiceRolled>();
+    b->expect<rt::EventReport>();
+  }
+  a->send(rt::RevealDice{});
+  const auto revealed = a->expect<rt::DiceRevealed>();
+  ASSERT_EQ(revealed.match.size(), 32u);
+  EXPECT_EQ(revealed.match, revealed.digest.substr(0, 32));
+
+  const std::string base = "http://127.0.0.1:" + std::to_string(port()) + "/verify/";
+  TempDir profile("vn-verify-browser");
+  EXPECT_EQ(resultLine(browserPage(base + revealed.match, profile.path())),
+            "all 30 rolls verified");
+
+  // A record given after "#" is checked instead: the page names the roll that fails.
+  record.match = revealed.match;
+  record.digest = revealed.digest;
+  record.seed = revealed.seed;
+  record.contributions = revealed.contributions;
+  record.rolls[6].value = record.rolls[6].value % 6 + 1;
+  std::string escaped;
+  for (unsigned char c : dice::encodeMatchRecord(record)) {
+    char buf[4];
+    std::snprintf(buf, sizeof buf, "%%%02X", c);
+    escaped += std::isalnum(c) ? std::string(1, static_cast<char>(c)) : std::string(buf);
+  }
+  EXPECT_EQ(resultLine(browserPage(base + "#" + escaped, profile.path())),
+            "roll 7 (seat 1, value " + std::to_string(record.rolls[6].value) +
+                ") does not match the seed");
+  EXPECT_EQ(resultLine(browserPage(base + std::string(32, '0'), profile.path())),
+            "no record of this match is kept");
 }
 
 }  // namespace
