@@ -4,6 +4,7 @@
 
 #include "board/rules/BotScript.h"
 #include "protocol/dice/MatchRecord.h"
+#include "services/realtime/RealtimeLimits.h"
 
 namespace vn::server::realtime {
 
@@ -31,7 +32,7 @@ DiceCommitment::Contribution DiceCommitment::contribute(int actor, std::string_v
 
 std::optional<DiceCommitment::Roll> DiceCommitment::roll(int seat) {
   if (revealed_) return std::nullopt;
-  if (counter_ >= static_cast<std::int64_t>(dice::kRecordRollsMax)) return std::nullopt;
+  if (counter_ >= kRoomRollsMax) return std::nullopt;
   if (counter_ == 0) frozen_ = contributions();
   ++counter_;
   const Roll roll{counter_, dice::rollValue(seed_, counter_, frozen_)};

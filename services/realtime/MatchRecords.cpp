@@ -17,11 +17,16 @@ bool isValidMatchId(std::string_view id) {
 void MatchRecords::add(const protocol::dice::MatchRecord& record) {
   std::string text = protocol::dice::encodeMatchRecord(record);
   std::lock_guard lock(mutex_);
-  auto [it, added] = byId_.insert_or_assign(record.match, std::move(text));
+  // A match is revealed once; a second record under its id changes nothing.
+  auto [it, added] = byId_.try_emplace(record.match, std::move(text));
   if (!added) return;
+  bytes_ += it->second.size();
   order_.push_back(it->first);
-  if (order_.size() > kMatchRecordsKept) {
-    byId_.erase(order_.front());
+  while (order_.size() > kMatchRecordsKept ||
+         (bytes_ > kMatchRecordBytesKept && order_.size() > 1)) {
+    auto oldest = byId_.find(order_.front());
+    bytes_ -= oldest->second.size();
+    byId_.erase(oldest);
     order_.pop_front();
   }
 }

@@ -15,8 +15,9 @@
 
 namespace vn::server::realtime {
 
-// Matches kept for verification; the oldest is forgotten first.
+// Matches kept for verification, in count and in bytes; the oldest is forgotten first.
 inline constexpr std::size_t kMatchRecordsKept = 20'000;
+inline constexpr std::size_t kMatchRecordBytesKept = 128 * 1024 * 1024;
 // A match id: the first 32 hex digits of the room's seed digest, known to every device from
 // the start and never shared by two rooms.
 inline constexpr std::size_t kMatchIdChars = 32;
@@ -34,6 +35,7 @@ class MatchRecords {
   mutable std::mutex mutex_;
   std::map<std::string, std::string, std::less<>> byId_;
   std::deque<std::string> order_;
+  std::size_t bytes_ = 0;
 };
 
 }  // namespace vn::server::realtime
