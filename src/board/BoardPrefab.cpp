@@ -23,8 +23,7 @@ constexpr Vec2 kHighlightSize{42, 42};
 constexpr Vec2 kCountSize{22, 22};
 constexpr Vec2 kCountOffset{0, 15};
 constexpr Color kCountColor = Color::FromRgb(28, 22, 48, 235);
-constexpr Vec2 kDiceGlowSize{92, 92};
-constexpr Color kDiceGlowColor = Color::FromRgb(255, 240, 160, 170);
+constexpr Vec2 kDiceGlowSize{100, 100};
 constexpr float kDiceRollSeconds = 0.5f;
 constexpr int kDiceRollFrames = 8;
 
@@ -160,9 +159,7 @@ GameDiceController* BuildDice(GameObject* parent, const std::string& name, Vec2 
                               TableKind kind) {
   GameObject* dice = ui::Node(parent, name, {position, {72, 72}});
   // A warm glow behind the dice of the seat that may roll; it breathes for a few seconds.
-  Image* glow = Decoration(dice, "TurnGlow", {{0, 0}, kDiceGlowSize}, "");
-  glow->color = kDiceGlowColor;
-  glow->cornerRadius = 26;
+  Image* glow = Decoration(dice, "TurnGlow", {{0, 0}, kDiceGlowSize}, "dice_glow");
   glow->gameObject()->SetActive(false);
   ui::Picture(dice, "Background", {{0, 0}, {72, 72}}, "dice_background");
   Image* face = Decoration(dice, "DiceValue", {{0, 0}, {52, 52}}, "dice6");

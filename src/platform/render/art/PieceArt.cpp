@@ -161,6 +161,14 @@ SpriteImage TurnSpotlight(ArtContext&) {
   return cv.ToSprite();
 }
 
+// The glow behind the dice of the seat that may roll: a soft golden rounded square.
+SpriteImage DiceGlow(ArtContext&) {
+  Canvas cv(100, 100);
+  cv.Fill(RoundRect(8, 8, 84, 84, 26), Color{1, 0.8f, 0.18f, 0.55f}, 8.0f);
+  cv.Fill(RoundRect(12, 12, 76, 76, 22), Color{1, 0.86f, 0.3f, 0.9f}, 2.5f);
+  return cv.ToSprite();
+}
+
 SpriteImage ChanceMarker(ArtContext&) {
   Canvas cv(12, 12);
   cv.Fill(Circle({6, 6.4f}, 5.2f), Color{0, 0, 0, 0.3f}, 1.2f);
@@ -218,6 +226,7 @@ void RegisterPieceArt(SpriteRegistry& out) {
   out.emplace_back("avatar_frame", AvatarFrame);
   out.emplace_back("chance_marker", ChanceMarker);
   out.emplace_back("turn_spotlight", TurnSpotlight);
+  out.emplace_back("dice_glow", DiceGlow);
   out.emplace_back("left_room", LeftRoom);
 }
 
