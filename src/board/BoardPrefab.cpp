@@ -155,8 +155,7 @@ void TintPawns(const BoardObjects& board, int position, Color color) {
   }
 }
 
-GameDiceController* BuildDice(GameObject* parent, const std::string& name, Vec2 position,
-                              TableKind kind) {
+GameDiceController* BuildDice(GameObject* parent, const std::string& name, Vec2 position) {
   GameObject* dice = ui::Node(parent, name, {position, {72, 72}});
   // A warm glow behind the dice of the seat that may roll; it breathes for a few seconds.
   Image* glow = Decoration(dice, "TurnGlow", {{0, 0}, kDiceGlowSize}, "dice_glow");
@@ -187,17 +186,13 @@ GameDiceController* BuildDice(GameObject* parent, const std::string& name, Vec2 
   auto* button = dice->AddComponent<Button>();
   button->interactable = false;
   dice->AddComponent<AudioSource>();
-  GameDiceController* controller = kind == TableKind::Offline
-                                       ? dice->AddComponent<OfflineGameDiceController>()
-                                       : dice->AddComponent<GameDiceController>();
+  GameDiceController* controller = dice->AddComponent<GameDiceController>();
   controller->arrowObject = arrow->gameObject();
   controller->diceValueObject = face->gameObject();
   controller->diceAnim = roll->gameObject();
   controller->button = button;
   controller->notInteractable = shadow->gameObject();
-  DiceController2* end = kind == TableKind::Offline
-                             ? roll->gameObject()->AddComponent<OfflineDiceController>()
-                             : roll->gameObject()->AddComponent<DiceController2>();
+  DiceController2* end = roll->gameObject()->AddComponent<DiceController2>();
   end->mainDice = controller;
   button->onClick.AddListener([c = Handle<GameDiceController>(controller)] {
     if (GameDiceController* d = c.get()) d->RollDice();

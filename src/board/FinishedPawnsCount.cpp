@@ -10,7 +10,7 @@ int FinishedPawnsCount::finished() const {
   int n = 0;
   for (const auto& handle : pawns) {
     const LudoPawnController* p = handle.get();
-    if (p && !p->travelling() && p->currentPosition == rules::kPathLength - 1) ++n;
+    if (p && !p->travelling() && p->currentPosition() == rules::kPathLength - 1) ++n;
   }
   return n;
 }
