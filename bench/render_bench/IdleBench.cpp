@@ -1,8 +1,9 @@
 // How much of a core the real game takes while nothing moves, and how many frames it draws:
 // starts the game program (its window under the current display, with its embedded server)
 // on a static pass-and-play table and on the start screen, lets the turn cues settle, and
-// reads the process's CPU time over a measured span. Then rolls a dice to count the frames of
-// a running animation. A plain program: run it under xvfb-run from the build directory.
+// reads the process's CPU time over a measured span; before that, while the cues still pulse,
+// it counts the frames a second of a running animation. A plain program: run it under
+// xvfb-run from the build directory.
 //
 //   idle_bench [--software] [--seconds N]
 
@@ -145,7 +146,16 @@ void Measure(const char* what, const std::string& scene, bool software, double s
       std::printf("%s: the game did not start\n", what);
       return;
     }
-    Game::Wait(kSettleSeconds);
+    // The first seconds animate (the turn cues pulse): frames a second of a running animation.
+    Game::Wait(1.0);
+    const long pulse0 = game.FramesDrawn();
+    const double pulseStart = Now();
+    Game::Wait(2.0);
+    const long pulse1 = game.FramesDrawn();
+    if (animate)
+      std::printf("%-34s pulsing cues: %.1f frames a second\n", what,
+                  static_cast<double>(pulse1 - pulse0) / (Now() - pulseStart));
+    Game::Wait(kSettleSeconds - 3.0);
     const long frames0 = game.FramesDrawn();
     const double cpu0 = CpuSeconds(game.pid()), wall0 = Now();
     Game::Wait(seconds);
@@ -153,16 +163,6 @@ void Measure(const char* what, const std::string& scene, bool software, double s
     const long frames1 = game.FramesDrawn();
     std::printf("%-34s idle: %5.2f %% of a core, %ld frames drawn in %.1f s\n", what,
                 100.0 * (cpu1 - cpu0) / (wall1 - wall0), frames1 - frames0, wall1 - wall0);
-    if (animate) {
-      // The dice roll animates for half a second: its frames per second.
-      const long before = game.FramesDrawn();
-      const double start = Now();
-      game.Ask("click Canvas/Dice0");
-      Game::Wait(0.45);
-      const long after = game.FramesDrawn();
-      std::printf("%-34s rolling dice: %.0f frames a second\n", what,
-                  static_cast<double>(after - before) / (Now() - start));
-    }
   }
   std::filesystem::remove_all(profile);
 }

@@ -7,6 +7,7 @@
 #include "board/TurnCue.h"
 #include "platform/ui/Animator.h"
 #include "platform/ui/Audio.h"
+#include "platform/store/Device.h"
 #include "platform/ui/Build.h"
 
 namespace vn {
@@ -73,7 +74,8 @@ BoardObjects BuildBoard(GameObject* parent, Vec2 centre, TableKind kind) {
   BoardObjects b;
   b.root = ui::Node(parent, "Board", {centre, {kBoardSpriteSize, kBoardSpriteSize}});
   b.boardImage =
-      Decoration(b.root, "BoardImage", {{0, 0}, {kBoardSpriteSize, kBoardSpriteSize}}, "board")
+      Decoration(b.root, "BoardImage", {{0, 0}, {kBoardSpriteSize, kBoardSpriteSize}},
+                 ColourMarksShown() ? "board_marked" : "board")
           ->gameObject();
   GameObject* cells = ui::Node(b.root, "Cells", {{0, 0}, {kBoardSpriteSize, kBoardSpriteSize}});
   for (int c = 0; c < rules::kCellCount; ++c) {
@@ -122,14 +124,13 @@ namespace {
 // takes the seat colour on its cap too and vanishes on its own start cell and home column.
 struct PawnFamily {
   Color color;
-  const char* single;
-  const char* multiple;
+  const char* name;
 };
 constexpr PawnFamily kPawnFamilies[] = {
-    {Color::FromRgb(192, 7, 13), "pawn_red", "pawn_multiple_red"},
-    {Color::FromRgb(50, 189, 255), "pawn_blue", "pawn_multiple_blue"},
-    {Color::FromRgb(254, 210, 27), "pawn_yellow", "pawn_multiple_yellow"},
-    {Color::FromRgb(3, 164, 74), "pawn_green", "pawn_multiple_green"},
+    {Color::FromRgb(192, 7, 13), "red"},
+    {Color::FromRgb(50, 189, 255), "blue"},
+    {Color::FromRgb(254, 210, 27), "yellow"},
+    {Color::FromRgb(3, 164, 74), "green"},
 };
 
 const PawnFamily& NearestFamily(Color c) {
@@ -145,13 +146,20 @@ const PawnFamily& NearestFamily(Color c) {
 
 }  // namespace
 
+bool ColourMarksShown() {
+  return !Device::IsOpen() || Device::prefs().GetInt(kColourMarksKey, 1) != 0;
+}
+
 void TintPawns(const BoardObjects& board, int position, Color color) {
   const PawnFamily& family = NearestFamily(color);
+  const std::string mark = ColourMarksShown() ? "_marked" : "";
+  const std::string single = std::string("pawn_") + family.name + mark;
+  const std::string pair = std::string("pawn_multiple_") + family.name + mark;
   for (LudoPawnController* pawn : board.pawns[position]) {
     if (GameObject* top = pawn->pawnTop.get())
-      if (auto* img = top->GetComponent<Image>()) img->sprite = family.single, img->color = Color::White();
-    if (GameObject* pair = pawn->pawnTopMultiple.get())
-      if (auto* img = pair->GetComponent<Image>()) img->sprite = family.multiple, img->color = Color::White();
+      if (auto* img = top->GetComponent<Image>()) img->sprite = single, img->color = Color::White();
+    if (GameObject* multiple = pawn->pawnTopMultiple.get())
+      if (auto* img = multiple->GetComponent<Image>()) img->sprite = pair, img->color = Color::White();
   }
 }
 

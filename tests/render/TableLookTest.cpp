@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "board/BoardPrefab.h"
+#include "board/LudoGameController.h"
 #include "board/LudoPawnController.h"
 #include "board/TableBanner.h"
 #include "board/rules/BoardLayout.h"
@@ -181,11 +183,21 @@ TEST_F(TableLookTest, FinishedPawnsAreCountedOnTheHomeTriangle) {
   ASSERT_NE(badge, nullptr);
   const Vec2 at = badge->rect().worldPosition();
   EXPECT_FALSE(Active("//FinishedCount1"));
+  // The match goes on from a board where three of the position's pawns are home.
+  GameObject* specific = Object("Canvas/GameSpecific");
+  ASSERT_NE(specific, nullptr);
+  LudoGameController* lc = specific->GetComponent<LudoGameController>();
+  ASSERT_NE(lc, nullptr);
+  rules::Board board = lc->board();
+  const int seat = Pawn(1, 0)->playerIndex;
   for (int i = 0; i < 3; ++i) {
-    LudoPawnController* pawn = Pawn(1, i);
-    pawn->currentPosition = rules::kPathLength - 1;
-    pawn->rectTransform().anchoredPosition = {h.x, h.y};
+    const rules::PawnId p = rules::pawnId(seat, i);
+    board.pawn(p).currentPosition = static_cast<std::int8_t>(rules::kFinishIndex);
+    board.cell(board.cellOf(p)).pawns.push_back(p);
+    ++board.seat(seat).finishedPawns;
+    Pawn(1, i)->rectTransform().anchoredPosition = {h.x, h.y};
   }
+  lc->match() = rules::Match(board, lc->match().seatInTurn());
   Frames(0.1);
   // A pawn that arrives is announced.
   ASSERT_NE(TableBanner::Find(), nullptr);
@@ -258,6 +270,56 @@ TEST_F(TableLookTest, AStaticTableStopsDrawingAndAnAnimationDrawsEveryFrame) {
   ASSERT_TRUE(game.Ok("click Canvas/Dice0"));
   Frames(0.4);
   EXPECT_GE(window->framesDrawn(), settled + 20);
+}
+
+// Sees the frame as a person with deuteranopia or protanopia would (a common linear model of
+// the two, applied to the screen's colours).
+struct Simulation {
+  const char* name;
+  float m[3][3];
+};
+constexpr Simulation kSimulations[] = {
+    {"deuteranopia", {{0.367f, 0.861f, -0.228f}, {0.280f, 0.673f, 0.047f}, {-0.012f, 0.043f, 0.969f}}},
+    {"protanopia", {{0.152f, 1.053f, -0.205f}, {0.115f, 0.786f, 0.099f}, {-0.004f, -0.048f, 1.052f}}},
+};
+
+TEST_F(TableLookTest, TheFourSeatsKeepDistinctShapesForColourBlindEyes) {
+  // Each seat's pawn caps, seen through each simulation and compared by their pattern of
+  // light and dark alone (so a colour that looks like another does not count): every two
+  // seats differ. Plain caps of four colours differ by under 0.1 here; the shapes by 0.19 or
+  // more.
+  const SurfacePtr s = Shot();
+  ASSERT_TRUE(s);
+  for (const Simulation& sim : kSimulations) {
+    std::array<std::vector<float>, rules::kBoardPositions> patterns;
+    for (int q = 0; q < rules::kBoardPositions; ++q) {
+      LudoPawnController* pawn = Pawn(q, 0);
+      ASSERT_NE(pawn, nullptr);
+      const Vec2 cap = pawn->rectTransform().worldPosition() + Vec2{0, 6.6f};
+      std::vector<float>& p = patterns[q];
+      for (float dy = -3.5f; dy <= 3.5f; dy += 0.5f)
+        for (float dx = -3.5f; dx <= 3.5f; dx += 0.5f) {
+          const uint8_t* px = Pixel(s.get(), cap + Vec2{dx, dy});
+          float seen[3];
+          for (int k = 0; k < 3; ++k)
+            seen[k] = std::clamp(sim.m[k][0] * px[0] + sim.m[k][1] * px[1] + sim.m[k][2] * px[2], 0.f, 255.f);
+          p.push_back(0.2126f * seen[0] + 0.7152f * seen[1] + 0.0722f * seen[2]);
+        }
+      float mean = 0, spread = 0;
+      for (float v : p) mean += v;
+      mean /= static_cast<float>(p.size());
+      for (float v : p) spread += (v - mean) * (v - mean);
+      spread = std::sqrt(spread / static_cast<float>(p.size())) + 1e-3f;
+      for (float& v : p) v = (v - mean) / spread;
+    }
+    for (int a = 0; a < rules::kBoardPositions; ++a)
+      for (int b = a + 1; b < rules::kBoardPositions; ++b) {
+        float diff = 0;
+        for (size_t i = 0; i < patterns[a].size(); ++i) diff += std::fabs(patterns[a][i] - patterns[b][i]);
+        diff /= static_cast<float>(patterns[a].size());
+        EXPECT_GT(diff, 0.15f) << sim.name << ": positions " << a << " and " << b;
+      }
+  }
 }
 
 TEST(SoftwareWindow, DrawsWithoutOpenGL) {
