@@ -22,6 +22,7 @@
 #include "board/LudoPawnController.h"
 #include "board/TableBanner.h"
 #include "board/rules/BoardLayout.h"
+#include "menus/GameFinishWindowController.h"
 #include "platform/automation/TestGame.h"
 #include "platform/engine/Random.h"
 #include "platform/engine/SceneManager.h"
@@ -270,6 +271,40 @@ TEST_F(TableLookTest, AStaticTableStopsDrawingAndAnAnimationDrawsEveryFrame) {
   ASSERT_TRUE(game.Ok("click Canvas/Dice0"));
   Frames(0.4);
   EXPECT_GE(window->framesDrawn(), settled + 20);
+}
+
+TEST_F(TableLookTest, TheResultsWindowSoundsItsFanfareOnceTurnsItsRaysAndOffersANewMatch) {
+  GameObject* holder = Object("Canvas/GameFinishWindow");
+  ASSERT_NE(holder, nullptr);
+  auto* finish = holder->GetComponent<GameFinishWindowController>();
+  ASSERT_NE(finish, nullptr);
+  const std::vector<FinishRow> winner{{"User 1", "User 1", ""}};
+  const std::vector<FinishRow> others{{"User 2", "User 2", ""}};
+  auto count = [](const std::string& sound) {
+    return std::count(Audio::played().begin(), Audio::played().end(), sound);
+  };
+  struct Case {
+    const char* what;
+    bool tablePlayedTheWin;
+    long wins;
+  };
+  const Case cases[] = {{"the window alone", false, 1}, {"right after the table's own fanfare", true, 1}};
+  for (const Case& c : cases) {
+    if (GameObject* w = finish->Window.get()) w->SetActive(false);
+    Frames(3);
+    Audio::ClearPlayed();
+    if (c.tablePlayedTheWin) Audio::PlayOneShot(finish->winSound);
+    finish->showWindow(winner, others, 0, 0);
+    EXPECT_EQ(count(finish->windowSound), 1) << c.what;
+    EXPECT_EQ(count(finish->winSound), c.wins) << c.what;
+  }
+  GameObject* rays = Object("Canvas/GameFinishWindow/Window/Rays");
+  ASSERT_NE(rays, nullptr);
+  const float before = rays->rect().rotation;
+  Frames(0.5);
+  EXPECT_NEAR(std::fabs(rays->rect().rotation - before),
+              0.5f * GameFinishWindowController::kRaysDegreesPerSecond, 2.0f);
+  EXPECT_TRUE(Active("Canvas/GameFinishWindow/Window/PlayAgainButton"));
 }
 
 // Sees the frame as a person with deuteranopia or protanopia would (a common linear model of
