@@ -13,6 +13,7 @@
 #include "protocol/dice/DiceProof.h"
 #include "protocol/dice/MatchRecord.h"
 #include "protocol/realtime/RealtimeWireLimits.h"
+#include "services/realtime/MatchRecords.h"
 #include "tests/support/Programs.h"
 
 namespace vn::test {
@@ -265,6 +266,36 @@ TEST_F(ServerDiceTest, TheVerifyPageRecomputesEveryRollInABrowser) {
                 ") does not match the seed");
   EXPECT_EQ(resultLine(browserPage(base + std::string(32, '0'), profile.path())),
             "no record of this match is kept");
+}
+
+}  // namespace
+}  // namespace vn::test
+
+namespace vn::test {
+namespace {
+
+TEST(MatchRecordsTest, KeepsRecentMatchesOnceAndForgetsTheOldestFirst) {
+  namespace realtime = server::realtime;
+  realtime::MatchRecords records;
+  auto recordNumbered = [](std::size_t n, std::string room) {
+    dice::MatchRecord r;
+    char id[33];
+    std::snprintf(id, sizeof id, "%032zx", n);
+    r.match = id;
+    r.room = std::move(room);
+    r.digest = r.seed = std::string(64, '0');
+    return r;
+  };
+  records.add(recordNumbered(0, "first"));
+  // A second record under a revealed match's id changes nothing.
+  records.add(recordNumbered(0, "forged"));
+  EXPECT_NE(records.find(recordNumbered(0, "").match).value_or("").find("\"first\""),
+            std::string::npos);
+  for (std::size_t n = 1; n <= realtime::kMatchRecordsKept; ++n) records.add(recordNumbered(n, "r"));
+  EXPECT_FALSE(records.find(recordNumbered(0, "").match));
+  EXPECT_TRUE(records.find(recordNumbered(1, "").match));
+  EXPECT_TRUE(records.find(recordNumbered(realtime::kMatchRecordsKept, "").match));
+  EXPECT_FALSE(records.find("not a match id"));
 }
 
 }  // namespace
