@@ -1,6 +1,8 @@
 // Load on the realtime room service over loopback: rooms of four clients raising events to
 // the others, at a turn-like pace and at the fastest pace a connection may send. Reports
-// delivered events per second and delivery latency (send to receipt) at p50 and p99.
+// delivered events per second and delivery latency (send to receipt) at p50 and p99. The
+// roll runs ask the server for dice instead and measure the round trip of a roll (request to
+// the roller's own diceRolled report) at the same load.
 //
 // The server runs in this process on its own threads, or in another process given by
 // --server=127.0.0.1:PORT --server-data-dir=DIR (its data directory holds the secret the
@@ -96,7 +98,12 @@ struct Client {
   // Touched on the client's strand only.
   std::vector<std::uint32_t> latenciesUs;
   SteadyClock::time_point lastDelivery{};
+  int seat = 0;  // the client's place in its room; the seat its rolls are asked for
+  std::int64_t rollSentNs = 0;
 };
+
+// What the clients send: events to the others, or roll requests answered to all.
+enum class Traffic { Events, Rolls };
 
 class Load {
  public:
@@ -177,6 +184,7 @@ class Load {
             auto c =
                 std::make_unique<Client>(*ios_[std::size_t(r * kPlayersPerRoom + s) % ios_.size()]);
             const std::string user = "u" + run + "_" + std::to_string(r) + "_" + std::to_string(s);
+            c->seat = s;
             try {
               setUp(*c, user, signer.sign({user, "bench", expires}),
                     "bench" + run + "_" + std::to_string(r), s == 0);
@@ -223,10 +231,12 @@ class Load {
   };
 
   // Every client raises `events` events to the others, one each `period`.
-  Outcome run(int events, std::chrono::microseconds period) {
+  Outcome run(int events, std::chrono::microseconds period, Traffic traffic = Traffic::Events) {
     delivered_ = 0;
-    const std::uint64_t expected =
-        std::uint64_t(clients_.size()) * std::uint64_t(events) * (kPlayersPerRoom - 1);
+    traffic_ = traffic;
+    // A roll is measured once, at its roller; an event at each of the others.
+    const std::uint64_t expected = std::uint64_t(clients_.size()) * std::uint64_t(events) *
+                                   (traffic == Traffic::Rolls ? 1 : kPlayersPerRoom - 1);
     expected_ = expected;
     std::mt19937 random(7);
     const auto start = SteadyClock::now();
@@ -345,7 +355,17 @@ class Load {
 
   void received(Client& c, std::string_view text) {
     if (text.find("\"type\":\"error\"") != std::string_view::npos) ++errors_;
-    if (auto sent = sentAt(text)) {
+    std::optional<std::int64_t> sent;
+    if (traffic_ == Traffic::Rolls) {
+      const std::string own = "\"seat\":" + std::to_string(c.seat) + ",";
+      if (text.find("\"type\":\"diceRolled\"") != std::string_view::npos &&
+          text.find(own) != std::string_view::npos) {
+        sent = c.rollSentNs;
+      }
+    } else {
+      sent = sentAt(text);
+    }
+    if (sent) {
       const auto us = (nowNs() - *sent) / 1000;
       c.latenciesUs.push_back(static_cast<std::uint32_t>(std::max<std::int64_t>(0, us)));
       c.lastDelivery = SteadyClock::now();
@@ -361,8 +381,13 @@ class Load {
     c.timer.expires_at(c.nextSend);
     c.timer.async_wait([this, &c, period](beast::error_code ec) {
       if (ec) return;
-      c.out = rt::encodeRequest(
-          rt::RaiseEvent{51, std::to_string(nowNs()), rt::Receivers::Others, true});
+      if (traffic_ == Traffic::Rolls) {
+        c.rollSentNs = nowNs();
+        c.out = rt::encodeRequest(rt::RequestRoll{c.seat});
+      } else {
+        c.out = rt::encodeRequest(
+            rt::RaiseEvent{51, std::to_string(nowNs()), rt::Receivers::Others, true});
+      }
       c.ws.async_write(net::buffer(c.out), [this, &c, period](beast::error_code ec, std::size_t) {
         if (ec) return;
         --c.remaining;
@@ -385,6 +410,7 @@ class Load {
   std::vector<std::thread> threads_;
   std::atomic<std::uint64_t> delivered_{0};
   std::atomic<std::uint64_t> expected_{0};
+  std::atomic<Traffic> traffic_{Traffic::Events};
 
  public:
   std::atomic<std::uint64_t> errors_{0};
@@ -422,6 +448,41 @@ void BM_RoomsExchangingEvents(benchmark::State& state) {
   state.counters["p50_us"] = p50;
   state.counters["p99_us"] = p99;
 }
+
+// args: rooms, rolls per client, milliseconds between one client's rolls (x10 for 0.1 ms).
+void BM_RoomsRollingServerDice(benchmark::State& state) {
+  const int rooms = static_cast<int>(state.range(0));
+  Load load(rooms);
+  if (!load.error().empty()) {
+    state.SkipWithError(load.error().c_str());
+    for (auto _ : state) {
+    }
+    return;
+  }
+  Load::Outcome total;
+  double p50 = 0, p99 = 0;
+  for (auto _ : state) {
+    const auto o = load.run(static_cast<int>(state.range(1)),
+                            std::chrono::microseconds(state.range(2) * 100), Traffic::Rolls);
+    state.SetIterationTime(o.seconds);
+    total.delivered += o.delivered;
+    total.expected += o.expected;
+    p50 = std::max(p50, o.p50Us);
+    p99 = std::max(p99, o.p99Us);
+  }
+  state.counters["clients"] = rooms * kPlayersPerRoom;
+  state.counters["lost"] = double(total.expected - total.delivered);
+  state.counters["refused"] = double(load.errors_.load());
+  state.counters["roll_p50_us"] = p50;
+  state.counters["roll_p99_us"] = p99;
+}
+
+// Rolls at a turn-like pace: one roll in flight per client, one every 250 ms.
+BENCHMARK(BM_RoomsRollingServerDice)
+    ->Args({1000, 12, 2500})
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 // A turn-like pace: each client raises an event every 250 ms (a roll, a move, a turn pass);
 // up to 10,000 rooms and 12,500 rooms (50,000 connections) on one node, which need a
