@@ -397,6 +397,8 @@ TEST_F(RealtimeTest, AnEventOverTheRateIsRefusedByItsCode) {
   // Events go out in small bursts until the rate refuses some: each event either reaches
   // the other player or comes back refused under its own code, never both and never neither.
   constexpr int kBurst = 5;  // refusals of one burst stay short of the strikes that close
+  // Codes a client may raise (the dice code is the server's), unique within a burst.
+  const auto codeOf = [](int id) { return 51 + id % 200; };
   auto a = connect("alice");
   auto b = connect("bob");
   create(*a, namedRoom("rate0001"));
@@ -407,7 +409,7 @@ TEST_F(RealtimeTest, AnEventOverTheRateIsRefusedByItsCode) {
   for (int round = 0; round < 500 && refusedCount == 0; ++round) {
     const int first = sent;
     for (int k = 0; k < kBurst; ++k, ++sent) {
-      a->send(rt::RaiseEvent{sent % 256, std::int32_t{sent}, rt::Receivers::Others, true});
+      a->send(rt::RaiseEvent{codeOf(sent), std::int32_t{sent}, rt::Receivers::Others, true});
     }
     // A request the server answers either way marks the end of the burst: refused too, or
     // turned away because the lobby is not joined from inside a room.
@@ -428,7 +430,7 @@ TEST_F(RealtimeTest, AnEventOverTheRateIsRefusedByItsCode) {
     }
     refusedCount += static_cast<int>(refusedCodes.size());
     for (int id = first; id < sent; ++id) {
-      auto it = std::find(refusedCodes.begin(), refusedCodes.end(), id % 256);
+      auto it = std::find(refusedCodes.begin(), refusedCodes.end(), codeOf(id));
       if (it == refusedCodes.end()) {
         relayed.push_back(id);
       } else {
