@@ -144,18 +144,6 @@ int RunGame(const AppOptions& options) {
   World world(options.virtualTime ? static_cast<Clock*>(&virtualClock) : nullptr);
   Time::SetTimeScale(options.timeScale);
 
-  // The backend and the social network answer through this world's frames; their clients
-  // go before the world and the embedded server do.
-  GameManager::Instance().backendClient =
-      std::make_shared<HttpBackendClient>(Endpoints::backend(), world);
-  GameManager::Instance().socialClient = std::make_shared<SocialClient>(Endpoints::social(), world);
-  struct ServiceClientsScope {
-    ~ServiceClientsScope() {
-      GameManager::Instance().backendClient.reset();
-      GameManager::Instance().socialClient.reset();
-    }
-  } serviceClientsScope;
-
 #ifdef VN_HAS_WINDOW
   // The sound device closes before the process's own teardown begins.
   struct SoundScope {
@@ -204,6 +192,19 @@ int RunGame(const AppOptions& options) {
     std::cerr << "vornelle: --server takes ws://HOST:PORT, not " << serverUrl << "\n";
     return 2;
   }
+  // The backend and the social network answer through this world's frames. Their clients
+  // are made only now that the server address is known (made earlier, every request went to
+  // an address without a host), and go before the world and the embedded server do.
+  GameManager::Instance().backendClient =
+      std::make_shared<HttpBackendClient>(Endpoints::backend(), world);
+  GameManager::Instance().socialClient = std::make_shared<SocialClient>(Endpoints::social(), world);
+  struct ServiceClientsScope {
+    ~ServiceClientsScope() {
+      GameManager::Instance().backendClient.reset();
+      GameManager::Instance().socialClient.reset();
+    }
+  } serviceClientsScope;
+
   // The wallet endpoints follow the server unless the deployment names its own.
   if (StaticStrings::baseUrl.empty()) StaticStrings::baseUrl = Endpoints::wallet();
   if (StaticStrings::baseUrlNew.empty()) StaticStrings::baseUrlNew = Endpoints::walletBetting();
