@@ -1,0 +1,303 @@
+// Login over the real server: headless game processes (one profile directory each: one
+// device) against one vornelle-server on a loopback port, driven through automation, with
+// the server's own database read to see what reached the backend.
+
+#include <SQLiteCpp/SQLiteCpp.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <regex>
+#include <sstream>
+#include <string>
+
+#include "tests/support/Programs.h"
+#include "tests/support/TempDir.h"
+
+namespace vn {
+namespace {
+
+using nlohmann::json;
+
+// Game time is virtual and runs as fast as frames go, while answers arrive in real time: a
+// generous game-time bound still ends each wait within seconds.
+constexpr double kWait = 900;
+
+class LoginFlowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    serverDir_ = root_.Sub("server");
+    server_ = std::make_unique<test::ServerProgram>(serverDir_);
+    ASSERT_NE(server_->port(), 0) << "the server did not say where it listens";
+  }
+
+  std::unique_ptr<test::GameProgram> Device(const std::string& name) {
+    return std::make_unique<test::GameProgram>(
+        root_.Sub(name), std::vector<std::string>{"--server", server_->url(), "--seed", "3"});
+  }
+  std::filesystem::path DeviceDir(const std::string& name) const { return root_.path() / name; }
+
+  SQLite::Database Db(int flags = SQLite::OPEN_READONLY) const {
+    return SQLite::Database((serverDir_ / "vornelle.sqlite").string(), flags);
+  }
+  std::map<std::string, std::string> Records(const std::string& account) const {
+    SQLite::Database db = Db();
+    SQLite::Statement q(db, "SELECT key, value FROM user_data WHERE account_id = ?");
+    q.bind(1, account);
+    std::map<std::string, std::string> out;
+    while (q.executeStep()) out[q.getColumn(0).getString()] = q.getColumn(1).getString();
+    return out;
+  }
+  int Count(const std::string& sql) const {
+    SQLite::Database db = Db();
+    return db.execAndGet(sql).getInt();
+  }
+  std::string AccountOfCustomId(const std::string& customId) const {
+    SQLite::Database db = Db();
+    SQLite::Statement q(db, "SELECT account_id FROM custom_ids WHERE custom_id = ?");
+    q.bind(1, customId);
+    return q.executeStep() ? q.getColumn(0).getString() : "";
+  }
+  std::string AccountOfEmail(const std::string& email) const {
+    SQLite::Database db = Db();
+    SQLite::Statement q(db, "SELECT account_id FROM email_logins WHERE email = ?");
+    q.bind(1, email);
+    return q.executeStep() ? q.getColumn(0).getString() : "";
+  }
+  static std::string Text(test::GameProgram& game, const std::string& path) {
+    const json node = game.Send("dump " + path + " 0");
+    for (const auto& c : node["node"]["components"])
+      if (c.value("type", "") == "Text") return c.value("text", "");
+    return "<no text at " + path + ">";
+  }
+  static bool Active(test::GameProgram& game, const std::string& path) {
+    return game.Send("dump " + path + " 0")["node"].value("activeInHierarchy", false);
+  }
+  static std::string ReadAll(const std::filesystem::path& file) {
+    std::ifstream in(file);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+  }
+  // Tokens and session tickets are long runs of URL-safe base64; no log line may hold one.
+  static void ExpectNoSecretsIn(const std::string& log, const std::string& password = "") {
+    static const std::regex secret("[A-Za-z0-9_-]{40,}");
+    std::smatch m;
+    EXPECT_FALSE(std::regex_search(log, m, secret)) << "a token-like text is logged: " << m.str();
+    if (!password.empty()) {
+      EXPECT_EQ(log.find(password), std::string::npos) << "password logged";
+    }
+  }
+
+  test::TempDir root_{"vn-login-e2e"};
+  std::filesystem::path serverDir_;
+  std::unique_ptr<test::ServerProgram> server_;
+};
+
+TEST_F(LoginFlowTest, AGuestStartCreatesTheAccountAndTheNextStartLogsInWithoutTheLoginScreen) {
+  std::string account;
+  {
+    auto game = Device("phone");
+    EXPECT_EQ(game->Send("scene")["scene"], "LoginSplash");
+    EXPECT_TRUE(Active(*game, "//loginCanvas")) << "no stored login: the login screen shows";
+    EXPECT_FALSE(Active(*game, "//splashCanvas"));
+    EXPECT_EQ(Text(*game, "//guestLoginCoinText"), "5000");
+    EXPECT_EQ(Text(*game, "//fbLoginCoinText"), "15000");
+    EXPECT_TRUE(game->Send("click //guestLoginButton")["ok"]);
+    ASSERT_TRUE(game->Until("scene MenuScene", kWait)) << game->Send("log 30").dump();
+
+    const json prefs = game->Send("prefs")["prefs"];
+    EXPECT_EQ(prefs.value("LoggedType", ""), "Guest");
+    const std::string customId = prefs.value("unique_identifier", "");
+    EXPECT_EQ(customId.size(), 36u);
+    account = AccountOfCustomId(customId);
+    ASSERT_FALSE(account.empty()) << "the backend knows the device's id";
+
+    auto records = Records(account);
+    EXPECT_TRUE(std::regex_match(records["PlayerName"], std::regex("Guest[0-8]{6}")))
+        << records["PlayerName"];
+    EXPECT_EQ(records["Coins"], "5000");
+    EXPECT_EQ(records["Cash"], "100000");
+    EXPECT_EQ(records["AvatarIndex"], "0");
+    EXPECT_EQ(records["TitleFirstLogin"], "1");
+    EXPECT_EQ(records["LoggedType"], "Guest");
+    EXPECT_EQ(records["GamesPlayed"], "0");
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM display_names WHERE name = '" + account + "'"), 1)
+        << "the display name is the player id";
+
+    EXPECT_EQ(Text(*game, "//playerName"), records["PlayerName"]);
+    EXPECT_EQ(Text(*game, "//coinsText"), "5000");
+    EXPECT_EQ(game->Quit(), 0);
+  }
+  // The account plays on: its coins change on the backend between the two starts.
+  {
+    SQLite::Database db = Db(SQLite::OPEN_READWRITE);
+    SQLite::Statement q(
+        db, "UPDATE user_data SET value = '4321' WHERE account_id = ? AND key = 'Coins'");
+    q.bind(1, account);
+    ASSERT_EQ(q.exec(), 1);
+  }
+  {
+    auto game = Device("phone");
+    EXPECT_FALSE(Active(*game, "//loginCanvas")) << "a stored login shows no login screen";
+    EXPECT_TRUE(Active(*game, "//splashCanvas"));
+    ASSERT_TRUE(game->Until("scene MenuScene", kWait)) << game->Send("log 30").dump();
+    EXPECT_EQ(Text(*game, "//coinsText"), "4321") << "the first-login data is not written again";
+    EXPECT_EQ(Records(account)["Coins"], "4321");
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM accounts"), 1) << "the same account, not a new one";
+    EXPECT_EQ(game->Quit(), 0);
+  }
+  ExpectNoSecretsIn(ReadAll(DeviceDir("phone") / "vornelle.log"));
+}
+
+TEST_F(LoginFlowTest, AnAccountWithoutFirstLoginDataGetsItOnItsNextLogin) {
+  {
+    auto game = Device("old");
+    game->Send("click //guestLoginButton");
+    ASSERT_TRUE(game->Until("scene MenuScene", kWait));
+    EXPECT_EQ(game->Quit(), 0);
+  }
+  // As if made elsewhere: no "TitleFirstLogin", some other coins.
+  {
+    SQLite::Database db = Db(SQLite::OPEN_READWRITE);
+    db.exec("DELETE FROM user_data WHERE key = 'TitleFirstLogin'");
+    db.exec("UPDATE user_data SET value = '7' WHERE key = 'Coins'");
+  }
+  auto game = Device("old");
+  ASSERT_TRUE(game->Until("log First login for this title. Set initial data", kWait));
+  ASSERT_TRUE(game->Until("scene MenuScene", kWait));
+  EXPECT_TRUE(game->Until("log Data updated successfull", kWait));
+  SQLite::Database db = Db();
+  EXPECT_EQ(db.execAndGet("SELECT value FROM user_data WHERE key = 'Coins'").getString(), "5000");
+  EXPECT_EQ(db.execAndGet("SELECT value FROM user_data WHERE key = 'TitleFirstLogin'").getString(),
+            "1");
+}
+
+TEST_F(LoginFlowTest, RegistrationRefusesBadInputThenRegistersLogsInAndSendsRecoveryMail) {
+  const std::string password = "s3cret-pass";
+  {
+    auto game = Device("registering");
+    ASSERT_TRUE(game->Send("click //IDLoginButtonPressed")["ok"]);
+    EXPECT_FALSE(Active(*game, "//loginCanvas"));
+    ASSERT_TRUE(game->Send("click //showRegisterDialog")["ok"]);
+    struct Case {
+      const char* what;
+      const char* email;
+      const char* password;
+      const char* nickname;
+    };
+    const Case refused[] = {
+        {"upper-case first letter", "Ann@example.com", "s3cret-pass", "Ann"},
+        {"five-character password", "ann@example.com", "12345", "Ann"},
+        {"no nickname", "ann@example.com", "s3cret-pass", ""},
+        {"nickname with a field separator", "ann@example.com", "s3cret-pass", "A;1000;room"},
+    };
+    for (const Case& c : refused) {
+      SCOPED_TRACE(c.what);
+      game->Send(std::string("type //regiterEmail ") + c.email);
+      game->Send(std::string("type //registerPassword ") + c.password);
+      game->Send(std::string("type //registerNickname ") + c.nickname);
+      ASSERT_TRUE(game->Send("click //RegisterNewAccountWithID")["ok"]);
+      EXPECT_TRUE(Active(*game, "//registerInvalidInput"));
+      EXPECT_EQ(Text(*game, "//registerInvalidInput"), "Invalid input specified");
+    }
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM accounts"), 0) << "nothing reached the backend";
+
+    game->Send("type //regiterEmail ann@example.com");
+    game->Send("type //registerPassword " + password);
+    game->Send("type //registerNickname Ann");
+    ASSERT_TRUE(game->Send("click //RegisterNewAccountWithID")["ok"]);
+    ASSERT_TRUE(game->Until("scene MenuScene", kWait)) << game->Send("log 30").dump();
+    EXPECT_EQ(Text(*game, "//playerName"), "Ann");
+    const json prefs = game->Send("prefs")["prefs"];
+    EXPECT_EQ(prefs.value("LoggedType", ""), "EmailAccount");
+    EXPECT_EQ(prefs.value("email_account", ""), "ann@example.com");
+    EXPECT_EQ(prefs.dump().find(password), std::string::npos) << "no password in the preferences";
+    const std::string account = AccountOfEmail("ann@example.com");
+    ASSERT_FALSE(account.empty());
+    auto records = Records(account);
+    EXPECT_EQ(records["PlayerName"], "Ann");
+    EXPECT_EQ(records["LoggedType"], "EmailAccount");
+    EXPECT_EQ(records["Coins"], "5000");
+    EXPECT_EQ(game->Quit(), 0);
+  }
+  {
+    auto game = Device("other-phone");
+    game->Send("click //IDLoginButtonPressed");
+    game->Send("type //loginEmail ann@example.com");
+    game->Send("type //loginPassword wrong-password");
+    ASSERT_TRUE(game->Send("click //LoginWithEmailAccount")["ok"]);
+    ASSERT_TRUE(game->Until("active //loginInvalidEmailorPassword", kWait));
+    EXPECT_FALSE(game->Send("prefs")["prefs"].contains("LoggedType"))
+        << "a refused login stores no login kind";
+    game->Send("type //loginPassword " + password);
+    ASSERT_TRUE(game->Send("click //LoginWithEmailAccount")["ok"]);
+    ASSERT_TRUE(game->Until("scene MenuScene", kWait));
+    EXPECT_EQ(Text(*game, "//playerName"), "Ann") << "the same account on another device";
+    EXPECT_EQ(game->Quit(), 0);
+  }
+  {
+    auto game = Device("forgetful");
+    game->Send("click //IDLoginButtonPressed");
+    ASSERT_TRUE(game->Send("click //showForgetPasswordDialog")["ok"]);
+    game->Send("type //resetPasswordEmail nobody@example.com");
+    game->Send("click //resetPassword");
+    EXPECT_TRUE(game->Until(
+        "text //resetPasswordInformationText Account with specified email doesn't exist", kWait));
+    game->Send("type //resetPasswordEmail ann@example.com");
+    game->Send("click //resetPassword");
+    EXPECT_TRUE(game->Until(
+        "text //resetPasswordInformationText Email sent to your address. Check your inbox", kWait));
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM mail_outbox WHERE recipient = 'ann@example.com'"), 1);
+    EXPECT_EQ(game->Quit(), 0);
+  }
+  for (const char* device : {"registering", "other-phone"})
+    ExpectNoSecretsIn(ReadAll(DeviceDir(device) / "vornelle.log"), password);
+}
+
+// The same account signed in on two devices: the one replaced says so and stays off the chat,
+// so the two do not take the account from each other forever.
+TEST_F(LoginFlowTest, TheReplacedDeviceShowsTheAccountIsInUseElsewhereAndStopsReconnecting) {
+  auto first = Device("first");
+  first->Send("click //guestLoginButton");
+  ASSERT_TRUE(first->Until("scene MenuScene", kWait));
+  ASSERT_TRUE(first->Until("log Data updated successfull", kWait));
+  first->Send("advance 1");
+  EXPECT_FALSE(Active(*first, "//inUseElsewhereText"));
+  // A second device with the first one's stored login (a copied profile).
+  std::filesystem::copy(DeviceDir("first") / "prefs.json", root_.Sub("second") / "prefs.json");
+  auto second = Device("second");
+  ASSERT_TRUE(second->Until("scene MenuScene", kWait)) << second->Send("log 30").dump();
+  EXPECT_TRUE(first->Until("active //inUseElsewhereText", kWait)) << first->Send("log 30").dump();
+  // Both run on for a while: the replaced one does not come back and take the account again.
+  first->Send("advance 120");
+  second->Send("advance 120");
+  first->Send("advance 120");
+  EXPECT_FALSE(second->Until("log This user connected again elsewhere", 5))
+      << "the second device was never replaced in turn";
+  EXPECT_EQ(first->Quit(), 0);
+  EXPECT_EQ(second->Quit(), 0);
+}
+
+TEST_F(LoginFlowTest, AServerThatGoesAwayReturnsToTheLoginSceneAndTheStoredLoginRunsWhenItIsBack) {
+  const std::uint16_t port = server_->port();
+  auto game = Device("phone");
+  game->Send("click //guestLoginButton");
+  ASSERT_TRUE(game->Until("scene MenuScene", kWait));
+  EXPECT_EQ(server_->process().Signal(SIGKILL), 128 + SIGKILL);
+  ASSERT_TRUE(game->Until("scene LoginSplash", kWait)) << game->Send("log 30").dump();
+  game->Send("advance 0.1");
+  EXPECT_TRUE(Active(*game, "//splashCanvas")) << "the stored login shows the splash";
+  EXPECT_TRUE(game->Until("log Login failed", kWait)) << "it tries while the server is away";
+  server_ = std::make_unique<test::ServerProgram>(serverDir_, port);
+  ASSERT_EQ(server_->port(), port);
+  ASSERT_TRUE(game->Until("scene MenuScene", kWait)) << game->Send("log 30").dump();
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM accounts"), 1) << "the same account again";
+  EXPECT_EQ(game->Quit(), 0);
+}
+
+}  // namespace
+}  // namespace vn
