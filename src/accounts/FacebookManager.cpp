@@ -81,7 +81,13 @@ void FacebookManager::SetLoginButtonsInteractable(bool interactable) {
       if (auto* b = o->GetComponent<Button>()) b->interactable = interactable;
 }
 
-void FacebookManager::EnableLoginButtons() { SetLoginButtonsInteractable(true); }
+void FacebookManager::EnableLoginButtons() {
+  SetLoginButtonsInteractable(true);
+  if (!PlayerPrefs().HasKey(login_prefs::kLoggedType)) {
+    SetActive(splashCanvas, false);
+    SetActive(loginCanvas, true);
+  }
+}
 
 void FacebookManager::FBLogin() {
   if (LoggedIn) return;
@@ -106,6 +112,8 @@ void FacebookManager::IDLogin() {
 void FacebookManager::GuestLogin() {
   if (LoggedIn) return;
   SetLoginButtonsInteractable(false);
+  // The splash shows the login's progress from the tap on; a failure brings the buttons back.
+  showLoadingCanvas();
   if (PlayFabManager* manager = playFabManager.get()) manager->Login();
 }
 

@@ -30,8 +30,8 @@ GameObject* CoinButton(GameObject* parent, const std::string& name, float y,
   auto* text = ui::Label(button->gameObject(), "Text", {{-50, 0}, {280, 60}}, label, 28);
   text->bold = true;
   text->bestFit = true;
-  ui::Picture(button->gameObject(), "Coin", {{118, 0}, {40, 40}}, "coin")->raycastTarget = false;
-  auto* coins = ui::Label(button->gameObject(), coinTextName, {{172, 0}, {80, 44}}, "", 24);
+  ui::Picture(button->gameObject(), "Coin", {{112, 0}, {40, 40}}, "coin")->raycastTarget = false;
+  auto* coins = ui::Label(button->gameObject(), coinTextName, {{180, 0}, {76, 44}}, "", 24);
   coins->bold = true;
   coins->align = Text::Align::Left;
   *out = button;
@@ -86,10 +86,10 @@ void BuildLoginSplash() {
   Button* social = nullptr;
   GameObject* guestCoins = CoinButton(login, "guestLoginButton", 110, "button_green",
                                       "PLAY AS GUEST", "guestLoginCoinText", &guest);
-  GameObject* socialCoins = CoinButton(login, "facebookLoginButton", 10, "button_blue",
+  GameObject* socialCoins = CoinButton(login, "facebookLoginButton", -100, "button_blue",
                                        "SOCIAL LOGIN", "fbLoginCoinText", &social);
   social->gameObject()->SetActive(false);  // shown once the social sign-in window exists
-  Button* email = ui::MakeButton(login, "IDLoginButtonPressed", {{0, -90}, {420, 72}},
+  Button* email = ui::MakeButton(login, "IDLoginButtonPressed", {{0, 0}, {420, 72}},
                                  "button_orange", "E-MAIL LOGIN", 26);
   BuildPassAndPlayPicker(login, -300);
 
