@@ -195,8 +195,16 @@ int RunGame(const AppOptions& options) {
   // The backend and the social network answer through this world's frames. Their clients
   // are made only now that the server address is known (made earlier, every request went to
   // an address without a host), and go before the world and the embedded server do.
-  GameManager::Instance().backendClient =
-      std::make_shared<HttpBackendClient>(Endpoints::backend(), world);
+  {
+    auto backend = std::make_shared<HttpBackendClient>(Endpoints::backend(), world);
+    // Wallet requests carry the session ticket of the backend login they speak for.
+    walletClient.SetSessionTicketSource(
+        [weak = std::weak_ptr<HttpBackendClient>(backend)]() -> std::string {
+          auto client = weak.lock();
+          return client ? client->sessionTicket() : std::string();
+        });
+    GameManager::Instance().backendClient = std::move(backend);
+  }
   GameManager::Instance().socialClient = std::make_shared<SocialClient>(Endpoints::social(), world);
   struct ServiceClientsScope {
     ~ServiceClientsScope() {
