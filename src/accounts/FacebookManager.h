@@ -11,6 +11,7 @@
 namespace vn {
 
 class PlayFabManager;
+class SocialSignInWindow;
 
 class FacebookManager : public Component {
  public:
@@ -25,6 +26,8 @@ class FacebookManager : public Component {
       resetPasswordEmail;
   Handle<GameObject> loginInvalidEmailorPassword, registerInvalidInput,
       resetPasswordInformationText;
+  // The social network's sign-in window of the current scene.
+  Handle<SocialSignInWindow> signInWindow;
 
   void Awake() override;
   void Start() override;
@@ -49,6 +52,13 @@ class FacebookManager : public Component {
 
  private:
   void SetLoginButtonsInteractable(bool interactable);
+  // C, steps 2-5: the social login succeeded; the name and the picture are read, and when
+  // both have answered the backend login (or the link) starts.
+  void OnSocialLogin();
+  void ContinueWhenNameAndPictureAreIn();
+
+  bool nameIn_ = false;
+  bool pictureIn_ = false;
 };
 
 // The start-up scene's controller: the starting coins on the two login buttons, and the

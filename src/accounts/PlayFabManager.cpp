@@ -18,6 +18,7 @@
 #include "platform/engine/SceneManager.h"
 #include "platform/engine/Time.h"
 #include "platform/services/Endpoints.h"
+#include "platform/services/http/SocialClient.h"
 #include "platform/store/Device.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/InputField.h"
@@ -326,6 +327,119 @@ void PlayFabManager::RegisterNewAccountWithID() {
         Debug::LogError("Registration failed: " + error.message + " " + error.details);
         SetActive(registerInvalidInput, true);
         SetText(registerInvalidInput, error.message);
+      });
+}
+
+// --- C. social login, J. linking ---
+
+namespace {
+const SocialAccessToken* CurrentSocialToken() {
+  SocialClient* social = GameManager::Instance().socialClient.get();
+  return social && social->CurrentAccessToken() ? &*social->CurrentAccessToken() : nullptr;
+}
+}  // namespace
+
+void PlayFabManager::LoginWithFacebook() {
+  BackendClient* b = backend();
+  const SocialAccessToken* token = CurrentSocialToken();
+  if (!b || !token) return;
+  ShowProgress(0, kSplashAccount);
+  const std::string socialId = token->userId;
+  LifeToken alive = lifeToken();
+  b->LoginWithSocialToken(
+      token->tokenString, CreateAccount::Yes,
+      [this, alive, socialId](const LoginResult& result) {
+        if (alive.expired() || leaving_) return;
+        GameManager& gm = Gm();
+        PlayFabId = result.playerId;
+        if (result.newlyCreated) {
+          setInitNewAccountData(true);
+          PlayerDataService::SignedIn().UpdateUserData(
+              {{std::string(MyPlayerData::AvatarIndexKey),
+                std::string(MyPlayerData::kSocialAvatar)}});
+        } else {
+          CheckIfFirstTitleLogin(PlayFabId, true);
+        }
+        if (BackendClient* b = backend()) {
+          b->SetDisplayName(
+              PlayFabId, [](const std::string&) { Debug::Log("Title display name updated"); },
+              [](const BackendError& e) {
+                Debug::LogError("Title Display name updated error: " + e.code);
+              });
+        }
+        UserDataEntries records{
+            {std::string(user_data_keys::kLoggedType), std::string(logged_type::kFacebook)},
+            {std::string(user_data_keys::kFacebookID), socialId}};
+        if (result.newlyCreated) {
+          records.emplace_back(std::string(MyPlayerData::PlayerName), gm.nameMy);
+        } else if (BackendClient* b = backend()) {
+          // A nickname chosen in the game survives later social logins.
+          b->GetUserData(
+              PlayFabId,
+              [alive](const UserDataRecords& stored) {
+                if (alive.expired()) return;
+                if (auto it = stored.find(MyPlayerData::PlayerName); it != stored.end()) {
+                  Gm().nameMy = it->second.value;
+                } else {
+                  PlayerDataService::SignedIn().UpdateUserData(
+                      {{std::string(MyPlayerData::PlayerName), Gm().nameMy},
+                       {std::string(MyPlayerData::AvatarIndexKey),
+                        std::string(MyPlayerData::kSocialAvatar)}});
+                }
+              },
+              [](const BackendError& e) { Debug::LogError("Data updated error " + e.message); });
+        }
+        records.emplace_back(std::string(user_data_keys::kPlayerAvatarUrl), gm.avatarMyUrl);
+        PlayerDataService::SignedIn().UpdateUserData(records);
+        PlayerPrefs().SetString(login_prefs::kLoggedType, logged_type::kFacebook);
+        PlayerPrefs().Save();
+        if (FacebookManager* fb = fbManager.get()) fb->showLoadingCanvas();
+        ShowProgress(1, kSplashToken);
+        GetPhotonToken();
+      },
+      [this, alive](const BackendError& error) {
+        if (alive.expired() || leaving_) return;
+        Debug::LogError("Social backend login failed: " + error.message + " " + error.details);
+        if (FacebookManager* fb = fbManager.get()) fb->EnableLoginButtons();
+      });
+}
+
+void PlayFabManager::LinkFacebookAccount() {
+  BackendClient* b = backend();
+  const SocialAccessToken* token = CurrentSocialToken();
+  if (!b || !token) return;
+  const std::string socialId = token->userId;
+  LifeToken alive = lifeToken();
+  b->LinkSocialAccount(
+      token->tokenString, ForceLink::Yes,
+      [this, alive, socialId] {
+        if (alive.expired() || leaving_) return;
+        GameManager& gm = Gm();
+        PlayerDataService profile = PlayerDataService::SignedIn();
+        UserDataEntries records{
+            {std::string(user_data_keys::kLoggedType), std::string(logged_type::kFacebook)},
+            {std::string(user_data_keys::kFacebookID), socialId},
+            {std::string(user_data_keys::kPlayerAvatarUrl), gm.avatarMyUrl},
+            {std::string(MyPlayerData::PlayerName), gm.nameMy},
+            {std::string(MyPlayerData::AvatarIndexKey), std::string(MyPlayerData::kSocialAvatar)}};
+        if (std::optional<std::string> coins =
+                gm.myPlayerData.CoinsAfterAdding(StaticStrings::CoinsForLinkToFacebook))
+          records.emplace_back(std::string(MyPlayerData::CoinsKey), *coins);
+        profile.UpdateUserData(records);
+        // Only now does this device log in through the social network next time.
+        PlayerPrefs().SetString(login_prefs::kLoggedType, logged_type::kFacebook);
+        PlayerPrefs().Save();
+        if (GameObject* avatar = gm.myAvatarGameObject.get())
+          if (auto* image = avatar->GetComponent<Image>())
+            if (!gm.facebookAvatar.empty()) image->sprite = gm.facebookAvatar;
+        SetText(gm.myNameGameObject, gm.nameMy);
+        if (GameObject* link = gm.FacebookLinkButton.get()) link->SetActive(false);
+        Debug::Log("Social account linked");
+      },
+      [this, alive](const BackendError& error) {
+        if (alive.expired()) return;
+        Debug::LogError("Link failed: " + error.message + " " + error.details);
+        if (FacebookManager* fb = fbManager.get()) fb->EnableLoginButtons();
       });
 }
 

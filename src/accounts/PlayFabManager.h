@@ -73,6 +73,8 @@ class PlayFabManager : public Component,
   void Login();
   void LoginWithEmailAccount();
   void RegisterNewAccountWithID();
+  void LoginWithFacebook();
+  void LinkFacebookAccount();
   void resetPassword();
   void CheckIfFirstTitleLogin(const std::string& id, bool fb);
   void setInitNewAccountData(bool fb);

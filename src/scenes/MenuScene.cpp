@@ -2,14 +2,18 @@
 // name, avatar and coins, a pass-and-play match on this device, and the private-room
 // invitation dialog; the full menu comes with its own screens.
 
+#include "accounts/FacebookManager.h"
+#include "accounts/LoginKeys.h"
 #include "accounts/PhotonChatListener.h"
 #include "accounts/PlayFabManager.h"
 #include "foundation/GameManager.h"
 #include "platform/engine/SceneManager.h"
 #include "platform/engine/World.h"
+#include "platform/store/Device.h"
 #include "platform/ui/Build.h"
 #include "scenes/PassAndPlayPicker.h"
 #include "scenes/Scenes.h"
+#include "scenes/SocialSignInPrefab.h"
 
 namespace vn::scenes {
 namespace {
@@ -86,6 +90,16 @@ void BuildMenu() {
   inUse->bestFit = true;
   inUse->gameObject()->SetActive(gm.inUseElsewhere);
 
+  // A guest or e-mail account can take its social-network profile along.
+  Button* link = ui::MakeButton(menu, "FacebookLinkButton", {{0, 170}, {420, 70}}, "button_blue",
+                                "LINK SOCIAL ACCOUNT", 24);
+  link->gameObject()->SetActive(PlayerPrefs().GetString(login_prefs::kLoggedType) !=
+                                logged_type::kFacebook);
+  gm.FacebookLinkButton = link->gameObject();
+  link->onClick.AddListener([] {
+    if (FacebookManager* fb = GameManager::Instance().facebookManager.get()) fb->FBLinkAccount();
+  });
+
   BuildPassAndPlayPicker(menu, -150);
 
   // The not-enough-coins message.
@@ -103,6 +117,8 @@ void BuildMenu() {
   gm.dialog = dialog;
 
   BuildInvitationDialog(canvas);
+  SocialSignInWindow* signIn = BuildSocialSignInWindow(canvas);
+  if (FacebookManager* fb = gm.facebookManager.get()) fb->signInWindow = signIn;
 
   if (PlayFabManager* manager = gm.playfabManager.get()) {
     manager->menuCanvas = menu;

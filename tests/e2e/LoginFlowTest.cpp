@@ -299,5 +299,92 @@ TEST_F(LoginFlowTest, AServerThatGoesAwayReturnsToTheLoginSceneAndTheStoredLogin
   EXPECT_EQ(game->Quit(), 0);
 }
 
+std::string SocialLinkOwner(const SQLite::Database& db, const std::string& socialId) {
+  SQLite::Statement q(db, "SELECT account_id FROM social_links WHERE social_user_id = ?");
+  q.bind(1, socialId);
+  return q.executeStep() ? q.getColumn(0).getString() : "";
+}
+
+// A social login through the stand-in's sign-in window: cancel changes nothing; signing in as
+// one of its people makes a social account; a guest who links that person takes the link over.
+TEST_F(LoginFlowTest, SocialLoginCancelThenSignInThenAGuestLinksTheSamePerson) {
+  std::string socialAccount;
+  {
+    auto game = Device("social");
+    ASSERT_TRUE(game->Send("click //facebookLoginButton")["ok"]);
+    ASSERT_TRUE(game->Until("exists //SocialPerson1", kWait));
+    ASSERT_TRUE(game->Send("click //socialCancelButton")["ok"]);
+    EXPECT_TRUE(game->Until("interactable //guestLoginButton", 1));
+    EXPECT_TRUE(game->Until("interactable //facebookLoginButton", 1));
+    EXPECT_FALSE(game->Send("prefs")["prefs"].contains("LoggedType")) << "a cancel stores nothing";
+    EXPECT_TRUE(Active(*game, "//loginCanvas"));
+
+    ASSERT_TRUE(game->Send("click //facebookLoginButton")["ok"]);
+    ASSERT_TRUE(game->Until("exists //SocialPerson1", kWait));
+    ASSERT_TRUE(game->Send("click //SocialPerson1")["ok"]);  // the stand-in's second person
+    ASSERT_TRUE(game->Send("click //socialAllowButton")["ok"]);
+    ASSERT_TRUE(game->Until("scene MenuScene", kWait)) << game->Send("log 30").dump();
+    EXPECT_EQ(Text(*game, "//playerName"), "Jonas Pike");
+    EXPECT_EQ(Text(*game, "//coinsText"), "15000");
+    EXPECT_EQ(game->Send("prefs")["prefs"].value("LoggedType", ""), "Facebook");
+    EXPECT_FALSE(Active(*game, "//FacebookLinkButton")) << "nothing to link any more";
+    socialAccount = SocialLinkOwner(Db(), "100002");
+    ASSERT_FALSE(socialAccount.empty());
+    auto records = Records(socialAccount);
+    EXPECT_EQ(records["FacebookID"], "100002");
+    EXPECT_EQ(records["LoggedType"], "Facebook");
+    EXPECT_EQ(records["AvatarIndex"], "fb");
+    EXPECT_EQ(records["PlayerName"], "Jonas Pike");
+    EXPECT_EQ(records["Coins"], "15000");
+    EXPECT_EQ(game->Quit(), 0);
+  }
+  auto guest = Device("guest");
+  guest->Send("click //guestLoginButton");
+  ASSERT_TRUE(guest->Until("scene MenuScene", kWait));
+  const std::string guestAccount =
+      AccountOfCustomId(guest->Send("prefs")["prefs"].value("unique_identifier", ""));
+  ASSERT_FALSE(guestAccount.empty());
+  ASSERT_TRUE(guest->Send("click //FacebookLinkButton")["ok"]);
+  ASSERT_TRUE(guest->Until("exists //SocialPerson1", kWait));
+  guest->Send("click //SocialPerson1");
+  guest->Send("click //socialAllowButton");
+  ASSERT_TRUE(guest->Until("log Social account linked", kWait)) << guest->Send("log 30").dump();
+  EXPECT_TRUE(guest->Until("inactive //FacebookLinkButton", 1));
+  EXPECT_EQ(guest->Send("scene")["scene"], "MenuScene") << "linking stays in the menu";
+  EXPECT_EQ(SocialLinkOwner(Db(), "100002"), guestAccount) << "the link moved to the guest";
+  EXPECT_EQ(guest->Send("prefs")["prefs"].value("LoggedType", ""), "Facebook");
+  // The link's record write is answered a few frames later.
+  std::map<std::string, std::string> records;
+  for (int frames = 0; frames < 2000 && records["FacebookID"].empty(); ++frames) {
+    guest->Send("advance 0.05");
+    records = Records(guestAccount);
+  }
+  EXPECT_EQ(records["FacebookID"], "100002");
+  EXPECT_EQ(records["AvatarIndex"], "fb");
+  EXPECT_EQ(records["Coins"], "5000") << "the guest's coins plus the link reward of 0";
+  EXPECT_EQ(guest->Quit(), 0);
+}
+
+// A link the backend refuses leaves the device a guest device: its next start must not go
+// into another account and strand the guest's progress.
+TEST_F(LoginFlowTest, AFailedLinkKeepsTheGuestLoginStored) {
+  auto guest = Device("guest");
+  guest->Send("click //guestLoginButton");
+  ASSERT_TRUE(guest->Until("scene MenuScene", kWait));
+  {
+    SQLite::Database db = Db(SQLite::OPEN_READWRITE);
+    db.exec("DELETE FROM sessions");  // the backend no longer knows this device's session
+  }
+  ASSERT_TRUE(guest->Send("click //FacebookLinkButton")["ok"]);
+  ASSERT_TRUE(guest->Until("exists //SocialPerson0", kWait));
+  guest->Send("click //SocialPerson0");
+  guest->Send("click //socialAllowButton");
+  ASSERT_TRUE(guest->Until("log Link failed", kWait)) << guest->Send("log 30").dump();
+  EXPECT_EQ(guest->Send("prefs")["prefs"].value("LoggedType", ""), "Guest");
+  EXPECT_TRUE(Active(*guest, "//FacebookLinkButton"));
+  EXPECT_EQ(SocialLinkOwner(Db(), "100001"), "");
+  EXPECT_EQ(guest->Quit(), 0);
+}
+
 }  // namespace
 }  // namespace vn
