@@ -175,6 +175,9 @@ void FacebookManager::OnSocialLogin() {
           url = &json["picture"]["data"]["url"];
         if (url) {
           GameManager::Instance().avatarMyUrl = url->get<std::string>();
+          // Nothing waits for the picture: it shows when it has arrived.
+          if (PlayFabManager* manager = playFabManager.get())
+            manager->DownloadProfilePicture(GameManager::Instance().avatarMyUrl);
         } else {
           Debug::LogError("Error retreiving image: no picture address in the answer");
         }

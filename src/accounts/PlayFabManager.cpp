@@ -17,6 +17,7 @@
 #include "platform/engine/Random.h"
 #include "platform/engine/SceneManager.h"
 #include "platform/engine/Time.h"
+#include "platform/render/Pictures.h"
 #include "platform/services/Endpoints.h"
 #include "platform/services/http/SocialClient.h"
 #include "platform/store/Device.h"
@@ -440,6 +441,38 @@ void PlayFabManager::LinkFacebookAccount() {
         if (alive.expired()) return;
         Debug::LogError("Link failed: " + error.message + " " + error.details);
         if (FacebookManager* fb = fbManager.get()) fb->EnableLoginButtons();
+      });
+}
+
+void PlayFabManager::DownloadProfilePicture(const std::string& url) {
+  constexpr std::size_t kMaxUrlBytes = 2000;
+  if (url.size() > kMaxUrlBytes || !(url.starts_with("http://") || url.starts_with("https://"))) {
+    Debug::LogError("Profile picture not used: not a web address");
+    return;
+  }
+  if (!pictures_) pictures_ = std::make_unique<ServiceConnection>("", "Picture", World::Current());
+  LifeToken alive = lifeToken();
+  const std::string name = "profile_picture_" + std::to_string(++pictureCount_);
+  pictures_->Get(
+      url, {},
+      [alive, name](const std::string& body) {
+        if (alive.expired()) return;
+        std::string why;
+        std::optional<art::SpriteImage> picture = pictures::Decode(body, &why);
+        if (!picture) {
+          Debug::LogError("Profile picture not used: " + why);
+          return;
+        }
+        pictures::Add(name, std::move(*picture));
+        GameManager& gm = Gm();
+        gm.facebookAvatar = name;
+        gm.avatarMy = name;
+        if (GameObject* avatar = gm.myAvatarGameObject.get())
+          if (auto* image = avatar->GetComponent<Image>()) image->sprite = name;
+        Debug::Log("Profile picture loaded");
+      },
+      [alive](const BackendError& error) {
+        if (!alive.expired()) Debug::LogError("Profile picture not loaded: " + error.message);
       });
 }
 

@@ -16,6 +16,7 @@
 #include "platform/engine/Handle.h"
 #include "platform/services/BackendClient.h"
 #include "platform/services/chat/ChatClient.h"
+#include "platform/services/http/ServiceConnection.h"
 #include "platform/services/realtime/RealtimeClient.h"
 
 namespace vn {
@@ -107,6 +108,10 @@ class PlayFabManager : public Component,
                         const std::string& channelName) override;
   void OnServerError(const std::string& code, const std::string& message) override;
 
+  // Downloads the social profile picture at `url` and, once it is checked and decoded, shows
+  // it as `GameManager.avatarMy` and `facebookAvatar`; a failure keeps the default avatar.
+  void DownloadProfilePicture(const std::string& url);
+
   // A new guest's name: "Guest" and six digits 0-8 from the game's random source.
   static std::string NewGuestName();
 
@@ -124,6 +129,8 @@ class PlayFabManager : public Component,
   std::unique_ptr<services::RealtimeClient> realtime_ =
       std::make_unique<services::RealtimeClient>();
   std::shared_ptr<services::ChatClient> chatClient;
+  std::unique_ptr<ServiceConnection> pictures_;
+  int pictureCount_ = 0;
   int progress_ = 0;
   bool leaving_ = false;
 };

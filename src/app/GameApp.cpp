@@ -33,6 +33,7 @@
 #include "table/MatchServices.h"
 #include "wallet/WalletClient.h"
 #ifdef VN_HAS_WINDOW
+#include "platform/render/Pictures.h"
 #include "platform/render/SoundOutput.h"
 #include "platform/render/Window.h"
 #include "platform/render/art/SpriteLibrary.h"
@@ -150,7 +151,10 @@ int RunGame(const AppOptions& options) {
 #ifdef VN_HAS_WINDOW
   // The sound device closes before the process's own teardown begins.
   struct SoundScope {
-    ~SoundScope() { Audio::SetOutput(nullptr); }
+    ~SoundScope() {
+      Audio::SetOutput(nullptr);
+      pictures::SetSink(nullptr);
+    }
   } soundScope;
   std::unique_ptr<Window> window;
   if (!options.headless) {
@@ -165,6 +169,10 @@ int RunGame(const AppOptions& options) {
       return 1;
     }
     Audio::SetOutput(OpenSoundOutput());
+    // Pictures downloaded at run time are shown through the window's sprites.
+    pictures::SetSink([w = window.get()](const std::string& name, art::SpriteImage image) {
+      w->sprites().Add(name, std::move(image));
+    });
     // The sound switch stores 1 for off.
     if (PlayerPrefs().GetInt(StaticStrings::SoundsKey) != 0) Audio::SetVolume(0);
   }

@@ -11,8 +11,7 @@ SocialSignInWindow* BuildSocialSignInWindow(GameObject* canvas) {
   GameObject* dim = ui::Fill(holder, "Window");
   dim->AddComponent<Image>("", Color{0, 0, 0, 0.6f});
   ui::Picture(dim, "Panel", {{0, 0}, {460, 640}}, "window");
-  ui::Label(dim, "Title", {{0, 270}, {400, 48}}, "Sign in to the social network", 26, kDark)->bold =
-      true;
+  ui::Label(dim, "Title", {{0, 270}, {400, 48}}, "Social sign-in", 28, kDark)->bold = true;
   GameObject* list = ui::Node(dim, "People", {{0, 40}, {400, 400}});
   Text* status = ui::Label(dim, "socialStatusText", {{0, -180}, {400, 44}}, "", 20, kDark);
   status->bestFit = true;

@@ -326,6 +326,8 @@ TEST_F(LoginFlowTest, SocialLoginCancelThenSignInThenAGuestLinksTheSamePerson) {
     ASSERT_TRUE(game->Until("scene MenuScene", kWait)) << game->Send("log 30").dump();
     EXPECT_EQ(Text(*game, "//playerName"), "Jonas Pike");
     EXPECT_EQ(Text(*game, "//coinsText"), "15000");
+    EXPECT_TRUE(game->Until("log Profile picture loaded", kWait))
+        << "the stand-in's picture is downloaded and decoded";
     EXPECT_EQ(game->Send("prefs")["prefs"].value("LoggedType", ""), "Facebook");
     EXPECT_FALSE(Active(*game, "//FacebookLinkButton")) << "nothing to link any more";
     socialAccount = SocialLinkOwner(Db(), "100002");
