@@ -572,6 +572,39 @@ void PlayFabManager::OnJoinedLobby() {
   ShowProgress(3, kSplashChat);
 }
 
+void PlayFabManager::OnCreatedRoom() {
+  if (const services::Room* room = realtime_->CurrentRoom())
+    Debug::Log("Created room: " + room->name);
+}
+
+void PlayFabManager::OnJoinedRoom() {
+  if (const services::Room* room = realtime_->CurrentRoom())
+    Debug::Log("Joined room: " + room->name);
+}
+
+void PlayFabManager::OnJoinRoomFailed(const std::string& code, const std::string& message) {
+  Debug::LogError("Joining the room failed: " + code + " " + message);
+}
+
+void PlayFabManager::OnPlayerEnteredRoom(const services::Player& newPlayer) {
+  Debug::Log("Player entered room: " + newPlayer.nickName);
+}
+
+bool PlayFabManager::InviteToPrivateRoom(const std::string& id, int32_t stake) {
+  if (!realtime_->IsConnected() || !chatClient || !chatClient->CanChat()) return false;
+  GameManager& gm = Gm();
+  const std::string room = "private-" + PlayFabId;
+  services::RoomOptions options;
+  options.maxPlayers = 2;
+  options.isVisible = false;
+  if (!realtime_->InRoom() && !realtime_->CreateRoom(room, options)) return false;
+  gm.type = MyGameType::Private;
+  gm.privateRoomID = room;
+  gm.payoutCoins = stake;
+  challengeFriend(id, std::to_string(stake) + ";" + room);
+  return true;
+}
+
 void PlayFabManager::OnDisconnected(const std::string& cause) {
   Debug::LogError("Realtime disconnected: " + cause);
   isInMaster = isInLobby = false;
@@ -595,6 +628,7 @@ void PlayFabManager::OnConnected() {
 
 void PlayFabManager::OnSubscribed(const std::vector<std::string>&) {
   if (chatClient) chatClient->SetOnlineStatus(kStatusOnline);
+  Debug::Log("Chat subscribed");
   ShowProgress(4, kSplashChat);
 }
 

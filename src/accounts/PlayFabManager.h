@@ -92,12 +92,19 @@ class PlayFabManager : public Component,
   void OnPhotonAuthenticationSuccess(const std::string& token);
   void connectToChat();
   void challengeFriend(const std::string& id, const std::string& message);
+  // Development: a private room of this player's own and its invitation to `id` at `stake`
+  // (what the friends list's invite button will do); false when not connected.
+  bool InviteToPrivateRoom(const std::string& id, int32_t stake);
   void DisconnecteFromPhoton();
   services::RealtimeClient& realtime() { return *realtime_; }
 
   // RealtimeCallbacks
   void OnConnectedToMaster() override;
   void OnJoinedLobby() override;
+  void OnCreatedRoom() override;
+  void OnJoinedRoom() override;
+  void OnJoinRoomFailed(const std::string& code, const std::string& message) override;
+  void OnPlayerEnteredRoom(const services::Player& newPlayer) override;
   void OnDisconnected(const std::string& cause) override;
   // ChatListener
   void OnConnected() override;

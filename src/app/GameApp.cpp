@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 
+#include "accounts/PlayFabManager.h"
 #include "foundation/GameManagerJson.h"
 #include "foundation/StaticStrings.h"
 #include "foundation/GameManager.h"
@@ -332,6 +333,19 @@ int RunGame(const AppOptions& options) {
   });
 #endif
 
+  // Development: "invite PLAYERID STAKE" opens a private room and invites that player to it.
+  driver.AddCommand("invite", [](const std::string& args) -> nlohmann::json {
+    const size_t space = args.find(' ');
+    const std::string id = args.substr(0, space);
+    const std::string stakeText = space == std::string::npos ? "" : args.substr(space + 1);
+    const std::optional<int32_t> stake = MyPlayerData::ParseInt32(stakeText);
+    if (id.empty() || !stake || *stake < 0)
+      return {{"ok", false}, {"error", "invite takes a player id and a stake"}};
+    PlayFabManager* manager = GameManager::Instance().playfabManager.get();
+    if (!manager || !manager->InviteToPrivateRoom(id, *stake))
+      return {{"ok", false}, {"error", "not connected"}};
+    return {{"ok", true}, {"room", GameManager::Instance().privateRoomID}};
+  });
   driver.AddCommand("prefs", [](const std::string&) -> nlohmann::json {
     return {{"ok", true}, {"prefs", nlohmann::json::parse(PlayerPrefs().ToJson())}};
   });

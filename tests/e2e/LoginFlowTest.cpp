@@ -388,5 +388,43 @@ TEST_F(LoginFlowTest, AFailedLinkKeepsTheGuestLoginStored) {
   EXPECT_EQ(guest->Quit(), 0);
 }
 
+// A private-room invitation from one device to another over the real chat and realtime
+// services: a reject only closes the dialog; an accept puts the invited player in the room.
+TEST_F(LoginFlowTest, AnInvitationShowsOnTheOtherDeviceAndAcceptingJoinsTheInvitersRoom) {
+  auto inviter = Device("inviter");
+  auto invited = Device("invited");
+  for (auto* game : {inviter.get(), invited.get()}) {
+    game->Send("click //guestLoginButton");
+    ASSERT_TRUE(game->Until("scene MenuScene", kWait));
+    ASSERT_TRUE(game->Until("log Chat subscribed", kWait));
+  }
+  const std::string invitedId =
+      AccountOfCustomId(invited->Send("prefs")["prefs"].value("unique_identifier", ""));
+  const std::string inviterId =
+      AccountOfCustomId(inviter->Send("prefs")["prefs"].value("unique_identifier", ""));
+  const std::string inviterName = Text(*inviter, "//playerName");
+
+  ASSERT_TRUE(inviter->Send("invite " + invitedId + " 1000")["ok"]);
+  ASSERT_TRUE(invited->Until("active //InvitationDialog/window", kWait));
+  EXPECT_EQ(Text(*invited, "//InvitationDialog/window/text"),
+            inviterName + " invite you to private room.");
+  EXPECT_EQ(Text(*invited, "//payoutCoinsText"), "1000");
+  inviter->Send("advance 1");
+  EXPECT_FALSE(Active(*inviter, "//InvitationDialog/window")) << "the own echo is ignored";
+  ASSERT_TRUE(invited->Send("click //rejectButton")["ok"]);
+  EXPECT_FALSE(Active(*invited, "//InvitationDialog/window"));
+  invited->Send("advance 1");
+  EXPECT_FALSE(invited->Until("log Trying to join room", 1)) << "a reject joins nothing";
+
+  ASSERT_TRUE(inviter->Send("invite " + invitedId + " 1000")["ok"]);
+  ASSERT_TRUE(invited->Until("active //InvitationDialog/window", kWait));
+  ASSERT_TRUE(invited->Send("click //acceptButton")["ok"]);
+  EXPECT_TRUE(invited->Until("log Joined room: private-" + inviterId, kWait))
+      << invited->Send("log 30").dump();
+  EXPECT_TRUE(inviter->Until("log Player entered room: " + invitedId, kWait));
+  EXPECT_EQ(inviter->Quit(), 0);
+  EXPECT_EQ(invited->Quit(), 0);
+}
+
 }  // namespace
 }  // namespace vn
