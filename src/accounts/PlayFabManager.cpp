@@ -623,7 +623,25 @@ void PlayFabManager::connectToChat() {
 }
 
 void PlayFabManager::OnConnected() {
-  if (chatClient) chatClient->Subscribe({std::string(kInvitationsChannel)});
+  if (!chatClient) return;
+  chatClient->Subscribe({std::string(kInvitationsChannel)});
+  // The backend friends are followed, so their presence is reported (the friends window,
+  // when it is built, replaces this list with its own).
+  BackendClient* b = backend();
+  if (!b) return;
+  LifeToken alive = lifeToken();
+  b->GetFriends(
+      IncludeSocialFriends::No,
+      [this, alive](const std::vector<FriendInfo>& friends) {
+        if (alive.expired() || !chatClient) return;
+        std::vector<std::string> ids;
+        for (const auto& f : friends) ids.push_back(f.friendPlayerId);
+        Gm().friendsIDForStatus = ids;
+        if (!ids.empty()) chatClient->AddFriends(ids);
+      },
+      [this, alive](const BackendError& error) {
+        if (!alive.expired()) OnPlayFabError(error);
+      });
 }
 
 void PlayFabManager::OnSubscribed(const std::vector<std::string>&) {

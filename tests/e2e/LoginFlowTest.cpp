@@ -426,5 +426,36 @@ TEST_F(LoginFlowTest, AnInvitationShowsOnTheOtherDeviceAndAcceptingJoinsTheInvit
   EXPECT_EQ(invited->Quit(), 0);
 }
 
+// Presence: a backend friend's coming online and going offline reach the follower.
+TEST_F(LoginFlowTest, AFollowedFriendsPresenceIsReportedWhenItChanges) {
+  std::string followerId;
+  {
+    auto follower = Device("follower");
+    follower->Send("click //guestLoginButton");
+    ASSERT_TRUE(follower->Until("scene MenuScene", kWait));
+    followerId = AccountOfCustomId(follower->Send("prefs")["prefs"].value("unique_identifier", ""));
+    EXPECT_EQ(follower->Quit(), 0);
+  }
+  auto friendGame = Device("friend");
+  friendGame->Send("click //guestLoginButton");
+  ASSERT_TRUE(friendGame->Until("log Chat subscribed", kWait));
+  const std::string friendId =
+      AccountOfCustomId(friendGame->Send("prefs")["prefs"].value("unique_identifier", ""));
+  {
+    SQLite::Database db = Db(SQLite::OPEN_READWRITE);
+    SQLite::Statement q(db,
+                        "INSERT INTO friends (account_id, friend_id, added_at) VALUES (?, ?, 0)");
+    q.bind(1, followerId);
+    q.bind(2, friendId);
+    ASSERT_EQ(q.exec(), 1);
+  }
+  auto follower = Device("follower");
+  ASSERT_TRUE(follower->Until("log Status change for: " + friendId + " to: 2", kWait))
+      << follower->Send("log 30").dump();
+  EXPECT_EQ(friendGame->Quit(), 0);
+  EXPECT_TRUE(follower->Until("log Status change for: " + friendId + " to: 0", kWait));
+  EXPECT_EQ(follower->Quit(), 0);
+}
+
 }  // namespace
 }  // namespace vn
