@@ -108,10 +108,12 @@ void FacebookManager::FBLogin() {
   SetLoginButtonsInteractable(false);
   LifeToken alive = lifeToken();
   window->Open(
-      [this, alive](const std::string& personId) {
+      [this, alive](const std::string& personId, const std::string& password) {
         if (alive.expired()) return;
         SocialClient* social = GameManager::Instance().socialClient.get();
         if (!social) return;
+        // The stand-in takes the password once its sign-in asks for one.
+        (void)password;
         social->LogInWithReadPermissions(
             personId, SocialClient::DefaultReadPermissions(),
             [this, alive](const SocialAccessToken&) {

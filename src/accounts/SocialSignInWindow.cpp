@@ -15,7 +15,7 @@ void SetText(const Handle<GameObject>& object, const std::string& value) {
 
 }  // namespace
 
-void SocialSignInWindow::Open(std::function<void(const std::string&)> onAllow,
+void SocialSignInWindow::Open(std::function<void(const std::string&, const std::string&)> onAllow,
                               std::function<void()> onCancel) {
   onAllow_ = std::move(onAllow);
   onCancel_ = std::move(onCancel);
@@ -80,8 +80,14 @@ void SocialSignInWindow::Choose(const std::string& id) {
 
 void SocialSignInWindow::Allow() {
   if (chosen_.empty()) return;
+  std::string password;
+  if (GameObject* o = passwordField.get())
+    if (auto* f = o->GetComponent<InputField>()) {
+      password = f->text();
+      f->SetTextWithoutNotify("");  // not kept once it has been used
+    }
   if (GameObject* w = window.get()) w->SetActive(false);
-  if (onAllow_) onAllow_(chosen_);
+  if (onAllow_) onAllow_(chosen_, password);
 }
 
 void SocialSignInWindow::Cancel() {

@@ -18,10 +18,12 @@ class SocialSignInWindow : public Component {
 
   // The window itself, the list the person buttons go in, and the two answers.
   Handle<GameObject> window, peopleList, allowButton, cancelButton, statusText;
+  // The chosen person's password on the social network (an input field).
+  Handle<GameObject> passwordField;
 
-  // Shows the window with the network's people; `onAllow` gets the chosen person's id,
-  // `onCancel` runs when the player closes it or the people cannot be read.
-  void Open(std::function<void(const std::string& personId)> onAllow,
+  // Shows the window with the network's people; `onAllow` gets the chosen person's id and the
+  // password typed, `onCancel` runs when the player closes it.
+  void Open(std::function<void(const std::string& personId, const std::string& password)> onAllow,
             std::function<void()> onCancel);
   void Allow();
   void Cancel();
@@ -31,7 +33,7 @@ class SocialSignInWindow : public Component {
   void ShowPeople(const std::vector<std::pair<std::string, std::string>>& people);
   void Choose(const std::string& id);
 
-  std::function<void(const std::string&)> onAllow_;
+  std::function<void(const std::string&, const std::string&)> onAllow_;
   std::function<void()> onCancel_;
   std::string chosen_;
   std::vector<std::pair<std::string, Handle<GameObject>>> buttons_;

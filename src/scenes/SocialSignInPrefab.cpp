@@ -12,8 +12,11 @@ SocialSignInWindow* BuildSocialSignInWindow(GameObject* canvas) {
   dim->AddComponent<Image>("", Color{0, 0, 0, 0.6f});
   ui::Picture(dim, "Panel", {{0, 0}, {460, 640}}, "window");
   ui::Label(dim, "Title", {{0, 270}, {400, 48}}, "Social sign-in", 28, kDark)->bold = true;
-  GameObject* list = ui::Node(dim, "People", {{0, 40}, {400, 400}});
-  Text* status = ui::Label(dim, "socialStatusText", {{0, -180}, {400, 44}}, "", 20, kDark);
+  GameObject* list = ui::Node(dim, "People", {{0, 60}, {400, 360}});
+  InputField* password = ui::MakeInputField(dim, "socialPassword", {{0, -130}, {380, 56}},
+                                            "input_field", "Password", 22);
+  password->contentType = InputField::ContentType::Password;
+  Text* status = ui::Label(dim, "socialStatusText", {{0, -190}, {400, 44}}, "", 20, kDark);
   status->bestFit = true;
   Button* allow = ui::MakeButton(dim, "socialAllowButton", {{-100, -250}, {180, 66}},
                                  "button_green", "ALLOW", 26);
@@ -24,6 +27,7 @@ SocialSignInWindow* BuildSocialSignInWindow(GameObject* canvas) {
   window->allowButton = allow->gameObject();
   window->cancelButton = cancel->gameObject();
   window->statusText = status->gameObject();
+  window->passwordField = password->gameObject();
   Handle<SocialSignInWindow> self = window;
   allow->onClick.AddListener([self] {
     if (SocialSignInWindow* w = self.get()) w->Allow();

@@ -7,7 +7,8 @@
 namespace vn::scenes {
 
 // Builds "socialSignInWindow" over `canvas`, hidden: a list of the network's people
-// ("SocialPerson<i>"), "socialStatusText", "socialAllowButton" and "socialCancelButton".
+// ("SocialPerson<i>"), "socialPassword", "socialStatusText", "socialAllowButton" and
+// "socialCancelButton".
 SocialSignInWindow* BuildSocialSignInWindow(GameObject* canvas);
 
 }  // namespace vn::scenes

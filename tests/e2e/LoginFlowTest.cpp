@@ -322,6 +322,7 @@ TEST_F(LoginFlowTest, SocialLoginCancelThenSignInThenAGuestLinksTheSamePerson) {
     ASSERT_TRUE(game->Send("click //facebookLoginButton")["ok"]);
     ASSERT_TRUE(game->Until("exists //SocialPerson1", kWait));
     ASSERT_TRUE(game->Send("click //SocialPerson1")["ok"]);  // the stand-in's second person
+    game->Send("type //socialPassword jonas-social");
     ASSERT_TRUE(game->Send("click //socialAllowButton")["ok"]);
     ASSERT_TRUE(game->Until("scene MenuScene", kWait)) << game->Send("log 30").dump();
     EXPECT_EQ(Text(*game, "//playerName"), "Jonas Pike");
@@ -349,6 +350,7 @@ TEST_F(LoginFlowTest, SocialLoginCancelThenSignInThenAGuestLinksTheSamePerson) {
   ASSERT_TRUE(guest->Send("click //FacebookLinkButton")["ok"]);
   ASSERT_TRUE(guest->Until("exists //SocialPerson1", kWait));
   guest->Send("click //SocialPerson1");
+  guest->Send("type //socialPassword jonas-social");
   guest->Send("click //socialAllowButton");
   ASSERT_TRUE(guest->Until("log Social account linked", kWait)) << guest->Send("log 30").dump();
   EXPECT_TRUE(guest->Until("inactive //FacebookLinkButton", 1));
@@ -380,6 +382,7 @@ TEST_F(LoginFlowTest, AFailedLinkKeepsTheGuestLoginStored) {
   ASSERT_TRUE(guest->Send("click //FacebookLinkButton")["ok"]);
   ASSERT_TRUE(guest->Until("exists //SocialPerson0", kWait));
   guest->Send("click //SocialPerson0");
+  guest->Send("type //socialPassword mira-social");
   guest->Send("click //socialAllowButton");
   ASSERT_TRUE(guest->Until("log Link failed", kWait)) << guest->Send("log 30").dump();
   EXPECT_EQ(guest->Send("prefs")["prefs"].value("LoggedType", ""), "Guest");
