@@ -93,6 +93,11 @@ void FacebookManager::EnableLoginButtons() {
   }
 }
 
+void FacebookManager::ShowLoginMessage(const std::string& message) {
+  SetActive(loginStatusText, !message.empty());
+  SetText(loginStatusText, message);
+}
+
 void FacebookManager::FBLogin() {
   if (LoggedIn) {
     Debug::Log("Quick game from the social button is not available yet");
@@ -224,6 +229,7 @@ void FacebookManager::IDLogin() {
 void FacebookManager::GuestLogin() {
   if (LoggedIn) return;
   SetLoginButtonsInteractable(false);
+  ShowLoginMessage("");
   // The splash shows the login's progress from the tap on; a failure brings the buttons back.
   showLoadingCanvas();
   if (PlayFabManager* manager = playFabManager.get()) manager->Login();

@@ -26,6 +26,8 @@ class FacebookManager : public Component {
       resetPasswordEmail;
   Handle<GameObject> loginInvalidEmailorPassword, registerInvalidInput,
       resetPasswordInformationText;
+  // A line under the login buttons that says why a login did not go through.
+  Handle<GameObject> loginStatusText;
   // The social network's sign-in window of the current scene.
   Handle<SocialSignInWindow> signInWindow;
 
@@ -49,6 +51,8 @@ class FacebookManager : public Component {
   void destroy();
   // The login buttons take taps again (after a failed or cancelled login).
   void EnableLoginButtons();
+  // Shows `message` under the login buttons (empty: hides it).
+  void ShowLoginMessage(const std::string& message);
 
  private:
   void SetLoginButtonsInteractable(bool interactable);

@@ -181,7 +181,12 @@ void PlayFabManager::Login() {
       [this, alive](const BackendError& error) {
         if (alive.expired() || leaving_) return;
         Debug::LogError("Guest login failed: " + error.message);
-        if (FacebookManager* fb = fbManager.get()) fb->EnableLoginButtons();
+        if (FacebookManager* fb = fbManager.get()) {
+          fb->EnableLoginButtons();
+          fb->ShowLoginMessage(error.code == kTransportError
+                                   ? "Cannot reach the game service. Try again."
+                                   : error.message);
+        }
         if (PlayerPrefs().HasKey(login_prefs::kLoggedType)) RetryStoredLoginLater(error);
       });
 }
@@ -401,7 +406,10 @@ void PlayFabManager::LoginWithFacebook() {
       [this, alive](const BackendError& error) {
         if (alive.expired() || leaving_) return;
         Debug::LogError("Social backend login failed: " + error.message + " " + error.details);
-        if (FacebookManager* fb = fbManager.get()) fb->EnableLoginButtons();
+        if (FacebookManager* fb = fbManager.get()) {
+          fb->EnableLoginButtons();
+          fb->ShowLoginMessage(error.message);
+        }
       });
 }
 

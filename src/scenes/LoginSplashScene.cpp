@@ -91,6 +91,9 @@ void BuildLoginSplash() {
                                        "SOCIAL LOGIN", "fbLoginCoinText", &social);
   Button* email = ui::MakeButton(login, "IDLoginButtonPressed", {{0, 0}, {420, 72}},
                                  "button_orange", "E-MAIL LOGIN", 26);
+  Text* loginStatus = ui::Label(login, "loginStatusText", {{0, -60}, {480, 36}}, "", 20, kError);
+  loginStatus->bestFit = true;
+  loginStatus->gameObject()->SetActive(false);
   BuildPassAndPlayPicker(login, -300);
 
   // --- the e-mail login dialog ---
@@ -198,6 +201,7 @@ void BuildLoginSplash() {
     f->registerInvalidInput = regInvalid->gameObject();
     f->resetPasswordInformationText = resetInfo->gameObject();
     f->signInWindow = signIn;
+    f->loginStatusText = loginStatus->gameObject();
   }
 
   auto* start = canvas->AddComponent<StartScriptController>();

@@ -460,5 +460,51 @@ TEST_F(LoginFlowTest, AFollowedFriendsPresenceIsReportedWhenItChanges) {
   EXPECT_EQ(follower->Quit(), 0);
 }
 
+// Stored e-mail credentials that the backend no longer takes: the e-mail dialog comes back
+// with the message and the address, and the device forgets the login.
+TEST_F(LoginFlowTest, RefusedStoredEmailCredentialsShowTheEmailDialogAtStartUp) {
+  {
+    auto game = Device("phone");
+    game->Send("click //IDLoginButtonPressed");
+    game->Send("click //showRegisterDialog");
+    game->Send("type //regiterEmail bo@example.com");
+    game->Send("type //registerPassword first-pass");
+    game->Send("type //registerNickname Bo");
+    game->Send("click //RegisterNewAccountWithID");
+    ASSERT_TRUE(game->Until("scene MenuScene", kWait));
+    EXPECT_EQ(game->Quit(), 0);
+  }
+  {
+    SQLite::Database db = Db(SQLite::OPEN_READWRITE);
+    db.exec("DELETE FROM email_logins");  // as if the address were signed up anew elsewhere
+  }
+  auto game = Device("phone");
+  ASSERT_TRUE(game->Until("active //loginInvalidEmailorPassword", kWait))
+      << game->Send("log 30").dump();
+  EXPECT_TRUE(Active(*game, "//idLoginDialog"));
+  EXPECT_FALSE(Active(*game, "//splashCanvas"));
+  const json field = game->Send("dump //loginEmail 0")["node"]["components"];
+  bool addressShown = false;
+  for (const auto& c : field) addressShown |= c.value("text", "") == "bo@example.com";
+  EXPECT_TRUE(addressShown) << field.dump();
+  EXPECT_FALSE(game->Send("prefs")["prefs"].contains("LoggedType"));
+  EXPECT_EQ(game->Send("scene")["scene"], "LoginSplash");
+  EXPECT_EQ(game->Quit(), 0);
+}
+
+// A first login that cannot reach the server says so on the login screen, stores nothing and
+// leaves the buttons usable.
+TEST_F(LoginFlowTest, AGuestLoginWithoutTheServerSaysSoAndStoresNothing) {
+  EXPECT_EQ(server_->process().Signal(SIGKILL), 128 + SIGKILL);
+  auto game = Device("offline");
+  ASSERT_TRUE(game->Send("click //guestLoginButton")["ok"]);
+  ASSERT_TRUE(game->Until("active //loginStatusText", kWait));
+  EXPECT_EQ(Text(*game, "//loginStatusText"), "Cannot reach the game service. Try again.");
+  EXPECT_TRUE(Active(*game, "//loginCanvas"));
+  EXPECT_TRUE(game->Until("interactable //guestLoginButton", 1));
+  EXPECT_FALSE(game->Send("prefs")["prefs"].contains("LoggedType"));
+  EXPECT_EQ(game->Quit(), 0);
+}
+
 }  // namespace
 }  // namespace vn
