@@ -102,6 +102,14 @@ void BuildMenu() {
 
   BuildPassAndPlayPicker(menu, -150);
 
+  // Switching user logs out and forgets this device's login: the login screen comes next.
+  Button* switchUser = ui::MakeButton(menu, "SwitchUserButton", {{0, -400}, {300, 64}},
+                                      "button_grey", "SWITCH USER", 22);
+  switchUser->onClick.AddListener([] {
+    if (PlayFabManager* manager = GameManager::Instance().playfabManager.get()) manager->clear();
+    SceneManager::LoadScene("LoginSplash");
+  });
+
   // The not-enough-coins message.
   GameObject* dialog = ui::Fill(canvas, "dialog");
   dialog->AddComponent<Image>("", Color{0, 0, 0, 0.55f});

@@ -501,5 +501,32 @@ TEST_F(LoginFlowTest, AGuestLoginWithoutTheServerSaysSoAndStoresNothing) {
   EXPECT_EQ(game->Quit(), 0);
 }
 
+// Switching user from the menu logs out and forgets the device's login and password.
+TEST_F(LoginFlowTest, SwitchingUserForgetsTheStoredLoginAndShowsTheLoginScreen) {
+  auto game = Device("phone");
+  game->Send("click //IDLoginButtonPressed");
+  game->Send("click //showRegisterDialog");
+  game->Send("type //regiterEmail cy@example.com");
+  game->Send("type //registerPassword cy-password");
+  game->Send("type //registerNickname Cy");
+  game->Send("click //RegisterNewAccountWithID");
+  ASSERT_TRUE(game->WaitFor("scene MenuScene"));
+  ASSERT_NE(ReadAll(DeviceDir("phone") / "credentials.json").find("cy-password"), std::string::npos)
+      << "kept in the protected store while signed in";
+  ASSERT_TRUE(game->Send("click //SwitchUserButton")["ok"]);
+  ASSERT_TRUE(game->WaitFor("scene LoginSplash"));
+  game->Send("advance 0.1");
+  EXPECT_TRUE(Active(*game, "//loginCanvas"));
+  EXPECT_FALSE(Active(*game, "//splashCanvas"));
+  EXPECT_TRUE(game->Send("prefs")["prefs"].empty()) << game->Send("prefs").dump();
+  EXPECT_EQ(ReadAll(DeviceDir("phone") / "credentials.json").find("cy-password"), std::string::npos)
+      << "the stored password is gone";
+  EXPECT_EQ(game->Quit(), 0);
+  auto again = Device("phone");
+  again->Send("advance 0.1");
+  EXPECT_TRUE(Active(*again, "//loginCanvas")) << "the next start asks for a login";
+  EXPECT_EQ(again->Quit(), 0);
+}
+
 }  // namespace
 }  // namespace vn
