@@ -56,6 +56,11 @@ int main(int argc, char** argv) {
                  "login attempts one client address may make per minute (0: no limit)")
       ->check(CLI::Range(0, 1'000'000))
       ->capture_default_str();
+  int connectionsPerAddress = limits::kMaxConnectionsPerAddress;
+  app.add_option("--connections-per-address", connectionsPerAddress,
+                 "open connections one client address (IPv6: one /64) may hold (0: no limit)")
+      ->check(CLI::Range(0, limits::kMaxConnections))
+      ->capture_default_str();
   CLI11_PARSE(app, argc, argv);
 
   auto address = parseListenAddress(listen);
@@ -78,7 +83,8 @@ int main(int argc, char** argv) {
                          .threads = threads,
                          .clock = nullptr,
                          .durability = durability == "full" ? Durability::Full : Durability::Normal,
-                         .loginAttemptsPerAddressPerMinute = loginAttempts});
+                         .loginAttemptsPerAddressPerMinute = loginAttempts,
+                         .connectionsPerAddress = connectionsPerAddress});
   if (auto error = server.start()) {
     std::cerr << "vornelle-server: " << error->message << "\n";
     return 1;

@@ -55,7 +55,9 @@ std::optional<Error> EmbeddedServer::start() {
       s.options.durability, s.options.loginAttemptsPerAddressPerMinute});
   if (auto error = installServices(*router, *context)) return error;
 
-  auto listener = Listener::create(*io, {address, s.options.port}, router);
+  ConnectionCaps caps;
+  caps.perAddress = s.options.connectionsPerAddress;
+  auto listener = Listener::create(*io, {address, s.options.port}, router, caps);
   if (!listener) return listener.error();
 
   s.router = std::move(router);

@@ -26,6 +26,9 @@ struct EmbeddedServerOptions {
   Durability durability = Durability::Normal;
   // Login and registration attempts one client address may make per minute (0: no limit).
   int loginAttemptsPerAddressPerMinute = 120;
+  // Open connections from one client address (0: no cap); load generators on loopback
+  // lift it.
+  int connectionsPerAddress = limits::kMaxConnectionsPerAddress;
 };
 
 class EmbeddedServer {

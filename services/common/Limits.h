@@ -14,6 +14,9 @@ inline constexpr std::size_t kHttpBodyMax = 64 * 1024;
 // pipelines more than this is not read from until the queue drains.
 inline constexpr std::size_t kHttpPipelineMax = 8;
 inline constexpr std::chrono::seconds kHttpIdleTimeout{30};
+// A new connection must deliver its first request (or upgrade) this soon: a client that
+// opens sockets and trickles headers holds no slot for long.
+inline constexpr std::chrono::seconds kHttpFirstRequestTimeout{10};
 
 // WebSocket: lowered from the 16 MB default; game messages are small.
 inline constexpr std::size_t kWebSocketMessageMax = 16 * 1024;
@@ -30,6 +33,11 @@ inline constexpr std::chrono::seconds kWebSocketIdleTimeout{60};
 inline constexpr int kListenBacklog = 512;
 // Open connections (HTTP and WebSocket together); a client beyond it is closed at once.
 inline constexpr int kMaxConnections = 10'000;
+// Open connections from one client address (an IPv6 /64); the server's option can change it.
+inline constexpr int kMaxConnectionsPerAddress = 256;
+// Open WebSockets: below kMaxConnections, so that HTTP (health checks, logins) always has
+// slots left; an upgrade beyond it is answered 503.
+inline constexpr int kMaxWebSockets = 9'000;
 // Pause before accepting again after a failed accept (typically out of descriptors).
 inline constexpr std::chrono::milliseconds kAcceptRetryDelay{100};
 

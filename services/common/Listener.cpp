@@ -11,16 +11,19 @@ namespace vn::server {
 namespace net = boost::asio;
 using tcp = net::ip::tcp;
 
-Listener::Listener(net::io_context& ioc, std::shared_ptr<const Router> router)
+Listener::Listener(net::io_context& ioc, std::shared_ptr<const Router> router,
+                   ConnectionCaps caps)
     : ioc_(ioc),
       acceptor_(net::make_strand(ioc)),
       retry_(acceptor_.get_executor()),
-      router_(std::move(router)) {}
+      router_(std::move(router)),
+      budget_(std::make_shared<ConnectionBudget>(caps)) {}
 
 Result<std::shared_ptr<Listener>> Listener::create(net::io_context& ioc,
                                                    const tcp::endpoint& endpoint,
-                                                   std::shared_ptr<const Router> router) {
-  auto listener = std::make_shared<Listener>(ioc, std::move(router));
+                                                   std::shared_ptr<const Router> router,
+                                                   ConnectionCaps caps) {
+  auto listener = std::make_shared<Listener>(ioc, std::move(router), caps);
   boost::system::error_code ec;
   auto& a = listener->acceptor_;
   if (a.open(endpoint.protocol(), ec); ec) return Error{"cannot open socket: " + ec.message()};
@@ -63,14 +66,19 @@ void Listener::doAccept() {
           });
           return;
         }
-        if (++*self->open_ > limits::kMaxConnections) {
-          // Over the limit: the new client is turned away at once rather than starving the rest.
-          --*self->open_;
-          serverLog().warn("connection limit reached; refusing a client");
-          boost::system::error_code ignored;
+        boost::system::error_code ignored;
+        const auto remote = socket.remote_endpoint(ignored);
+        std::optional<ConnectionSlot> slot;
+        if (!ignored) slot = self->budget_->admit(remote.address());
+        if (!slot) {
+          // Over a limit: the new client is turned away at once rather than starving the
+          // rest. A reset, not a close: the socket leaves no state behind in the kernel.
+          serverLog().warn("connection limit reached; refusing a client from {}",
+                           ignored ? std::string("unknown") : remote.address().to_string());
+          socket.set_option(net::socket_base::linger(true, 0), ignored);
           socket.close(ignored);
         } else {
-          startHttpSession(std::move(socket), self->router_, ConnectionSlot(self->open_));
+          startHttpSession(std::move(socket), self->router_, std::move(*slot));
         }
         self->doAccept();
       });

@@ -2,13 +2,13 @@
 // the session decides between plain HTTP and a WebSocket upgrade.
 #pragma once
 
-#include <atomic>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <cstdint>
 #include <memory>
 
+#include "services/common/ConnectionBudget.h"
 #include "services/common/Result.h"
 #include "services/common/Router.h"
 
@@ -19,14 +19,16 @@ class Listener : public std::enable_shared_from_this<Listener> {
   // Binds and listens at once, so that the port is known (and connectable) on return.
   static Result<std::shared_ptr<Listener>> create(boost::asio::io_context& ioc,
                                                   const boost::asio::ip::tcp::endpoint& endpoint,
-                                                  std::shared_ptr<const Router> router);
+                                                  std::shared_ptr<const Router> router,
+                                                  ConnectionCaps caps = {});
 
   void run();
   // Stops accepting; open connections go on until they end or the context stops.
   void stop();
   std::uint16_t port() const { return port_; }
 
-  Listener(boost::asio::io_context& ioc, std::shared_ptr<const Router> router);
+  Listener(boost::asio::io_context& ioc, std::shared_ptr<const Router> router,
+           ConnectionCaps caps);
 
  private:
   void doAccept();
@@ -36,7 +38,7 @@ class Listener : public std::enable_shared_from_this<Listener> {
   boost::asio::steady_timer retry_;
   std::shared_ptr<const Router> router_;
   std::uint16_t port_ = 0;
-  std::shared_ptr<std::atomic<int>> open_ = std::make_shared<std::atomic<int>>(0);
+  std::shared_ptr<ConnectionBudget> budget_;
 };
 
 }  // namespace vn::server

@@ -42,6 +42,9 @@ class WebSocketPeer {
   // A broadcast is serialised once and shared by every receiver.
   virtual void send(std::shared_ptr<const std::string> text) = 0;
   virtual void close() = 0;
+  // Drops the connection at once, without a closing handshake: for a client that has not
+  // earned the wait (it never authenticated).
+  virtual void abort() = 0;
   virtual const std::string& remoteAddress() const = 0;
   // How long the peer may stay silent (pings go out at half of it) before it is counted
   // as gone. Takes effect from the next read; called from a handler callback, at once.

@@ -124,6 +124,26 @@ TEST(SqliteDatabase, MigratesOnceAndRefusesNewerSchema) {
   EXPECT_FALSE(older);
 }
 
+TEST(SqliteDatabase, FilesAreOwnerOnlyWhateverTheUmaskOrAnEarlierMode) {
+  test::TempDir dir;
+  const auto fresh = dir.path() / "fresh.sqlite";
+  const auto loose = dir.path() / "loose.sqlite";
+  std::ofstream{loose};  // made beforehand by an operator, readable by everyone
+  ASSERT_EQ(::chmod(loose.c_str(), 0644), 0);
+  const mode_t previous = ::umask(022);
+  for (const auto& file : {fresh, loose}) {
+    auto db = SqliteDatabase::open(file, kMigrations, 1);
+    ASSERT_TRUE(db) << db.error().message;
+    db.value()->acquire()->exec("INSERT INTO a (v) VALUES ('x')");
+    for (const auto& path : {file.string(), file.string() + "-wal", file.string() + "-shm"}) {
+      struct stat st {};
+      ASSERT_EQ(::stat(path.c_str(), &st), 0) << path;
+      EXPECT_EQ(st.st_mode & 0777, 0600u) << path;
+    }
+  }
+  ::umask(previous);
+}
+
 TEST(SqliteDatabase, FailedTransactionLeavesNothing) {
   test::TempDir dir;
   auto db = SqliteDatabase::open(dir.path() / "db.sqlite", kMigrations, 1);
