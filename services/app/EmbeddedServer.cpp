@@ -23,6 +23,7 @@ struct EmbeddedServer::Impl {
   std::unique_ptr<ServiceContext> context;
   std::unique_ptr<net::io_context> io;
   std::unique_ptr<net::thread_pool> work;
+  std::unique_ptr<net::thread_pool> storage;
   std::shared_ptr<Listener> listener;
   std::vector<std::thread> threads;
 };
@@ -49,9 +50,10 @@ std::optional<Error> EmbeddedServer::start() {
 
   auto io = std::make_unique<net::io_context>(s.options.threads);
   auto work = std::make_unique<net::thread_pool>(limits::kPasswordThreads);
+  auto storage = std::make_unique<net::thread_pool>(limits::kStorageThreads);
   auto router = std::make_shared<Router>();
   auto context = std::make_unique<ServiceContext>(ServiceContext{
-      s.options.dataDir, secret.value(), s.options.clock, *io, *work, s.options.threads,
+      s.options.dataDir, secret.value(), s.options.clock, *io, *work, *storage, s.options.threads,
       s.options.durability, s.options.loginAttemptsPerAddressPerMinute});
   if (auto error = installServices(*router, *context)) return error;
 
@@ -64,6 +66,7 @@ std::optional<Error> EmbeddedServer::start() {
   s.context = std::move(context);
   s.io = std::move(io);
   s.work = std::move(work);
+  s.storage = std::move(storage);
   s.listener = std::move(listener.value());
   s.port = s.listener->port();
   s.listener->run();
@@ -83,9 +86,12 @@ void EmbeddedServer::stop() {
   s.threads.clear();
   // Work still queued is dropped; its replies would go to connections that are closing.
   // This goes before the context: a reply holds its connection, which needs the context.
-  s.work->stop();
-  s.work->join();
+  for (auto* pool : {s.work.get(), s.storage.get()}) {
+    pool->stop();
+    pool->join();
+  }
   s.work.reset();
+  s.storage.reset();
   s.listener.reset();
   // Destroying the context destroys every pending handler and with them the sessions.
   s.io.reset();

@@ -46,6 +46,12 @@ inline constexpr std::chrono::milliseconds kAcceptRetryDelay{100};
 inline constexpr int kPasswordThreads = 2;
 inline constexpr int kPasswordQueueMax = 32;
 
+// Storage work (every account, social and user-data request) runs on threads of its own,
+// so that a locked or slow database never holds a network thread; requests beyond the
+// queue are answered "busy" at once.
+inline constexpr int kStorageThreads = 4;
+inline constexpr int kStorageQueueMax = 512;
+
 // Threads that run the network and request handlers.
 inline constexpr int kDefaultServerThreads = 4;
 
