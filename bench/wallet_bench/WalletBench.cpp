@@ -1,6 +1,6 @@
 // Wallet service throughput on a real SQLite file (WAL, full durability): a balance read,
-// a stake deduction with its ledger row, and the game's client against the real server over
-// loopback HTTP.
+// a stake deduction with its ledger row (both with the session check), and the game's
+// client against the real server over loopback HTTP, its storage work on storage threads.
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 #include <stdlib.h>
@@ -17,6 +17,7 @@
 #include "services/app/Schema.h"
 #include "services/common/Clock.h"
 #include "services/common/Config.h"
+#include "services/wallet/SqliteWalletStore.h"
 #include "services/wallet/WalletService.h"
 #include "wallet/WalletClient.h"
 
@@ -47,13 +48,22 @@ struct ServiceFixture {
                                                server::serverMigrations(), 2);
     if (!opened) std::abort();
     db = std::move(opened.value());
+    server::wallet::WalletConfig config;
+    // One signed-in player, whose session check costs what a map look-up costs.
+    config.sessionOwner = [](std::string_view ticket) -> std::optional<std::string> {
+      if (ticket != kTicket) return std::nullopt;
+      return std::string("p1");
+    };
     service = std::make_unique<server::wallet::WalletService>(
-        db, std::make_shared<server::SystemClock>(), server::wallet::WalletConfig{});
-    service->handleForm(
-        FormOf(
-            R"({"methodName":"UpdateBalance","PlayerID":"p1","coinvalue":"1000000000000", "ispg":"0"})"),
-        "127.0.0.1:1", false);
+        std::make_shared<server::wallet::SqliteWalletStore>(db),
+        std::make_shared<server::SystemClock>(), config);
+    Send(FormOf(
+        R"({"methodName":"UpdateBalance","PlayerID":"p1","coinvalue":"1000000000000", "ispg":"0"})"));
   }
+  nlohmann::json Send(const std::string& form) {
+    return service->handleForm(form, kTicket, server::wallet::Endpoint::kWallet);
+  }
+  static constexpr std::string_view kTicket = "bench-ticket";
   ~ServiceFixture() {
     service.reset();
     db.reset();
@@ -65,7 +75,7 @@ void BM_ServiceGetBalance(benchmark::State& state) {
   ServiceFixture f;
   const std::string form = FormOf(R"({"methodName":"GetBalance","PlayerID":"p1"})");
   for (auto _ : state) {
-    benchmark::DoNotOptimize(f.service->handleForm(form, "127.0.0.1:1", false));
+    benchmark::DoNotOptimize(f.Send(form));
   }
   state.SetItemsProcessed(state.iterations());
 }
@@ -75,7 +85,7 @@ void BM_ServiceDeductWallet(benchmark::State& state) {
   ServiceFixture f;
   const std::string form = FormOf(R"({"methodName":"DeductWallet","PlayerID":"p1","Amount":"1"})");
   for (auto _ : state) {
-    benchmark::DoNotOptimize(f.service->handleForm(form, "127.0.0.1:1", false));
+    benchmark::DoNotOptimize(f.Send(form));
   }
   state.SetItemsProcessed(state.iterations());
 }
@@ -92,13 +102,14 @@ void BM_ClientRoundTrip(benchmark::State& state) {
                                 [](std::string_view) {});
     // The wallet answers backend accounts only.
     namespace wire = protocol::backend;
-    std::string player;
-    http.PostJson(server.url() + std::string(wire::kLoginWithCustomId),
-                  nlohmann::json(wire::LoginWithCustomIdRequest{"vornelle", "bench", true}).dump(),
-                  [&](net::HttpResult r) {
-                    player = nlohmann::json::parse(r.body).get<wire::LoginResult>().playFabId;
-                  });
+    wire::LoginResult login;
+    http.PostJson(
+        server.url() + std::string(wire::kLoginWithCustomId),
+        nlohmann::json(wire::LoginWithCustomIdRequest{"vornelle", "bench", true}).dump(),
+        [&](net::HttpResult r) { login = nlohmann::json::parse(r.body).get<wire::LoginResult>(); });
     while (http.PendingCount() > 0) http.Poll();
+    const std::string player = login.playFabId;
+    client.SetSessionTicketSource([&login] { return login.sessionTicket; });
     client.UpdateBalance(player, "1000", wallet::ExchangeOwner::Forever());
     while (http.PendingCount() > 0) http.Poll();
     for (auto _ : state) {

@@ -1,18 +1,26 @@
 #include "services/app/EmbeddedServer.h"
 
-#include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/address.hpp>
-#include <thread>
-#include <vector>
+#include <boost/asio/thread_pool.hpp>
 
 #include "services/app/Services.h"
 #include "services/common/Config.h"
+#include "services/common/IoPool.h"
 #include "services/common/Listener.h"
 #include "services/common/Log.h"
 
 namespace vn::server {
 
 namespace net = boost::asio;
+
+namespace {
+
+std::string urlOf(const std::string& host, std::uint16_t port) {
+  const bool v6 = host.find(':') != std::string::npos;
+  return "http://" + (v6 ? "[" + host + "]" : host) + ":" + std::to_string(port);
+}
+
+}  // namespace
 
 struct EmbeddedServer::Impl {
   EmbeddedServerOptions options;
@@ -21,17 +29,16 @@ struct EmbeddedServer::Impl {
   // the router's services, so the context goes first.
   std::shared_ptr<Router> router;
   std::unique_ptr<ServiceContext> context;
-  std::unique_ptr<net::io_context> io;
+  std::unique_ptr<IoPool> io;
   std::unique_ptr<net::thread_pool> work;
   std::unique_ptr<net::thread_pool> storage;
   std::shared_ptr<Listener> listener;
-  std::vector<std::thread> threads;
 };
 
 EmbeddedServer::EmbeddedServer(EmbeddedServerOptions options) : impl_(std::make_unique<Impl>()) {
   impl_->options = std::move(options);
   if (!impl_->options.clock) impl_->options.clock = std::make_shared<SystemClock>();
-  if (impl_->options.threads < 1) impl_->options.threads = 1;
+  if (impl_->options.threads < 1) impl_->options.threads = defaultServerThreads();
 }
 
 EmbeddedServer::~EmbeddedServer() { stop(); }
@@ -48,19 +55,29 @@ std::optional<Error> EmbeddedServer::start() {
   auto secret = loadOrCreateSecret(s.options.dataDir);
   if (!secret) return secret.error();
 
-  auto io = std::make_unique<net::io_context>(s.options.threads);
+  auto io = std::make_unique<IoPool>(s.options.threads);
   auto work = std::make_unique<net::thread_pool>(limits::kPasswordThreads);
   auto storage = std::make_unique<net::thread_pool>(limits::kStorageThreads);
   auto router = std::make_shared<Router>();
-  auto context = std::make_unique<ServiceContext>(ServiceContext{
-      s.options.dataDir, secret.value(), s.options.clock, *io, *work, *storage, s.options.threads,
-      s.options.durability, s.options.loginAttemptsPerAddressPerMinute});
-  if (auto error = installServices(*router, *context)) return error;
-
-  ConnectionCaps caps;
-  caps.perAddress = s.options.connectionsPerAddress;
-  auto listener = Listener::create(*io, {address, s.options.port}, router, caps);
+  // Bound before the services are installed, so that they know the address players reach;
+  // nothing is accepted before run(). A connection lives on one thread for its whole life,
+  // the threads taken in turn.
+  IoPool* pool = io.get();
+  auto listener = Listener::create(
+      io->main(), {address, s.options.port}, router,
+      ListenerOptions{.maxConnections = s.options.maxConnections,
+                      .executors = [pool]() -> net::any_io_executor {
+                        return pool->next().get_executor();
+                      },
+                      .maxPerAddress = s.options.connectionsPerAddress});
   if (!listener) return listener.error();
+  std::string publicUrl = s.options.publicUrl.empty()
+                              ? urlOf(s.options.host, listener.value()->port())
+                              : s.options.publicUrl;
+  auto context = std::make_unique<ServiceContext>(ServiceContext{
+      s.options.dataDir, secret.value(), s.options.clock, io->main(), *work, *storage, s.options.threads,
+      s.options.durability, s.options.loginAttemptsPerAddressPerMinute, std::move(publicUrl)});
+  if (auto error = installServices(*router, *context)) return error;
 
   s.router = std::move(router);
   s.context = std::move(context);
@@ -70,9 +87,7 @@ std::optional<Error> EmbeddedServer::start() {
   s.listener = std::move(listener.value());
   s.port = s.listener->port();
   s.listener->run();
-  for (int i = 0; i < s.options.threads; ++i) {
-    s.threads.emplace_back([io = s.io.get()] { io->run(); });
-  }
+  s.io->run();
   serverLog().info("serving on {}", url());
   return std::nullopt;
 }
@@ -82,8 +97,6 @@ void EmbeddedServer::stop() {
   if (!s.io) return;
   s.listener->stop();
   s.io->stop();
-  for (auto& t : s.threads) t.join();
-  s.threads.clear();
   // Work still queued is dropped; its replies would go to connections that are closing.
   // This goes before the context: a reply holds its connection, which needs the context.
   for (auto* pool : {s.work.get(), s.storage.get()}) {
@@ -101,12 +114,11 @@ void EmbeddedServer::stop() {
 }
 
 std::uint16_t EmbeddedServer::port() const { return impl_->port; }
+int EmbeddedServer::maxConnections() const {
+  return impl_->listener ? impl_->listener->maxConnections() : 0;
+}
 const std::string& EmbeddedServer::host() const { return impl_->options.host; }
 
-std::string EmbeddedServer::url() const {
-  const std::string& h = impl_->options.host;
-  const bool v6 = h.find(':') != std::string::npos;
-  return "http://" + (v6 ? "[" + h + "]" : h) + ":" + std::to_string(impl_->port);
-}
+std::string EmbeddedServer::url() const { return urlOf(impl_->options.host, impl_->port); }
 
 }  // namespace vn::server

@@ -19,7 +19,10 @@ struct EmbeddedServerOptions {
   std::filesystem::path dataDir = {};
   std::string host = "127.0.0.1";
   std::uint16_t port = 0;  // 0: an ephemeral port, see port()
-  int threads = limits::kDefaultServerThreads;
+  // Network and request threads; 0: one per core.
+  int threads = 0;
+  // Open connections at once; 0: as many as the descriptor limit leaves room for.
+  int maxConnections = 0;
   // Time for expiries and rate limits; the system clock when not set.
   std::shared_ptr<const Clock> clock = nullptr;
   // Normal survives a crash or kill of the server; Full also survives power loss.
@@ -29,6 +32,9 @@ struct EmbeddedServerOptions {
   // Open connections from one client address (0: no cap); load generators on loopback
   // lift it.
   int connectionsPerAddress = limits::kMaxConnectionsPerAddress;
+  // "http(s)://host[:port]" as players reach the server (behind a proxy, the proxy's
+  // address); empty: url(). Payment page addresses are built on it.
+  std::string publicUrl = {};
 };
 
 class EmbeddedServer {
@@ -48,6 +54,8 @@ class EmbeddedServer {
   const std::string& host() const;
   // "http://HOST:PORT"; WebSocket services sit at "ws://HOST:PORT/...".
   std::string url() const;
+  // The open connections the server accepts at once.
+  int maxConnections() const;
 
  private:
   struct Impl;

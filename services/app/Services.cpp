@@ -7,10 +7,13 @@
 #include "services/backend/SocialService.h"
 #include "services/backend/SqliteBackendStore.h"
 #include "services/backend/SqliteSocialStore.h"
+#include "services/backend/Validation.h"
 #include "services/chat/ChatService.h"
 #include "services/common/Limits.h"
 #include "services/common/WorkQueue.h"
+#include "services/common/Secrets.h"
 #include "services/realtime/RealtimeService.h"
+#include "services/wallet/SqliteWalletStore.h"
 #include "services/wallet/WalletService.h"
 
 namespace vn::server {
@@ -30,7 +33,7 @@ void installHealth(Router& router) {
   });
 }
 
-// Returns the account store, which the wallet asks whether a player id is an account's.
+// Returns the account store, which the wallet asks whose session a ticket is.
 std::shared_ptr<backend::SqliteBackendStore> installBackend(
     Router& router, ServiceContext& context, const std::shared_ptr<SqliteDatabase>& database) {
   const Failure busy{http::status::service_unavailable, "internal",
@@ -54,22 +57,30 @@ std::shared_ptr<backend::SqliteBackendStore> installBackend(
 void installWallet(Router& router, ServiceContext& context,
                    const std::shared_ptr<SqliteDatabase>& database,
                    std::shared_ptr<backend::SqliteBackendStore> accounts) {
-  // The wallet protocol names players by their backend account id and proves nothing else,
-  // so at least the id must be an existing account's.
   wallet::WalletConfig config;
-  config.isKnownPlayer = [accounts = std::move(accounts)](std::string_view playerId) {
-    return accounts->readUserData(playerId, backend::Visibility::PublicOnly).has_value();
+  // The wallet protocol names players by their backend account id; the game proves who it
+  // is with its backend session ticket.
+  config.sessionOwner = [accounts = std::move(accounts), clock = context.clock](
+                            std::string_view ticket) -> std::optional<std::string> {
+    if (!backend::isBearer(ticket)) return std::nullopt;
+    auto session = accounts->findSession(secretHash(ticket), clock->nowSeconds());
+    if (!session) return std::nullopt;
+    return session->playFabId;
   };
+  config.publicBaseUrl = context.publicUrl;
   wallet::installWalletService(
-      router, std::make_shared<wallet::WalletService>(database, context.clock, config));
+      router,
+      std::make_shared<wallet::WalletService>(std::make_shared<wallet::SqliteWalletStore>(database),
+                                              context.clock, config),
+      context.work);
 }
 
 }  // namespace
 
 std::optional<Error> installServices(Router& router, ServiceContext& context) {
   // Every service keeps its tables in the one database file of the data directory.
-  // A connection for every thread that may hold one at once: request threads (the wallet),
-  // storage threads and password threads.
+  // A connection for every thread that may hold one at once: request threads, storage
+  // threads and password threads (which also run the wallet's storage).
   auto db = SqliteDatabase::open(context.dataDir / kDatabaseFileName, serverMigrations(),
                                  context.threads + limits::kStorageThreads +
                                      limits::kPasswordThreads,

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "services/common/Clock.h"
 #include "services/common/Config.h"
@@ -23,7 +24,7 @@ struct ServiceContext {
   std::shared_ptr<const Clock> clock;
   // For services that keep their own strands and timers (rooms, channels).
   boost::asio::io_context& io;
-  // For slow work that must not hold a network thread (password hashing).
+  // For slow work that must not hold a network thread (password hashing, wallet storage).
   boost::asio::thread_pool& work;
   // For storage work, so that a locked or slow database never holds a network thread.
   boost::asio::thread_pool& storage;
@@ -31,6 +32,9 @@ struct ServiceContext {
   int threads = 1;
   Durability durability = Durability::Normal;
   int loginAttemptsPerAddressPerMinute = 120;
+  // "http(s)://host[:port]" as players reach this server: the base of the payment page
+  // addresses that the wallet hands out.
+  std::string publicUrl;
 };
 
 // Installs /health and every service; an error (a database that cannot be opened) stops

@@ -15,9 +15,9 @@
 namespace vn::server {
 
 struct ConnectionCaps {
-  int total = limits::kMaxConnections;
+  int total = 0;
   int perAddress = limits::kMaxConnectionsPerAddress;  // 0: no cap per address
-  int webSockets = limits::kMaxWebSockets;
+  int webSockets = 0;  // below `total`
 };
 
 class ConnectionBudget;

@@ -20,9 +20,12 @@ inline constexpr std::chrono::seconds kHttpFirstRequestTimeout{10};
 
 // WebSocket: lowered from the 16 MB default; game messages are small.
 inline constexpr std::size_t kWebSocketMessageMax = 16 * 1024;
-// Outgoing messages waiting behind the one write in flight; a peer that falls
-// further behind is closed rather than buffered without limit.
-inline constexpr std::size_t kWebSocketQueueMax = 64;
+// How far a peer may fall behind the messages it is sent: bytes waiting behind the one
+// write in flight, and how long that write may take while more is waiting. A peer past
+// either is closed rather than buffered without limit; a peer that keeps reading is kept,
+// however many small messages a burst leaves waiting.
+inline constexpr std::size_t kWebSocketBytesBehindMax = 1024 * 1024;
+inline constexpr std::chrono::seconds kWebSocketTimeBehindMax{10};
 // Messages that wait are written together, one a line, in frames of at most this size.
 inline constexpr std::size_t kWebSocketBatchMax = 64 * 1024;
 inline constexpr std::chrono::seconds kWebSocketHandshakeTimeout{10};
@@ -31,13 +34,17 @@ inline constexpr std::chrono::seconds kWebSocketIdleTimeout{60};
 
 // Connections accepted at once; further clients wait in the kernel's backlog.
 inline constexpr int kListenBacklog = 512;
-// Open connections (HTTP and WebSocket together); a client beyond it is closed at once.
-inline constexpr int kMaxConnections = 10'000;
+// Open connections (HTTP and WebSocket together) by default: what the descriptor limit
+// leaves after the descriptors the server keeps for itself, within these bounds. A client
+// beyond the limit is closed at once.
+inline constexpr int kReservedDescriptors = 256;
+inline constexpr int kMaxConnectionsFloor = 64;
+inline constexpr int kMaxConnectionsCeiling = 1'000'000;
 // Open connections from one client address (an IPv6 /64); the server's option can change it.
 inline constexpr int kMaxConnectionsPerAddress = 256;
-// Open WebSockets: below kMaxConnections, so that HTTP (health checks, logins) always has
-// slots left; an upgrade beyond it is answered 503.
-inline constexpr int kMaxWebSockets = 9'000;
+// WebSockets may take this share of the connection limit, so that HTTP (health checks,
+// logins) always has slots left; an upgrade beyond it is answered 503.
+inline constexpr int kWebSocketSharePercent = 90;
 // Pause before accepting again after a failed accept (typically out of descriptors).
 inline constexpr std::chrono::milliseconds kAcceptRetryDelay{100};
 
@@ -52,8 +59,6 @@ inline constexpr int kPasswordQueueMax = 32;
 inline constexpr int kStorageThreads = 4;
 inline constexpr int kStorageQueueMax = 512;
 
-// Threads that run the network and request handlers.
-inline constexpr int kDefaultServerThreads = 4;
 
 // Keys a rate limiter tracks at once.
 inline constexpr std::size_t kRateLimiterMaxKeys = 100'000;

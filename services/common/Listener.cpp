@@ -1,5 +1,10 @@
 #include "services/common/Listener.h"
 
+#include <sys/resource.h>
+
+#include <unistd.h>
+
+#include <algorithm>
 #include <boost/asio/strand.hpp>
 
 #include "services/common/Limits.h"
@@ -11,19 +16,40 @@ namespace vn::server {
 namespace net = boost::asio;
 using tcp = net::ip::tcp;
 
+int connectionsForDescriptorLimit() {
+  rlimit limit{};
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) {
+    return limits::kMaxConnectionsCeiling;
+  }
+  const auto room = static_cast<long long>(limit.rlim_cur) - limits::kReservedDescriptors;
+  return static_cast<int>(
+      std::clamp<long long>(room, limits::kMaxConnectionsFloor, limits::kMaxConnectionsCeiling));
+}
+
 Listener::Listener(net::io_context& ioc, std::shared_ptr<const Router> router,
-                   ConnectionCaps caps)
+                   ListenerOptions options)
     : ioc_(ioc),
       acceptor_(net::make_strand(ioc)),
       retry_(acceptor_.get_executor()),
       router_(std::move(router)),
-      budget_(std::make_shared<ConnectionBudget>(caps)) {}
+      executors_(std::move(options.executors)),
+      maxConnections_(options.maxConnections > 0 ? options.maxConnections
+                                                 : connectionsForDescriptorLimit()) {
+  const int webSockets = options.maxWebSockets > 0
+                             ? std::min(options.maxWebSockets, maxConnections_)
+                             : std::max(1, maxConnections_ * limits::kWebSocketSharePercent / 100);
+  budget_ = std::make_shared<ConnectionBudget>(ConnectionCaps{
+      .total = maxConnections_, .perAddress = options.maxPerAddress, .webSockets = webSockets});
+  if (!executors_) {
+    executors_ = [&ioc]() -> net::any_io_executor { return net::make_strand(ioc); };
+  }
+}
 
 Result<std::shared_ptr<Listener>> Listener::create(net::io_context& ioc,
                                                    const tcp::endpoint& endpoint,
                                                    std::shared_ptr<const Router> router,
-                                                   ConnectionCaps caps) {
-  auto listener = std::make_shared<Listener>(ioc, std::move(router), caps);
+                                                   ListenerOptions options) {
+  auto listener = std::make_shared<Listener>(ioc, std::move(router), std::move(options));
   boost::system::error_code ec;
   auto& a = listener->acceptor_;
   if (a.open(endpoint.protocol(), ec); ec) return Error{"cannot open socket: " + ec.message()};
@@ -52,9 +78,8 @@ void Listener::stop() {
 }
 
 void Listener::doAccept() {
-  // Each connection gets its own strand, so its handlers never run at the same time.
   acceptor_.async_accept(
-      net::make_strand(ioc_),
+      acceptor_.get_executor(),
       [self = shared_from_this()](boost::system::error_code ec, tcp::socket socket) {
         if (ec == net::error::operation_aborted || !self->acceptor_.is_open()) return;
         if (ec) {
@@ -77,11 +102,29 @@ void Listener::doAccept() {
                            ignored ? std::string("unknown") : remote.address().to_string());
           socket.set_option(net::socket_base::linger(true, 0), ignored);
           socket.close(ignored);
-        } else {
-          startHttpSession(std::move(socket), self->router_, std::move(*slot));
+        } else if (auto homed = self->rehome(std::move(socket))) {
+          startHttpSession(std::move(*homed), self->router_, std::move(*slot));
         }
         self->doAccept();
       });
+}
+
+std::optional<tcp::socket> Listener::rehome(tcp::socket socket) {
+  // Each connection gets an executor of its own (a strand, or a thread of its own), so its
+  // handlers never run at the same time. It is accepted on the listener's own and moved
+  // there, so that no pending accept ever holds a socket of another thread's context.
+  boost::system::error_code ec;
+  const auto protocol = socket.local_endpoint(ec).protocol();
+  if (ec) return std::nullopt;
+  const auto handle = socket.release(ec);
+  if (ec) return std::nullopt;
+  tcp::socket homed(executors_());
+  homed.assign(protocol, handle, ec);
+  if (ec) {
+    ::close(handle);
+    return std::nullopt;
+  }
+  return homed;
 }
 
 }  // namespace vn::server

@@ -2,6 +2,7 @@
 // after an upgrade on a registered path, WebSocket messages with one write in flight.
 #pragma once
 
+#include <atomic>
 #include <boost/asio/ip/tcp.hpp>
 #include <memory>
 

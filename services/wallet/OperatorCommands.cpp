@@ -9,6 +9,7 @@
 
 #include "services/common/Clock.h"
 #include "services/common/Config.h"
+#include "services/wallet/SqliteWalletStore.h"
 #include "services/wallet/WalletLimits.h"
 #include "services/wallet/WalletService.h"
 
@@ -65,7 +66,7 @@ int runOperatorCommand(int argc, char** argv, const std::filesystem::path& defau
     std::cerr << "vornelle-server: " << db.error().message << "\n";
     return 1;
   }
-  WalletService service(std::shared_ptr<SqliteDatabase>(std::move(db.value())),
+  WalletService service(std::make_shared<SqliteWalletStore>(std::move(db.value())),
                         std::make_shared<SystemClock>(), WalletConfig{});
 
   if (create->parsed()) {

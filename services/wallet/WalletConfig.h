@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,12 +27,12 @@ struct WalletConfig {
   std::vector<PrizePercentRow> prizePercentages = {{2, 80, 0}, {4, 30, 0}};
   // Coins of an account that CreateNewUser opens; the request's own "Cash" is not trusted.
   std::int64_t initialCoins = 15000;
-  // Base of the payment page address ("http://host:port"); empty: taken from the request's
-  // Host header.
+  // Base of the payment page address as players reach it ("https://host"). Never taken
+  // from a request: empty refuses every top-up.
   std::string publicBaseUrl;
-  // Whether a player id belongs to an account of the backend. Empty: every well-formed id
-  // is taken as known.
-  std::function<bool(std::string_view playerId)> isKnownPlayer;
+  // The player whose live backend session a ticket is, or nothing. Unset: no ticket is
+  // anyone's, so every request that speaks for a player is refused.
+  std::function<std::optional<std::string>(std::string_view ticket)> sessionOwner;
 };
 
 }  // namespace vn::server::wallet

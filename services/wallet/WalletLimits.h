@@ -1,6 +1,5 @@
-// Every bound the wallet service puts on what a request may carry. The wallet protocol has
-// no authentication, so these bounds and the player check are all that stand between a
-// request and the balances.
+// Every bound the wallet service puts on what a request may carry and on the work it
+// queues; a request speaks for a player only with that player's session ticket.
 #pragma once
 
 #include <cstddef>
@@ -17,11 +16,19 @@ inline constexpr std::size_t kMaxNameBytes = 64;
 inline constexpr std::size_t kMaxSocialIdBytes = 128;
 // Tournaments listed in one reply.
 inline constexpr int kMaxListedTournaments = 100;
-inline constexpr std::size_t kMaxHostHeaderBytes = 255;
+// A session ticket header longer than this is no ticket.
+inline constexpr std::size_t kMaxTicketBytes = 256;
 // Seats of one tournament room.
 inline constexpr int kPlayersPerRoom = 2;
 inline constexpr int kMaxTournamentPlayers = 1024;
 // Connections of the service's share of the database pool.
 inline constexpr int kDatabaseConnections = 4;
+// Threads that run the wallet's storage work, so that no network thread waits on the
+// database; requests queued beyond kMaxQueuedRequests are answered "unavailable" at once.
+inline constexpr int kStorageThreads = 2;
+inline constexpr int kMaxQueuedRequests = 256;
+// Random bytes of a payment id (its page address) and of a tournament room name.
+inline constexpr std::size_t kPaymentIdBytes = 16;
+inline constexpr std::size_t kRoomSuffixBytes = 6;
 
 }  // namespace vn::server::wallet::limits

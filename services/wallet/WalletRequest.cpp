@@ -132,7 +132,8 @@ Result<WalletRequest> decode(std::string_view method, const Json& o) {
     std::string ispg = o.at("ispg").get<std::string>();
     if (ispg != "0" && ispg != "1") return Error{"ispg must be 0 or 1"};
     if (ispg == "1" && value == 0) return Error{"a top-up needs an amount above 0"};
-    return WalletRequest{UpdateBalance{id, value, ispg == "1"}};
+    if (ispg == "1") return WalletRequest{UpdateBalanceTopUp{id, value}};
+    return WalletRequest{UpdateBalance{id, value}};
   }
   if (method == "DeductWallet" || method == "WithdrawalRequest") {
     VN_TRY(id, playerIdOf(o, "PlayerID"));

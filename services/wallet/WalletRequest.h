@@ -23,10 +23,15 @@ struct CreateNewUser {
 struct GetBalance {
   std::string playerId;
 };
+// The match form ("ispg" "0"): the player's new coin total after a first place.
 struct UpdateBalance {
   std::string playerId;
   std::int64_t coinValue = 0;
-  bool paymentGateway = false;  // "ispg" "1": a top-up through the payment page
+};
+// The top-up form ("ispg" "1"): a payment of `coinValue` coins through the payment page.
+struct UpdateBalanceTopUp {
+  std::string playerId;
+  std::int64_t coinValue = 0;
 };
 struct DeductWallet {
   std::string playerId;
@@ -55,9 +60,9 @@ struct TouramentRoomCreate {
 };
 
 using WalletRequest =
-    std::variant<CreateNewUser, GetBalance, UpdateBalance, DeductWallet, WithdrawalRequest,
-                 WinnerPercentage, BettingList, TournamentDetails, TournamentRoundDetails,
-                 Tournamentjoinplayer, TouramentRoomCreate>;
+    std::variant<CreateNewUser, GetBalance, UpdateBalance, UpdateBalanceTopUp, DeductWallet,
+                 WithdrawalRequest, WinnerPercentage, BettingList, TournamentDetails,
+                 TournamentRoundDetails, Tournamentjoinplayer, TouramentRoomCreate>;
 
 // The "Request" field of an application/x-www-form-urlencoded body.
 Result<std::string> requestFieldOf(std::string_view formBody);

@@ -1,8 +1,10 @@
 // The wallet and tournament web service: balances with an append-only ledger, the betting
 // list and prize percentages, top-ups through a stand-in payment page, withdrawal requests,
-// and tournaments with rounds whose pairings share one room id.
+// and tournaments with rounds whose pairings share one room id. It routes each request to
+// its handler: decode and check, the player's session ticket, one store transaction, reply.
 #pragma once
 
+#include <boost/asio/thread_pool.hpp>
 #include <cstdint>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -13,59 +15,28 @@
 #include "services/common/Clock.h"
 #include "services/common/Result.h"
 #include "services/common/Router.h"
-#include "services/common/SqliteDatabase.h"
 #include "services/wallet/WalletConfig.h"
+#include "services/wallet/WalletHandlers.h"
 #include "services/wallet/WalletRequest.h"
+#include "services/wallet/WalletStore.h"
 
 namespace vn::server::wallet {
 
-// "status" values of the replies; the game treats every one but kOk as a refusal.
-enum class WalletStatus : int {
-  kOk = 0,
-  kMalformed = 1,      // not one of the game's requests, or a value out of bounds
-  kUnknownPlayer = 2,  // no such player, or no wallet for them
-  kNotEnoughBalance = 3,
-  kRefused = 4,  // a rule of the service (already joined, full, started, not in the round)
-  kUnavailable = 5,
-};
-
-struct NewTournament {
-  std::int64_t fee = 0;
-  std::int64_t firstPrize = 0;
-  std::int64_t secondPrize = 0;
-  int maxPlayers = 2;
-  std::string startDate;  // "YYYY-MM-DD", UTC
-  std::string startTime;  // "HH:MM", UTC
-};
-
-struct TournamentInfo {
-  std::int64_t id = 0;
-  NewTournament settings;
-  int joined = 0;
-  int currentRound = 0;
-};
-
-struct WithdrawalInfo {
-  std::int64_t id = 0;
-  std::string playerId;
-  std::int64_t amount = 0;
-  std::string status;
-  std::int64_t createdAt = 0;
-};
+// The two addresses of the wallet protocol: the betting list has one of its own.
+enum class Endpoint { kWallet, kBettingList };
+enum class PageAction { kShow, kConfirm };
 
 class WalletService {
  public:
-  WalletService(std::shared_ptr<SqliteDatabase> db, std::shared_ptr<const Clock> clock,
+  WalletService(std::shared_ptr<WalletStore> store, std::shared_ptr<const Clock> clock,
                 WalletConfig config);
 
-  // One request, one transaction: the reply object the game reads.
-  nlohmann::json handle(const WalletRequest& request, std::string_view hostHeader);
-  // The body of POST /wallet or /wallet/betting, from the form to the reply.
-  nlohmann::json handleForm(std::string_view formBody, std::string_view hostHeader,
-                            bool bettingEndpoint);
+  // The body of POST /wallet or /wallet/betting and its session ticket header, from the
+  // form to the reply. Runs on the calling thread and may wait on storage.
+  nlohmann::json handleForm(std::string_view formBody, std::string_view ticket, Endpoint endpoint);
 
   // The stand-in payment page: shows a pending payment, and credits it once when confirmed.
-  std::string paymentPage(std::string_view paymentId, bool confirm, int* httpStatus);
+  std::string paymentPage(std::string_view paymentId, PageAction action, int* httpStatus);
 
   // Operator commands.
   Result<std::int64_t> createTournament(const NewTournament& tournament);
@@ -75,15 +46,18 @@ class WalletService {
   std::vector<WithdrawalInfo> withdrawals();
 
  private:
-  struct Context;
-  nlohmann::json dispatch(Context& ctx, const WalletRequest& request);
+  nlohmann::json handle(const WalletRequest& request);
+  template <class Request>
+  nlohmann::json serve(const Request& request);
 
-  std::shared_ptr<SqliteDatabase> db_;
+  std::shared_ptr<WalletStore> store_;
   std::shared_ptr<const Clock> clock_;
   WalletConfig config_;
 };
 
-// Registers POST /wallet, POST /wallet/betting and GET/POST /wallet/pay/<id>.
-void installWalletService(Router& router, std::shared_ptr<WalletService> service);
+// Registers POST /wallet, POST /wallet/betting and GET/POST /wallet/pay/<id>. Their storage
+// work runs on `storage`, which must outlive every request; no network thread waits on it.
+void installWalletService(Router& router, std::shared_ptr<WalletService> service,
+                          boost::asio::thread_pool& storage);
 
 }  // namespace vn::server::wallet

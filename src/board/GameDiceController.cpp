@@ -1,5 +1,7 @@
 #include "board/GameDiceController.h"
 
+#include "board/TableBanner.h"
+
 #include "board/LudoGameController.h"
 #include "foundation/StaticStrings.h"
 #include "platform/engine/Debug.h"
@@ -11,14 +13,12 @@ namespace vn {
 void GameDiceController::Start() {
   if (!button) button = gameObject()->GetComponent<Button>();
   if (Button* b = button.get()) b->interactable = false;
-  if (!online()) Debug::Log("Offline dice " + std::to_string(player) + " started");
 }
 
 void GameDiceController::RollDice() {
   if (!isMyDice) return;
   LudoGameController* lc = controller();
   if (!lc) return;
-  lc->SetNextShotPossible(false);
   lc->PauseTurnTimer();
   if (Button* b = button.get()) b->interactable = false;
   if (GameObject* arrow = arrowObject.get()) arrow->SetActive(false);
@@ -40,7 +40,6 @@ void GameDiceController::RollDiceStart(int value) {
 void GameDiceController::RollDiceBot(int value) {
   LudoGameController* lc = controller();
   if (!lc) return;
-  lc->SetNextShotPossible(false);
   lc->PauseTurnTimer();
   steps = value;
   RollDiceStart(value);
@@ -53,6 +52,9 @@ void GameDiceController::SetDiceValue() {
     face->SetActive(true);
   }
   if (GameObject* anim = diceAnim.get()) anim->SetActive(false);
+  // A six is good news for whoever rolled it (a third one is announced by the turn cycle).
+  if (steps == 6)
+    if (TableBanner* b = TableBanner::Find()) b->Show(banner::kSix, banner::kGoodNewsSound);
   LudoGameController* lc = controller();
   if (!lc) return;
   lc->RestartTurnTimer();
@@ -61,7 +63,6 @@ void GameDiceController::SetDiceValue() {
 
 void GameDiceController::EnableShot() {
   LudoGameController* lc = controller();
-  if (!online()) Debug::Log("Offline dice " + std::to_string(player) + " EnableShot");
   if (lc && lc->currentSeatIsBot()) {
     lc->BotTurn(false);
     if (GameObject* shadow = notInteractable.get()) shadow->SetActive(false);
@@ -76,7 +77,6 @@ void GameDiceController::EnableShot() {
 }
 
 void GameDiceController::DisableShot() {
-  if (!online()) Debug::Log("Offline dice " + std::to_string(player) + " DisableShot");
   if (GameObject* shadow = notInteractable.get()) shadow->SetActive(true);
   if (Button* b = button.get()) b->interactable = false;
   if (GameObject* arrow = arrowObject.get()) arrow->SetActive(false);

@@ -23,6 +23,10 @@ class LudoPawnController : public Component {
   static constexpr float kHopScale = 1.2f;
   static constexpr float kDefaultSinglePathSpeed = 0.22f;
   static constexpr float kDefaultMoveToStartPositionSpeed = 0.25f;
+  // A hop lifts the pawn's picture this far (board units) at its middle and lands it with a
+  // small squash.
+  static constexpr float kHopLift = 8.0f;
+  static constexpr float kLandingSquash = 0.12f;
 
   std::string killedPawnSound = "killed_pawn";
   std::string inHomeSound = "pawn_home";
@@ -30,13 +34,9 @@ class LudoPawnController : public Component {
   Handle<GameObject> pawnTopMultiple;
   Handle<GameObject> dice;
   Handle<GameDiceController> diceController;
-  Handle<LudoPawnController> pawnInJoint;
-  bool mainInJoint = false;
   Handle<GameObject> highlight;
-  bool isOnBoard = false;
   Handle<LudoGameController> ludoController;
   std::array<Handle<LudoPathObjectController>, rules::kPathLength> path{};
-  int currentPosition = rules::kBasePosition;
   float singlePathSpeed = kDefaultSinglePathSpeed;
   float MoveToStartPositionSpeed = kDefaultMoveToStartPositionSpeed;
   Vec3 initScale{1, 1, 1};
@@ -45,13 +45,19 @@ class LudoPawnController : public Component {
   int playerIndex = 0;
   std::vector<std::string> sound{"hop0", "hop1", "hop2", "hop3"};
   Vec2 initPosition{};
-  bool canMakeJoint = false;
   int currentAudioSource = 0;
 
   void Start() override;
 
   void setPlayerIndex(int seat) { playerIndex = seat; }
   rules::PawnId id() const { return rules::pawnId(playerIndex, index); }
+
+  // Read from the board: the path index (-1 in base; the arrival cell while travelling),
+  // whether the pawn is out of base, and its pair.
+  int currentPosition() const;
+  bool isOnBoard() const { return currentPosition() != rules::kBasePosition; }
+  bool mainInJoint() const;
+  LudoPawnController* pawnInJoint() const;
 
   // Placement: the hops of a move the rules core has already started.
   void GoToInitPosition(bool callEnd);
@@ -64,12 +70,9 @@ class LudoPawnController : public Component {
 
   // Moves.
   void Highlight(bool active);
-  bool CheckIfCanMove(int steps);
   void MakeMove();
   void MakeMovePC();
   void MoveFinished();
-  void CheckTurnDelay();
-  int GetMoveScore(int steps) const;
 
   // The pawn shows the core's pair link and its single or paired picture.
   void ShowPairState();
@@ -82,12 +85,14 @@ class LudoPawnController : public Component {
 
  private:
   void StartMove();
-  void SyncFromBoard();
+  // The picture's lift and squash at `t` (0..1) of a hop; t = 1 is the resting look.
+  void ShowHopBounce(float t);
   Vec2 CellPosition(int pathIndex) const;
   void PlaySound(const std::string& name);
-  rules::Board& board() const;
+  const rules::Board& board() const;
 
   int hopsRunning_ = 0;
+  Vec2 topRest_{}, multipleRest_{};
 };
 
 // The pass-and-play pawn: three and four pawns on one cell are drawn smaller.

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "protocol/BackendMessages.h"
 #include "wallet/WalletRequests.h"
 
 namespace vn::wallet {
@@ -44,21 +45,30 @@ void WalletClient::Exchange(std::string_view method, const std::string& endpoint
   // An empty endpoint goes through the HTTP client too: it fails there as a transport
   // error and is handled like any other failed request. The callback holds nothing of this
   // client, so a reply that arrives after the client is gone is still safe to drop.
-  http_.PostForm(endpoint, {{"Request", std::move(request)}},
-                 [log = log_, name = std::string(method), owner = std::move(owner),
-                  read = std::move(read)](net::HttpResult result) {
-                   if (!owner.alive()) return;  // abandoned with its screen
-                   if (!result.Ok()) {
-                     LogTo(log, "wallet " + name + " failed: " + result.ErrorText());
-                     return;
-                   }
-                   auto reply = net::ParseJsonObject(result.body);
-                   if (!reply) {
-                     LogTo(log, "wallet " + name + ": the reply is not a JSON object");
-                     return;
-                   }
-                   if (read) read(*reply);
-                 });
+  net::RequestOptions options;
+  options.timeout = timeout_;
+  if (ticketSource_) {
+    if (std::string ticket = ticketSource_(); !ticket.empty()) {
+      options.headers.emplace_back(protocol::backend::kSessionTicketHeader, std::move(ticket));
+    }
+  }
+  http_.PostForm(
+      endpoint, {{"Request", std::move(request)}},
+      [log = log_, name = std::string(method), owner = std::move(owner),
+       read = std::move(read)](net::HttpResult result) {
+        if (!owner.alive()) return;  // abandoned with its screen
+        if (!result.Ok()) {
+          LogTo(log, "wallet " + name + " failed: " + result.ErrorText());
+          return;
+        }
+        auto reply = net::ParseJsonObject(result.body);
+        if (!reply) {
+          LogTo(log, "wallet " + name + ": the reply is not a JSON object");
+          return;
+        }
+        if (read) read(*reply);
+      },
+      std::move(options));
 }
 
 template <class Reply>

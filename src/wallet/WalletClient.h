@@ -1,8 +1,10 @@
 #pragma once
 // The game's side of the wallet web API: each operation builds its request text, posts it
-// once as the form field "Request" (no header added, no time limit, no retry) and hands the
-// read reply to the object that started it, unless that object is gone by then.
+// once as the form field "Request" with the backend session ticket in its header, within a
+// generous time limit and never repeated, and hands the read reply to the object that
+// started it, unless that object is gone by then.
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -38,6 +40,9 @@ struct WalletEndpoints {
 
 // Default initial coins of an account created by a social-network login.
 inline constexpr std::int64_t kInitCoinsCountFacebook = 15000;
+// How long an exchange may take before it counts as failed: far beyond any answer of a
+// working service, so that only a hung one meets it.
+inline constexpr std::chrono::milliseconds kWalletRequestTimeout = std::chrono::seconds(30);
 
 class WalletClient {
  public:
@@ -52,12 +57,18 @@ class WalletClient {
 
   void SetEndpoints(WalletEndpoints endpoints) { endpoints_ = std::move(endpoints); }
   const WalletEndpoints& endpoints() const { return endpoints_; }
+  // Where the backend session ticket of the signed-in player is read, at each send; the
+  // service refuses a request that speaks for a player without that player's ticket.
+  using TicketSource = std::function<std::string()>;
+  void SetSessionTicketSource(TicketSource source) { ticketSource_ = std::move(source); }
+  // An exchange not finished within `limit` ends as a failed request.
+  void SetRequestTimeout(std::chrono::milliseconds limit) { timeout_ = limit; }
 
   // Every operation returns false when it refused to send (a tournament id that is not a
-  // whole decimal number); its callback then never runs. A network failure, an HTTP error
-  // status, an empty endpoint or a reply that is not a JSON object is logged and ends the
-  // operation without a callback. Otherwise the callback receives the read reply, whatever
-  // its status, if the owner is still alive.
+  // whole decimal number); its callback then never runs. A network failure, a time-out,
+  // an HTTP error status, an empty endpoint or a reply that is not a JSON object is logged
+  // and ends the operation without a callback. Otherwise the callback receives the read reply,
+  // whatever its status, if the owner is still alive.
 
   // CreateNewUser, for an account just created by a social-network login.
   bool SaveUserToDatabase(std::string_view playerId, std::string_view displayName,
@@ -109,6 +120,8 @@ class WalletClient {
   WalletEndpoints endpoints_;
   LogSink log_;
   std::int64_t initCoinsCountFacebook_;
+  TicketSource ticketSource_;
+  std::chrono::milliseconds timeout_ = kWalletRequestTimeout;
 };
 
 }  // namespace vn::wallet

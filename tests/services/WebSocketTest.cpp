@@ -50,7 +50,7 @@ class WebSocketTest : public ::testing::Test {
                                 if (req.query != "token=good") return nullptr;
                                 return std::make_unique<EchoHandler>();
                               });
-    auto listener = Listener::create(io, {net::ip::make_address("127.0.0.1"), 0}, router, caps);
+    auto listener = Listener::create(io, {net::ip::make_address("127.0.0.1"), 0}, router, options);
     ASSERT_TRUE(listener);
     port = listener.value()->port();
     listener.value()->run();
@@ -87,7 +87,7 @@ class WebSocketTest : public ::testing::Test {
   net::io_context io;
   std::thread thread;
   std::uint16_t port = 0;
-  ConnectionCaps caps;
+  ListenerOptions options;
 };
 
 std::string upgradeRequest(std::string_view key = "dGhlIHNhbXBsZSBub25jZQ==") {
@@ -197,7 +197,7 @@ TEST_F(WebSocketTest, UpgradeWithABadKeyIsAnswered400) {
 
 class CappedWebSocketTest : public WebSocketTest {
  protected:
-  CappedWebSocketTest() { caps = {.total = 8, .perAddress = 0, .webSockets = 1}; }
+  CappedWebSocketTest() { options = {.maxConnections = 8, .maxPerAddress = 0, .maxWebSockets = 1}; }
 };
 
 TEST_F(CappedWebSocketTest, WebSocketsAtTheirCapLeaveHttpReachable) {

@@ -178,6 +178,48 @@ TEST_F(WalletClientTest, FailedExchangesEndWithALogLineAndNoCallback) {
   }
 }
 
+// The service knows who is asking only from the backend session ticket in the header.
+TEST_F(WalletClientTest, RequestsCarryTheSessionTicketOfTheSignedInPlayer) {
+  std::string ticket = "tkt-1_A";
+  wallet_.SetSessionTicketSource([&] { return ticket; });
+  const std::string expectedText = R"({"methodName":"GetBalance","PlayerID":"p1"})";
+  for (const std::string current : {"tkt-1_A", "tkt-2_B", ""}) {
+    SCOPED_TRACE(current);
+    ticket = current;
+    bool done = false;
+    wallet_.GetWalletBalance("p1", ExchangeOwner::Forever(),
+                             [&](const BalanceReply&) { done = true; });
+    ASSERT_TRUE(PollFor([&] { return done; }));
+    const RecordedRequest sent = server_.Requests().back();
+    EXPECT_EQ(RequestText(sent), expectedText);
+    auto header = sent.headers.find("x-session-ticket");
+    if (current.empty()) {
+      EXPECT_EQ(header, sent.headers.end()) << "a header without a ticket";
+    } else {
+      ASSERT_NE(header, sent.headers.end());
+      EXPECT_EQ(header->second, current);
+    }
+  }
+}
+
+// A service that accepts the connection and never answers ends the exchange as a failed
+// request within the limit; it is not sent again.
+TEST_F(WalletClientTest, AHungServiceEndsTheExchangeOnceAsFailed) {
+  server_.SetHandler([](const RecordedRequest&) -> std::optional<TestResponse> {
+    return std::nullopt;  // held: never answered within the test
+  });
+  wallet_.SetRequestTimeout(std::chrono::milliseconds(300));
+  bool called = false;
+  wallet_.DeductBalance("p1", "100", ExchangeOwner::Forever(),
+                        [&](const WalletReply&) { called = true; });
+  ASSERT_TRUE(PollFor([&] { return http_.PendingCount() == 0; }));
+  EXPECT_FALSE(called);
+  ASSERT_EQ(log_.size(), 1u);
+  EXPECT_NE(log_[0].find("DeductWallet failed"), std::string::npos) << log_[0];
+  EXPECT_EQ(server_.Requests().size(), 1u);
+  server_.ReleaseHeld();
+}
+
 TEST_F(WalletClientTest, RefusedTournamentIdSendsNothing) {
   bool called = false;
   auto mark = [&](const auto&) { called = true; };

@@ -1,6 +1,6 @@
 #pragma once
 // A wallet service on a fresh database file, with a clock the test moves and a fixed set
-// of known players.
+// of signed-in players, each with a ticket of their own.
 
 #include <curl/curl.h>
 #include <gtest/gtest.h>
@@ -8,12 +8,14 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 
 #include "services/app/Schema.h"
 #include "services/common/Clock.h"
 #include "services/common/Config.h"
+#include "services/wallet/SqliteWalletStore.h"
 #include "services/wallet/WalletService.h"
 
 namespace vn::server::wallet::test {
@@ -37,12 +39,8 @@ class WalletServiceTest : public ::testing::Test {
     auto db = SqliteDatabase::open(dir_ / kDatabaseFileName, serverMigrations(), 2);
     ASSERT_TRUE(db.ok()) << db.error().message;
     db_ = std::move(db.value());
-    WalletConfig config;
-    config.isKnownPlayer = [](std::string_view id) {
-      static const std::set<std::string, std::less<>> known = {"alice", "bob", "carol", "dave"};
-      return known.count(id) > 0;
-    };
-    service_ = std::make_unique<WalletService>(db_, clock_, config);
+    service_ =
+        std::make_unique<WalletService>(std::make_shared<SqliteWalletStore>(db_), clock_, Config());
   }
   void TearDown() override {
     service_.reset();
@@ -50,8 +48,34 @@ class WalletServiceTest : public ::testing::Test {
     std::filesystem::remove_all(dir_);
   }
 
+  // Signed-in players hold the ticket "ticket-NAME"; "mallory" has none.
+  static WalletConfig Config() {
+    WalletConfig config;
+    config.publicBaseUrl = "https://vornelle.test";
+    config.sessionOwner = [](std::string_view ticket) -> std::optional<std::string> {
+      static const std::set<std::string, std::less<>> known = {"alice", "bob", "carol", "dave"};
+      constexpr std::string_view kPrefix = "ticket-";
+      if (ticket.substr(0, kPrefix.size()) != kPrefix) return std::nullopt;
+      auto player = ticket.substr(kPrefix.size());
+      if (!known.count(player)) return std::nullopt;
+      return std::string(player);
+    };
+    return config;
+  }
+  // The ticket of the player a request names, as the game of that player would send it.
+  static std::string TicketFor(const std::string& requestText) {
+    Json request = Json::parse(requestText, nullptr, false);
+    if (!request.is_object()) return {};
+    for (const char* key : {"PlayerID", "T_joinstr"}) {
+      if (auto it = request.find(key); it != request.end() && it->is_string()) {
+        return "ticket-" + it->get<std::string>();
+      }
+    }
+    return {};
+  }
   Json Send(const std::string& requestText, bool betting = false) {
-    return service_->handleForm(FormOf(requestText), "127.0.0.1:1234", betting);
+    return service_->handleForm(FormOf(requestText), TicketFor(requestText),
+                                betting ? Endpoint::kBettingList : Endpoint::kWallet);
   }
   static int StatusOf(const Json& reply) { return reply.value("status", -1); }
 

@@ -24,8 +24,9 @@ TEST_F(WalletServiceTest, BalanceMessagesSucceedAndRefuse) {
       {R"({"methodName":"CreateNewUser",)" + id +
            R"(, "Name":"A", "Cash":"15000", "Is_Social":"true", "SocialID":"f1"})",
        4, "15000"},
+      // No session of that player: nothing is opened.
       {R"({"methodName":"CreateNewUser","PlayerID":"mallory", "Name":"M", "Cash":"1", "Is_Social":"true", "SocialID":"x"})",
-       2, "15000"},
+       6, "15000"},
       {R"({"methodName":"DeductWallet",)" + id + R"(,"Amount":"1000"})", 0, "14000"},
       {R"({"methodName":"DeductWallet",)" + id + R"(,"Amount":"14001"})", 3, "14000"},
       {R"({"methodName":"UpdateBalance",)" + id + R"(,"coinvalue":"16000", "ispg":"0"})", 0,
@@ -33,7 +34,7 @@ TEST_F(WalletServiceTest, BalanceMessagesSucceedAndRefuse) {
       {R"({"methodName":"WithdrawalRequest",)" + id + R"(,"Amount":"10000"})", 0, "16000"},
       // Pending requests count against the balance.
       {R"({"methodName":"WithdrawalRequest",)" + id + R"(,"Amount":"6001"})", 3, "16000"},
-      {R"({"methodName":"GetBalance","PlayerID":"mallory"})", 2, "16000"},
+      {R"({"methodName":"GetBalance","PlayerID":"mallory"})", 6, "16000"},
   };
   for (const Step& step : steps) {
     SCOPED_TRACE(step.request);
@@ -60,6 +61,52 @@ TEST_F(WalletServiceTest, BalanceMessagesSucceedAndRefuse) {
   EXPECT_EQ(service_->withdrawals()[0].amount, 10000);
 }
 
+// Coins claimed by a pending withdrawal cannot be staked or paid as an entry fee as well.
+TEST_F(WalletServiceTest, PendingWithdrawalsAreNotSpentTwice) {
+  CreateWallet("alice");
+  CreateWallet("bob");
+  auto created = service_->createTournament({100, 300, 0, 4, "2030-01-01", "00:00"});
+  ASSERT_TRUE(created.ok()) << created.error().message;
+  const std::string tid = std::to_string(created.value());
+  auto withdraw = [](const std::string& p, const std::string& amount) {
+    return R"({"methodName":"WithdrawalRequest","PlayerID":")" + p + R"(","Amount":")" + amount +
+           R"("})";
+  };
+  auto deduct = [](const std::string& p, const std::string& amount) {
+    return R"({"methodName":"DeductWallet","PlayerID":")" + p + R"(","Amount":")" + amount +
+           R"("})";
+  };
+  auto join = [&](const std::string& p) {
+    return R"({"methodName":"Tournamentjoinplayer", "T_ID":)" + tid + R"(, "T_joinstr":")" + p +
+           R"("})";
+  };
+  struct Step {
+    std::string player;
+    std::string request;
+    int status;
+    std::string balanceAfter;
+  };
+  const Step steps[] = {
+      {"alice", withdraw("alice", "15000"), 0, "15000"},
+      {"alice", deduct("alice", "15000"), 3, "15000"},
+      {"alice", deduct("alice", "1"), 3, "15000"},
+      {"alice", join("alice"), 3, "15000"},
+      {"alice", withdraw("alice", "1"), 3, "15000"},
+      {"bob", withdraw("bob", "10000"), 0, "15000"},
+      {"bob", deduct("bob", "4900"), 0, "10100"},
+      {"bob", join("bob"), 0, "10000"},
+      {"bob", deduct("bob", "1"), 3, "10000"},
+      {"bob", withdraw("bob", "1"), 3, "10000"},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.request);
+    Json r = Send(step.request);
+    EXPECT_EQ(StatusOf(r), step.status) << r.dump();
+    EXPECT_EQ(Balance(step.player), step.balanceAfter);
+  }
+  EXPECT_EQ(service_->withdrawals().size(), 2u);
+}
+
 TEST_F(WalletServiceTest, ListsComeFromConfiguration) {
   Json prizes = Send(R"({"methodName":"WinnerPercentage"})");
   EXPECT_EQ(StatusOf(prizes), 0);
@@ -80,31 +127,37 @@ TEST_F(WalletServiceTest, TopUpIsCreditedOnce) {
       Send(R"({"methodName":"UpdateBalance","PlayerID":"alice", "coinvalue":"50", "ispg":"1"})");
   ASSERT_EQ(StatusOf(r), 0) << r.dump();
   std::string url = r.value("PaymentUrl", "");
-  const std::string prefix = "http://127.0.0.1:1234/wallet/pay/";
+  const std::string prefix = "https://vornelle.test/wallet/pay/";
   ASSERT_EQ(url.rfind(prefix, 0), 0u) << url;
   std::string payment = url.substr(prefix.size());
   EXPECT_EQ(Balance("alice"), "15000");
 
   int status = 0;
-  EXPECT_NE(service_->paymentPage(payment, false, &status).find("50 coins"), std::string::npos);
+  EXPECT_NE(service_->paymentPage(payment, PageAction::kShow, &status).find("50 coins"),
+            std::string::npos);
   EXPECT_EQ(Balance("alice"), "15000");
-  service_->paymentPage(payment, true, &status);
+  service_->paymentPage(payment, PageAction::kConfirm, &status);
   EXPECT_EQ(status, 200);
   EXPECT_EQ(Balance("alice"), "15050");
-  EXPECT_NE(service_->paymentPage(payment, true, &status).find("Already paid"), std::string::npos);
+  EXPECT_NE(service_->paymentPage(payment, PageAction::kConfirm, &status).find("Already paid"),
+            std::string::npos);
   EXPECT_EQ(Balance("alice"), "15050");
 
   for (const std::string& bad :
        std::vector<std::string>{"", "00", std::string(32, 'g'), std::string(32, '0')}) {
-    service_->paymentPage(bad, true, &status);
+    service_->paymentPage(bad, PageAction::kConfirm, &status);
     EXPECT_EQ(status, 404) << bad;
   }
   EXPECT_EQ(Balance("alice"), "15050");
-  // A Host header that could turn the address into another page is not used.
-  Json evil = service_->handleForm(
-      FormOf(R"({"methodName":"UpdateBalance","PlayerID":"alice", "coinvalue":"5", "ispg":"1"})"),
-      "evil.example/phish?", false);
-  EXPECT_EQ(StatusOf(evil), 4);
+  // Without a configured public address no payment page is handed out at all.
+  WalletConfig unaddressed = Config();
+  unaddressed.publicBaseUrl.clear();
+  WalletService service(std::make_shared<SqliteWalletStore>(db_), clock_, unaddressed);
+  const std::string topUp =
+      R"({"methodName":"UpdateBalance","PlayerID":"alice", "coinvalue":"5", "ispg":"1"})";
+  Json refused = service.handleForm(FormOf(topUp), "ticket-alice", Endpoint::kWallet);
+  EXPECT_EQ(StatusOf(refused), 4) << refused.dump();
+  EXPECT_FALSE(refused.contains("PaymentUrl"));
 }
 
 TEST_F(WalletServiceTest, TournamentJoinChargesOnceAndPairsRooms) {
@@ -135,7 +188,7 @@ TEST_F(WalletServiceTest, TournamentJoinChargesOnceAndPairsRooms) {
   EXPECT_EQ(StatusOf(join("carol")), 0);
   EXPECT_EQ(StatusOf(join("dave")), 4);  // full
   EXPECT_EQ(Balance("dave"), "15000");
-  EXPECT_EQ(StatusOf(join("mallory")), 2);
+  EXPECT_EQ(StatusOf(join("mallory")), 6);
 
   EXPECT_TRUE(rounds().empty());
   EXPECT_EQ(StatusOf(room("alice", "1")), 4);  // not started
@@ -196,7 +249,7 @@ TEST_F(WalletServiceTest, MalformedRequestsChangeNothing) {
       "Request=%ZZ",
   };
   for (const std::string& form : forms) {
-    Json r = service_->handleForm(form, "127.0.0.1:1", false);
+    Json r = service_->handleForm(form, "ticket-alice", Endpoint::kWallet);
     EXPECT_EQ(StatusOf(r), 1) << form;
   }
   const std::vector<std::string> requests = {

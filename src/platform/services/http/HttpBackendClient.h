@@ -57,6 +57,9 @@ class HttpBackendClient final : public BackendClient {
   // The player id of the last successful login or registration; empty before one.
   const std::string& playerId() const { return playerId_; }
   bool signedIn() const { return !ticket_.empty(); }
+  // The session ticket of the last login, for the services that accept it too (the
+  // wallet); empty when signed out. Never logged.
+  const std::string& sessionTicket() const { return ticket_; }
   // Drops the session: later calls go without a ticket until the next login.
   void SignOut();
   // Cancels every pending call: none of their callbacks runs.
