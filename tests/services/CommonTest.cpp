@@ -6,6 +6,7 @@
 
 #include "TestClient.h"
 #include "services/common/Config.h"
+#include "services/common/ExpiringTable.h"
 #include "services/common/SqliteDatabase.h"
 #include "services/common/TokenSigner.h"
 
@@ -100,6 +101,24 @@ constexpr Migration kMigrations[] = {
     {1, "CREATE TABLE a (id INTEGER PRIMARY KEY, v TEXT NOT NULL);"},
     {2, "ALTER TABLE a ADD COLUMN w TEXT NOT NULL DEFAULT '';"},
 };
+
+TEST(ExpiringTable, EntriesLastWhileHeldAndFreeTheirSlotAfter) {
+  ExpiringTable<int> table(2);
+  int made = 0;
+  auto make = [&] { return std::make_shared<int>(++made); };
+  auto a = table.findOrMake("a", make);
+  auto b = table.findOrMake("b", make);
+  ASSERT_TRUE(a && b);
+  EXPECT_EQ(table.findOrMake("a", make), a) << "a live entry is found, not made again";
+  EXPECT_EQ(table.findOrMake("c", make), nullptr) << "full while both are held";
+  a.reset();
+  auto c = table.findOrMake("c", make);
+  ASSERT_TRUE(c);
+  EXPECT_EQ(*c, 3);
+  EXPECT_EQ(table.live(), 2u);
+  b.reset();
+  EXPECT_EQ(*table.findOrMake("b", make), 4) << "a forgotten name starts afresh";
+}
 
 TEST(SqliteDatabase, MigratesOnceAndRefusesNewerSchema) {
   test::TempDir dir;
