@@ -83,7 +83,7 @@ void BackendService::install(Router& router, std::shared_ptr<BackendService> ser
     registerExactOn(
         router, hashesPasswords ? service->work_.passwords : service->work_.storage,
         http::verb::post, std::string(path),
-        [service, method](const IncomingRequest& req) { return ((*service).*method)(req); });
+        [service, m = method](const IncomingRequest& req) { return ((*service).*m)(req); });
   }
 }
 

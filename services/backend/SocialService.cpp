@@ -118,8 +118,8 @@ void SocialService::install(Router& router, std::shared_ptr<SocialService> servi
     const bool hashesPasswords =
         method == &SocialService::login || method == &SocialService::createAccount;
     registerExactOn(router, hashesPasswords ? service->work_.passwords : service->work_.storage,
-                    verb, std::string(path), [service, method](const IncomingRequest& req) {
-                      return ((*service).*method)(req);
+                    verb, std::string(path), [service, m = method](const IncomingRequest& req) {
+                      return ((*service).*m)(req);
                     });
   }
   if (auto storage = service->work_.storage) {
