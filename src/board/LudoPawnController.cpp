@@ -5,6 +5,7 @@
 
 #include "board/GameDiceController.h"
 #include "board/LudoGameController.h"
+#include "board/TableBanner.h"
 #include "platform/engine/Debug.h"
 #include "platform/engine/Tween.h"
 
@@ -117,7 +118,8 @@ void LudoPawnController::ShowHopBounce(float t) {
   t = std::clamp(t, 0.0f, 1.0f);
   const float lift = kHopLift * 4 * t * (1 - t);
   // The last fifth of a hop squashes the picture as it lands.
-  const float squash = t > 0.8f && t < 1.0f ? kLandingSquash * std::sin((t - 0.8f) / 0.2f * 3.14159265f) : 0;
+  const float squash =
+      t > 0.8f && t < 1.0f ? kLandingSquash * std::sin((t - 0.8f) / 0.2f * 3.14159265f) : 0;
   auto apply = [&](GameObject* o, Vec2 rest) {
     if (!o) return;
     o->rect().anchoredPosition = {rest.x, rest.y + lift};
@@ -219,6 +221,10 @@ void LudoPawnController::MoveFinished() {
 
   for (rules::PawnId q : r.captured) {
     if (LudoPawnController* victim = lc->pawnOf(q)) victim->GoToInitPosition(false);
+  }
+  // The captured pawn plays its own sound on the way home.
+  if (!r.captured.empty()) {
+    if (TableBanner* b = TableBanner::Find()) b->Show(banner::kCapture);
   }
   if (r.homeUnlocked) {
     Debug::Log("Home unlocked for seat " + std::to_string(playerIndex));
