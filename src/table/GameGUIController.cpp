@@ -5,6 +5,7 @@
 #include <set>
 
 #include "accounts/PlayerDataService.h"
+#include "board/TableBanner.h"
 #include "board/rules/Rules.h"
 #include "foundation/StaticStrings.h"
 #include "platform/engine/Debug.h"
@@ -497,6 +498,7 @@ void GameGUIController::deductChances() {
   const MissedTurn miss = RecordMissedTurn(chances, c);
   if (!miss.removesSeat) {
     Debug::Log("Left chances : ******" + std::to_string(miss.marked));
+    if (TableBanner* b = TableBanner::Find()) b->Show(banner::kMissedTurn, banner::kTurnLostSound);
     const int q = seatPositions[c];
     for (int i = 0; i < miss.marked && i < static_cast<int>(playersChances[q].size()); ++i) {
       if (Image* marker = playersChances[q][i].get()) marker->color = colorRed;
@@ -507,7 +509,14 @@ void GameGUIController::deductChances() {
   // player's own device leaves; the other player wins and is paid.
   const bool mine = c == myIndex;
   setPlayerDisconnected(c);
-  if (seatCount() == 2 && mine) LeaveGame(true);
+  if (!mine) return;
+  if (TableBanner* b = TableBanner::Find()) {
+    b->Show(banner::kRemovedForInactivity, banner::kRemovedSound);
+  }
+  // The player reads why before the table closes.
+  if (seatCount() == 2) {
+    Invoke("LeaveGame", TableBanner::kShowSeconds, [this] { LeaveGame(true); });
+  }
 }
 
 void GameGUIController::ButtonClick(const std::string& id) {
@@ -570,6 +579,9 @@ void GameGUIController::ShowPlaces() {
       settled_ = true;
       if (realtime) realtime->SetBackgroundTimeout(StaticStrings::photonDisconnectTimeoutLong);
       RaiseEvent(EnumPhoton::FinishedGame, LocalPlayerName());
+      if (place == 1) {
+        if (TableBanner* b = TableBanner::Find()) b->Show(banner::kYouWin, banner::kWinSound);
+      }
       Settle(place);
     }
   }
