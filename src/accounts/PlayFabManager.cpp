@@ -414,6 +414,7 @@ void PlayFabManager::OnPhotonAuthenticationSuccess(const std::string& token) {
 
 void PlayFabManager::OnConnectedToMaster() {
   isInMaster = true;
+  Debug::Log("Connected to master");
   if (!realtime_->InRoom() && !realtime_->InLobby()) realtime_->JoinLobby();
   if (GameObject* dialog = Gm().invitationDialog.get())
     if (auto* listener = dialog->GetComponent<PhotonChatListener>())
@@ -421,8 +422,30 @@ void PlayFabManager::OnConnectedToMaster() {
 }
 
 void PlayFabManager::OnJoinedLobby() {
+  Debug::Log("Joined lobby");
   isInLobby = true;
   ShowProgress(3, kSplashChat);
+}
+
+void PlayFabManager::OnLeftLobby() { isInMaster = isInLobby = false; }
+
+// A room is no lobby: the lobby is joined again when the room is left.
+void PlayFabManager::OnJoinedRoom() { isInLobby = false; }
+
+void PlayFabManager::JoinRoomAndStartGame() {
+  if (matchmaking) matchmaking->JoinRoomAndStartGame();
+}
+void PlayFabManager::CreatePrivateRoom() {
+  if (matchmaking) matchmaking->CreatePrivateRoom({});
+}
+void PlayFabManager::CreatePrivateRoom(const std::string& roomName) {
+  if (matchmaking) matchmaking->CreatePrivateRoom(roomName);
+}
+void PlayFabManager::JoinRoomByName(const std::string& roomName) {
+  if (matchmaking) matchmaking->JoinRoomByName(roomName);
+}
+void PlayFabManager::StartGame() {
+  if (matchmaking) matchmaking->StartGame();
 }
 
 void PlayFabManager::OnDisconnected(const std::string& cause) {
