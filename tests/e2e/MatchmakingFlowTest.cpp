@@ -58,7 +58,8 @@ class MatchmakingFlowTest : public ::testing::Test {
   }
   static int Count(test::GameProgram& game, const std::string& line) {
     int n = 0;
-    for (const auto& l : game.Send("log 2000")["lines"])
+    const json log = game.Send("log 2000");
+    for (const auto& l : log["lines"])
       if (l.get<std::string>().find(line) != std::string::npos) ++n;
     return n;
   }
@@ -93,7 +94,8 @@ class MatchmakingFlowTest : public ::testing::Test {
                                                            c.value("text", ""));
       for (const auto& child : node.value("children", json::array())) walk(child);
     };
-    walk(game.Send("dump Canvas/GameFinishWindow/Window 6")["node"]);
+    const json dump = game.Send("dump Canvas/GameFinishWindow/Window 6");
+    walk(dump["node"]);
     return texts;
   }
 
