@@ -106,6 +106,7 @@ void ControlAvatars::reset() {
   SetActive(shareNote, false);
   setBackButton(true);
   // A seat count of two needs one opponent slot; the others are not shown at all.
+  counted_ = {};
   const int slots = std::clamp(gm.requiredPlayers - 1, 1, kMatchSlots);
   for (int i = 0; i < kMatchSlots; ++i) {
     SetActive(InviteToJoinButtons[i], creator && i < slots);
@@ -136,6 +137,7 @@ void ControlAvatars::PlayerJoined(int index, const std::string& id) {
   GameManager& gm = Gm();
   Debug::Log("PLAYJOINED");
   ++gm.currentPlayersCount;
+  if (index >= 0 && index < kMatchSlots) counted_[index] = true;
   const auto& ids = gm.opponentsIDs;
   if (index >= 0 && index < kMatchSlots &&
       std::find(ids.begin(), ids.end(), std::optional<std::string>(id)) != ids.end()) {
@@ -162,7 +164,9 @@ void ControlAvatars::PlayerDisconnected(int index) {
   // A name in no slot reaches no list entry.
   if (index < 0 || index >= kMatchSlots) return;
   Audio::PlayOneShot(playerLeft);
-  --gm.currentPlayersCount;
+  // A player who left before the profile arrived was never counted.
+  if (counted_[index]) --gm.currentPlayersCount;
+  counted_[index] = false;
   gm.opponentsIDs[index].reset();
   gm.opponentsNames[index].reset();
   gm.opponentsAvatars[index].reset();

@@ -68,6 +68,8 @@ class ControlAvatars : public Component {
  private:
   Matchmaking* matchmaking() const;
   bool isPrivateCreator() const;
+  // Slots whose player was reported and counted: only they are counted down on leaving.
+  std::array<bool, kMatchSlots> counted_{};
 };
 
 // Quits the game; shown on login failures and when no network can be reached.

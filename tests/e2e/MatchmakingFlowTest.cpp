@@ -194,13 +194,12 @@ TEST_F(MatchmakingFlowTest, WhenTheMasterLeavesDuringTheWaitTheNewMastersTimerFi
   Search(*next, 4, "0");
   ASSERT_TRUE(next->Until("log OnJoinedRoom", kWait));
   ASSERT_TRUE(master->Until("active //OppoAvatar0", kWait));
-  // The master cancels (after its 3 s); someone had joined, so it stays: it leaves by the
-  // private path's leave instead, as quitting the room would.
+  // The master's game ends (its connection with it), maybe before the other device even
+  // had its profile: the one left becomes master and its own timer brings the bots.
   master->Quit();
   ASSERT_TRUE(next->Until("log Im new master client", kWait)) << next->Send("log 30").dump();
   ASSERT_TRUE(next->Until("log Close room - add bots", 20.5));
   ASSERT_TRUE(next->Until("scene GameScene", 3 + 3 + 0.9 + 3.5)) << next->Send("log 40").dump();
-  // Two start paths (its own start and nothing else) loaded the scene once.
   EXPECT_EQ(Count(*next, "Close room - add bots"), 1);
 }
 
