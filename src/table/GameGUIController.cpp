@@ -14,6 +14,7 @@
 #include "platform/store/Device.h"
 #include "table/MissedTurns.h"
 #include "table/SeatOrder.h"
+#include "table/Seating.h"
 
 namespace vn {
 namespace {
@@ -90,17 +91,25 @@ void GameGUIController::RaiseEvent(EnumPhoton code, EventContent content) {
 // ------------------------------------------------------------------ set-up
 
 void GameGUIController::ApplyColours(int r) {
-  const std::array<std::array<Color, kPositions>, kPositions> colours{{
-      {colorYellow, colorGreen, colorRed, colorBlue},
-      {colorBlue, colorYellow, colorGreen, colorRed},
-      {colorRed, colorBlue, colorYellow, colorGreen},
-      {colorGreen, colorRed, colorBlue, colorYellow},
-  }};
+  auto colourOf = [&](SeatColour c) {
+    switch (c) {
+      case SeatColour::Yellow:
+        return colorYellow;
+      case SeatColour::Green:
+        return colorGreen;
+      case SeatColour::Red:
+        return colorRed;
+      case SeatColour::Blue:
+        return colorBlue;
+    }
+    return colorYellow;
+  };
   for (int q = 0; q < kPositions; ++q) {
-    if (Image* bg = diceBackgrounds[q].get()) bg->color = colours[r][q];
-    if (boardObjects.root) TintPawns(boardObjects, q, colours[r][q]);
+    const Color colour = colourOf(ColourAt(r, q));
+    if (Image* bg = diceBackgrounds[q].get()) bg->color = colour;
+    if (boardObjects.root) TintPawns(boardObjects, q, colour);
   }
-  if (GameObject* b = ludoBoard.get()) b->rect().rotation = -90.0f * static_cast<float>(r);
+  if (GameObject* b = ludoBoard.get()) b->rect().rotation = BoardRotation(r);
 }
 
 void GameGUIController::SeatPlayers(const std::vector<std::string>& ids,
@@ -144,14 +153,13 @@ void GameGUIController::LayOutPanels(int n) {
 
 void GameGUIController::SeatAroundBoard() {
   const int n = seatCount();
-  std::vector<int> positions(n, 0);
+  const std::vector<int> positions = DisplayPositions(n, myIndex, SecondPlayerOnDiagonal);
+  seatPositions = positions;
   int s = myIndex;
   int p = 0;
   do {
-    const int q = (n == 2 && SecondPlayerOnDiagonal && p == 1) ? 2 : p;
+    const int q = positions[s];
     PlayerObject& seat = seatAt(s);
-    seatPositions[s] = q;
-    positions[s] = q;
     if (UpdatePlayerTimer* t = PlayersTimers[q].get()) seat.timer = t->gameObject();
     if (GameDiceController* d = PlayersDices[q].get()) seat.dice = d->gameObject();
     if (boardObjects.root) {
@@ -565,8 +573,8 @@ void GameGUIController::ShowPlaces() {
   for (; placesShown_ < static_cast<int>(places.size()); ++placesShown_) {
     const int seat = places[placesShown_];
     const int place = placesShown_ + 1;
+    // A ranked seat keeps its name on the plate, with its crown or badge beside it.
     if (PlayerAvatarController* panel = panelOf(seat)) {
-      if (Text* t = panel->Name.get()) t->text.clear();
       if (place == 1) {
         if (GameObject* crown = panel->Crown.get()) crown->SetActive(true);
       }
