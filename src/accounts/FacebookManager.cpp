@@ -2,13 +2,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <nlohmann/json.hpp>
 
 #include "accounts/AccountLimits.h"
 #include "accounts/LoginKeys.h"
 #include "accounts/PlayFabManager.h"
+#include "accounts/SocialSignInWindow.h"
 #include "foundation/GameManager.h"
 #include "foundation/StaticStrings.h"
 #include "platform/engine/Debug.h"
+#include "platform/services/http/SocialClient.h"
 #include "platform/store/Device.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/InputField.h"
@@ -83,16 +86,130 @@ void FacebookManager::SetLoginButtonsInteractable(bool interactable) {
 
 void FacebookManager::EnableLoginButtons() {
   SetLoginButtonsInteractable(true);
+  LoggedIn = false;
   if (!PlayerPrefs().HasKey(login_prefs::kLoggedType)) {
     SetActive(splashCanvas, false);
     SetActive(loginCanvas, true);
   }
 }
 
+void FacebookManager::ShowLoginMessage(const std::string& message) {
+  SetActive(loginStatusText, !message.empty());
+  SetText(loginStatusText, message);
+}
+
 void FacebookManager::FBLogin() {
-  if (LoggedIn) return;
-  Debug::Log("User cancelled login");
-  EnableLoginButtons();
+  if (LoggedIn) {
+    Debug::Log("Quick game from the social button is not available yet");
+    return;
+  }
+  SocialSignInWindow* window = signInWindow.get();
+  SocialClient* social = GameManager::Instance().socialClient.get();
+  if (!window || !social) {
+    Debug::Log("User cancelled login");
+    EnableLoginButtons();
+    return;
+  }
+  SetLoginButtonsInteractable(false);
+  LifeToken alive = lifeToken();
+  window->Open(
+      [this, alive](const std::string& personId, const std::string& password) {
+        if (alive.expired()) return;
+        SocialClient* social = GameManager::Instance().socialClient.get();
+        if (!social) return;
+        // The stand-in takes the password once its sign-in asks for one.
+        (void)password;
+        social->LogInWithReadPermissions(
+            personId, SocialClient::DefaultReadPermissions(),
+            [this, alive](const SocialAccessToken&) {
+              if (!alive.expired()) OnSocialLogin();
+            },
+            [this, alive](const BackendError& error) {
+              if (alive.expired()) return;
+              Debug::LogError("Social login failed: " + error.message);
+              Debug::Log("User cancelled login");
+              EnableLoginButtons();
+            });
+      },
+      [this, alive] {
+        if (alive.expired()) return;
+        Debug::Log("User cancelled login");
+        EnableLoginButtons();
+      });
+}
+
+void FacebookManager::OnSocialLogin() {
+  GameManager& gm = GameManager::Instance();
+  SocialClient* social = gm.socialClient.get();
+  if (!social || !social->CurrentAccessToken()) return;
+  const SocialAccessToken& token = *social->CurrentAccessToken();
+  gm.facebookIDMy = token.userId;
+  for (const auto& permission : token.permissions) Debug::Log("Permission: " + permission);
+  // "LoggedType" is stored only once the backend login or the link has succeeded: a failed
+  // link must not send the next start into another account.
+  if (!gm.LinkFbAccount) {
+    SetActive(loginCanvas, false);
+    SetActive(splashCanvas, true);
+  }
+  LoggedIn = true;
+  nameIn_ = pictureIn_ = false;
+  LifeToken alive = lifeToken();
+  social->GraphGet(
+      "me?fields=name",
+      [this, alive](const std::string& body) {
+        if (alive.expired()) return;
+        const auto json = nlohmann::json::parse(body, nullptr, false);
+        if (json.is_object() && json.contains("name") && json["name"].is_string())
+          GameManager::Instance().nameMy = json["name"].get<std::string>();
+        nameIn_ = true;
+        ContinueWhenNameAndPictureAreIn();
+      },
+      [this, alive](const BackendError& error) {
+        if (alive.expired()) return;
+        Debug::LogError("Name request failed: " + error.message);
+        nameIn_ = true;
+        ContinueWhenNameAndPictureAreIn();
+      });
+  social->GraphGet(
+      "/me?fields=picture.width(200).height(200)",
+      [this, alive](const std::string& body) {
+        if (alive.expired()) return;
+        const auto json = nlohmann::json::parse(body, nullptr, false);
+        const nlohmann::json* url = nullptr;
+        if (json.is_object() && json.contains("picture") && json["picture"].is_object() &&
+            json["picture"].contains("data") && json["picture"]["data"].is_object() &&
+            json["picture"]["data"].contains("url") && json["picture"]["data"]["url"].is_string())
+          url = &json["picture"]["data"]["url"];
+        if (url) {
+          GameManager::Instance().avatarMyUrl = url->get<std::string>();
+          // Nothing waits for the picture: it shows when it has arrived.
+          if (PlayFabManager* manager = playFabManager.get())
+            manager->DownloadProfilePicture(GameManager::Instance().avatarMyUrl);
+        } else {
+          Debug::LogError("Error retreiving image: no picture address in the answer");
+        }
+        pictureIn_ = true;
+        ContinueWhenNameAndPictureAreIn();
+      },
+      [this, alive](const BackendError& error) {
+        if (alive.expired()) return;
+        // The login goes on with the default avatar.
+        Debug::LogError("Error retreiving image: " + error.message);
+        pictureIn_ = true;
+        ContinueWhenNameAndPictureAreIn();
+      });
+}
+
+void FacebookManager::ContinueWhenNameAndPictureAreIn() {
+  if (!nameIn_ || !pictureIn_) return;
+  nameIn_ = pictureIn_ = false;
+  PlayFabManager* manager = playFabManager.get();
+  if (!manager) return;
+  if (GameManager::Instance().LinkFbAccount) {
+    manager->LinkFacebookAccount();
+  } else {
+    manager->LoginWithFacebook();
+  }
 }
 
 void FacebookManager::FBLoginWithoutLink() {
@@ -112,6 +229,7 @@ void FacebookManager::IDLogin() {
 void FacebookManager::GuestLogin() {
   if (LoggedIn) return;
   SetLoginButtonsInteractable(false);
+  ShowLoginMessage("");
   // The splash shows the login's progress from the tap on; a failure brings the buttons back.
   showLoadingCanvas();
   if (PlayFabManager* manager = playFabManager.get()) manager->Login();

@@ -11,6 +11,7 @@
 namespace vn {
 
 class PlayFabManager;
+class SocialSignInWindow;
 
 class FacebookManager : public Component {
  public:
@@ -25,6 +26,10 @@ class FacebookManager : public Component {
       resetPasswordEmail;
   Handle<GameObject> loginInvalidEmailorPassword, registerInvalidInput,
       resetPasswordInformationText;
+  // A line under the login buttons that says why a login did not go through.
+  Handle<GameObject> loginStatusText;
+  // The social network's sign-in window of the current scene.
+  Handle<SocialSignInWindow> signInWindow;
 
   void Awake() override;
   void Start() override;
@@ -46,9 +51,18 @@ class FacebookManager : public Component {
   void destroy();
   // The login buttons take taps again (after a failed or cancelled login).
   void EnableLoginButtons();
+  // Shows `message` under the login buttons (empty: hides it).
+  void ShowLoginMessage(const std::string& message);
 
  private:
   void SetLoginButtonsInteractable(bool interactable);
+  // C, steps 2-5: the social login succeeded; the name and the picture are read, and when
+  // both have answered the backend login (or the link) starts.
+  void OnSocialLogin();
+  void ContinueWhenNameAndPictureAreIn();
+
+  bool nameIn_ = false;
+  bool pictureIn_ = false;
 };
 
 // The start-up scene's controller: the starting coins on the two login buttons, and the

@@ -17,7 +17,9 @@
 #include "platform/engine/Random.h"
 #include "platform/engine/SceneManager.h"
 #include "platform/engine/Time.h"
+#include "platform/render/Pictures.h"
 #include "platform/services/Endpoints.h"
+#include "platform/services/http/SocialClient.h"
 #include "platform/store/Device.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/InputField.h"
@@ -179,7 +181,12 @@ void PlayFabManager::Login() {
       [this, alive](const BackendError& error) {
         if (alive.expired() || leaving_) return;
         Debug::LogError("Guest login failed: " + error.message);
-        if (FacebookManager* fb = fbManager.get()) fb->EnableLoginButtons();
+        if (FacebookManager* fb = fbManager.get()) {
+          fb->EnableLoginButtons();
+          fb->ShowLoginMessage(error.code == kTransportError
+                                   ? "Cannot reach the game service. Try again."
+                                   : error.message);
+        }
         if (PlayerPrefs().HasKey(login_prefs::kLoggedType)) RetryStoredLoginLater(error);
       });
 }
@@ -329,6 +336,154 @@ void PlayFabManager::RegisterNewAccountWithID() {
       });
 }
 
+// --- C. social login, J. linking ---
+
+namespace {
+const SocialAccessToken* CurrentSocialToken() {
+  SocialClient* social = GameManager::Instance().socialClient.get();
+  return social && social->CurrentAccessToken() ? &*social->CurrentAccessToken() : nullptr;
+}
+}  // namespace
+
+void PlayFabManager::LoginWithFacebook() {
+  BackendClient* b = backend();
+  const SocialAccessToken* token = CurrentSocialToken();
+  if (!b || !token) return;
+  ShowProgress(0, kSplashAccount);
+  const std::string socialId = token->userId;
+  LifeToken alive = lifeToken();
+  b->LoginWithSocialToken(
+      token->tokenString, CreateAccount::Yes,
+      [this, alive, socialId](const LoginResult& result) {
+        if (alive.expired() || leaving_) return;
+        GameManager& gm = Gm();
+        PlayFabId = result.playerId;
+        if (result.newlyCreated) {
+          setInitNewAccountData(true);
+          PlayerDataService::SignedIn().UpdateUserData(
+              {{std::string(MyPlayerData::AvatarIndexKey),
+                std::string(MyPlayerData::kSocialAvatar)}});
+        } else {
+          CheckIfFirstTitleLogin(PlayFabId, true);
+        }
+        if (BackendClient* b = backend()) {
+          b->SetDisplayName(
+              PlayFabId, [](const std::string&) { Debug::Log("Title display name updated"); },
+              [](const BackendError& e) {
+                Debug::LogError("Title Display name updated error: " + e.code);
+              });
+        }
+        UserDataEntries records{
+            {std::string(user_data_keys::kLoggedType), std::string(logged_type::kFacebook)},
+            {std::string(user_data_keys::kFacebookID), socialId}};
+        if (result.newlyCreated) {
+          records.emplace_back(std::string(MyPlayerData::PlayerName), gm.nameMy);
+        } else if (BackendClient* b = backend()) {
+          // A nickname chosen in the game survives later social logins.
+          b->GetUserData(
+              PlayFabId,
+              [alive](const UserDataRecords& stored) {
+                if (alive.expired()) return;
+                if (auto it = stored.find(MyPlayerData::PlayerName); it != stored.end()) {
+                  Gm().nameMy = it->second.value;
+                } else {
+                  PlayerDataService::SignedIn().UpdateUserData(
+                      {{std::string(MyPlayerData::PlayerName), Gm().nameMy},
+                       {std::string(MyPlayerData::AvatarIndexKey),
+                        std::string(MyPlayerData::kSocialAvatar)}});
+                }
+              },
+              [](const BackendError& e) { Debug::LogError("Data updated error " + e.message); });
+        }
+        records.emplace_back(std::string(user_data_keys::kPlayerAvatarUrl), gm.avatarMyUrl);
+        PlayerDataService::SignedIn().UpdateUserData(records);
+        PlayerPrefs().SetString(login_prefs::kLoggedType, logged_type::kFacebook);
+        PlayerPrefs().Save();
+        if (FacebookManager* fb = fbManager.get()) fb->showLoadingCanvas();
+        ShowProgress(1, kSplashToken);
+        GetPhotonToken();
+      },
+      [this, alive](const BackendError& error) {
+        if (alive.expired() || leaving_) return;
+        Debug::LogError("Social backend login failed: " + error.message + " " + error.details);
+        if (FacebookManager* fb = fbManager.get()) {
+          fb->EnableLoginButtons();
+          fb->ShowLoginMessage(error.message);
+        }
+      });
+}
+
+void PlayFabManager::LinkFacebookAccount() {
+  BackendClient* b = backend();
+  const SocialAccessToken* token = CurrentSocialToken();
+  if (!b || !token) return;
+  const std::string socialId = token->userId;
+  LifeToken alive = lifeToken();
+  b->LinkSocialAccount(
+      token->tokenString, ForceLink::Yes,
+      [this, alive, socialId] {
+        if (alive.expired() || leaving_) return;
+        GameManager& gm = Gm();
+        PlayerDataService profile = PlayerDataService::SignedIn();
+        UserDataEntries records{
+            {std::string(user_data_keys::kLoggedType), std::string(logged_type::kFacebook)},
+            {std::string(user_data_keys::kFacebookID), socialId},
+            {std::string(user_data_keys::kPlayerAvatarUrl), gm.avatarMyUrl},
+            {std::string(MyPlayerData::PlayerName), gm.nameMy},
+            {std::string(MyPlayerData::AvatarIndexKey), std::string(MyPlayerData::kSocialAvatar)}};
+        if (std::optional<std::string> coins =
+                gm.myPlayerData.CoinsAfterAdding(StaticStrings::CoinsForLinkToFacebook))
+          records.emplace_back(std::string(MyPlayerData::CoinsKey), *coins);
+        profile.UpdateUserData(records);
+        // Only now does this device log in through the social network next time.
+        PlayerPrefs().SetString(login_prefs::kLoggedType, logged_type::kFacebook);
+        PlayerPrefs().Save();
+        if (GameObject* avatar = gm.myAvatarGameObject.get())
+          if (auto* image = avatar->GetComponent<Image>())
+            if (!gm.facebookAvatar.empty()) image->sprite = gm.facebookAvatar;
+        SetText(gm.myNameGameObject, gm.nameMy);
+        if (GameObject* link = gm.FacebookLinkButton.get()) link->SetActive(false);
+        Debug::Log("Social account linked");
+      },
+      [this, alive](const BackendError& error) {
+        if (alive.expired()) return;
+        Debug::LogError("Link failed: " + error.message + " " + error.details);
+        if (FacebookManager* fb = fbManager.get()) fb->EnableLoginButtons();
+      });
+}
+
+void PlayFabManager::DownloadProfilePicture(const std::string& url) {
+  constexpr std::size_t kMaxUrlBytes = 2000;
+  if (url.size() > kMaxUrlBytes || !(url.starts_with("http://") || url.starts_with("https://"))) {
+    Debug::LogError("Profile picture not used: not a web address");
+    return;
+  }
+  if (!pictures_) pictures_ = std::make_unique<ServiceConnection>("", "Picture", World::Current());
+  LifeToken alive = lifeToken();
+  const std::string name = "profile_picture_" + std::to_string(++pictureCount_);
+  pictures_->Get(
+      url, {},
+      [alive, name](const std::string& body) {
+        if (alive.expired()) return;
+        std::string why;
+        std::optional<art::SpriteImage> picture = pictures::Decode(body, &why);
+        if (!picture) {
+          Debug::LogError("Profile picture not used: " + why);
+          return;
+        }
+        pictures::Add(name, std::move(*picture));
+        GameManager& gm = Gm();
+        gm.facebookAvatar = name;
+        gm.avatarMy = name;
+        if (GameObject* avatar = gm.myAvatarGameObject.get())
+          if (auto* image = avatar->GetComponent<Image>()) image->sprite = name;
+        Debug::Log("Profile picture loaded");
+      },
+      [alive](const BackendError& error) {
+        if (!alive.expired()) Debug::LogError("Profile picture not loaded: " + error.message);
+      });
+}
+
 // --- G. password reset ---
 
 void PlayFabManager::resetPassword() {
@@ -429,9 +584,6 @@ void PlayFabManager::OnJoinedLobby() {
 
 void PlayFabManager::OnLeftLobby() { isInMaster = isInLobby = false; }
 
-// A room is no lobby: the lobby is joined again when the room is left.
-void PlayFabManager::OnJoinedRoom() { isInLobby = false; }
-
 void PlayFabManager::JoinRoomAndStartGame() {
   if (matchmaking) matchmaking->JoinRoomAndStartGame();
 }
@@ -446,6 +598,41 @@ void PlayFabManager::JoinRoomByName(const std::string& roomName) {
 }
 void PlayFabManager::StartGame() {
   if (matchmaking) matchmaking->StartGame();
+}
+
+void PlayFabManager::OnCreatedRoom() {
+  if (const services::Room* room = realtime_->CurrentRoom())
+    Debug::Log("Created room: " + room->name);
+}
+
+// A room is no lobby: the lobby is joined again when the room is left.
+void PlayFabManager::OnJoinedRoom() {
+  isInLobby = false;
+  if (const services::Room* room = realtime_->CurrentRoom())
+    Debug::Log("Joined room: " + room->name);
+}
+
+void PlayFabManager::OnJoinRoomFailed(const std::string& code, const std::string& message) {
+  Debug::LogError("Joining the room failed: " + code + " " + message);
+}
+
+void PlayFabManager::OnPlayerEnteredRoom(const services::Player& newPlayer) {
+  Debug::Log("Player entered room: " + newPlayer.nickName);
+}
+
+bool PlayFabManager::InviteToPrivateRoom(const std::string& id, int32_t stake) {
+  if (!realtime_->IsConnected() || !chatClient || !chatClient->CanChat()) return false;
+  GameManager& gm = Gm();
+  const std::string room = "private-" + PlayFabId;
+  services::RoomOptions options;
+  options.maxPlayers = 2;
+  options.isVisible = false;
+  if (!realtime_->InRoom() && !realtime_->CreateRoom(room, options)) return false;
+  gm.type = MyGameType::Private;
+  gm.privateRoomID = room;
+  gm.payoutCoins = stake;
+  challengeFriend(id, std::to_string(stake) + ";" + room);
+  return true;
 }
 
 void PlayFabManager::OnDisconnected(const std::string& cause) {
@@ -466,11 +653,30 @@ void PlayFabManager::connectToChat() {
 }
 
 void PlayFabManager::OnConnected() {
-  if (chatClient) chatClient->Subscribe({std::string(kInvitationsChannel)});
+  if (!chatClient) return;
+  chatClient->Subscribe({std::string(kInvitationsChannel)});
+  // The backend friends are followed, so their presence is reported (the friends window,
+  // when it is built, replaces this list with its own).
+  BackendClient* b = backend();
+  if (!b) return;
+  LifeToken alive = lifeToken();
+  b->GetFriends(
+      IncludeSocialFriends::No,
+      [this, alive](const std::vector<FriendInfo>& friends) {
+        if (alive.expired() || !chatClient) return;
+        std::vector<std::string> ids;
+        for (const auto& f : friends) ids.push_back(f.friendPlayerId);
+        Gm().friendsIDForStatus = ids;
+        if (!ids.empty()) chatClient->AddFriends(ids);
+      },
+      [this, alive](const BackendError& error) {
+        if (!alive.expired()) OnPlayFabError(error);
+      });
 }
 
 void PlayFabManager::OnSubscribed(const std::vector<std::string>&) {
   if (chatClient) chatClient->SetOnlineStatus(kStatusOnline);
+  Debug::Log("Chat subscribed");
   ShowProgress(4, kSplashChat);
 }
 

@@ -17,6 +17,7 @@
 #include "accounts/RoomMatchmaking.h"
 #include "platform/services/BackendClient.h"
 #include "platform/services/chat/ChatClient.h"
+#include "platform/services/http/ServiceConnection.h"
 #include "platform/services/realtime/RealtimeClient.h"
 
 namespace vn {
@@ -74,6 +75,8 @@ class PlayFabManager : public Component,
   void Login();
   void LoginWithEmailAccount();
   void RegisterNewAccountWithID();
+  void LoginWithFacebook();
+  void LinkFacebookAccount();
   void resetPassword();
   void CheckIfFirstTitleLogin(const std::string& id, bool fb);
   void setInitNewAccountData(bool fb);
@@ -90,6 +93,9 @@ class PlayFabManager : public Component,
   void OnPhotonAuthenticationSuccess(const std::string& token);
   void connectToChat();
   void challengeFriend(const std::string& id, const std::string& message);
+  // Development: a private room of this player's own and its invitation to `id` at `stake`
+  // (what the friends list's invite button will do); false when not connected.
+  bool InviteToPrivateRoom(const std::string& id, int32_t stake);
   void DisconnecteFromPhoton();
   services::RealtimeClient& realtime() { return *realtime_; }
 
@@ -106,7 +112,10 @@ class PlayFabManager : public Component,
   void OnConnectedToMaster() override;
   void OnJoinedLobby() override;
   void OnLeftLobby() override;
+  void OnCreatedRoom() override;
   void OnJoinedRoom() override;
+  void OnJoinRoomFailed(const std::string& code, const std::string& message) override;
+  void OnPlayerEnteredRoom(const services::Player& newPlayer) override;
   void OnDisconnected(const std::string& cause) override;
   // ChatListener
   void OnConnected() override;
@@ -116,6 +125,10 @@ class PlayFabManager : public Component,
   void OnPrivateMessage(const std::string& sender, const std::string& message,
                         const std::string& channelName) override;
   void OnServerError(const std::string& code, const std::string& message) override;
+
+  // Downloads the social profile picture at `url` and, once it is checked and decoded, shows
+  // it as `GameManager.avatarMy` and `facebookAvatar`; a failure keeps the default avatar.
+  void DownloadProfilePicture(const std::string& url);
 
   // A new guest's name: "Guest" and six digits 0-8 from the game's random source.
   static std::string NewGuestName();
@@ -134,6 +147,8 @@ class PlayFabManager : public Component,
   std::unique_ptr<services::RealtimeClient> realtime_ =
       std::make_unique<services::RealtimeClient>();
   std::shared_ptr<services::ChatClient> chatClient;
+  std::unique_ptr<ServiceConnection> pictures_;
+  int pictureCount_ = 0;
   int progress_ = 0;
   bool leaving_ = false;
 };

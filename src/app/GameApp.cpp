@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 
+#include "accounts/PlayFabManager.h"
 #include "foundation/GameManagerJson.h"
 #include "foundation/StaticStrings.h"
 #include "foundation/GameManager.h"
@@ -33,6 +34,7 @@
 #include "table/MatchServices.h"
 #include "wallet/WalletClient.h"
 #ifdef VN_HAS_WINDOW
+#include "platform/render/Pictures.h"
 #include "platform/render/SoundOutput.h"
 #include "platform/render/Window.h"
 #include "platform/render/art/SpriteLibrary.h"
@@ -150,7 +152,10 @@ int RunGame(const AppOptions& options) {
 #ifdef VN_HAS_WINDOW
   // The sound device closes before the process's own teardown begins.
   struct SoundScope {
-    ~SoundScope() { Audio::SetOutput(nullptr); }
+    ~SoundScope() {
+      Audio::SetOutput(nullptr);
+      pictures::SetSink(nullptr);
+    }
   } soundScope;
   std::unique_ptr<Window> window;
   if (!options.headless) {
@@ -165,6 +170,10 @@ int RunGame(const AppOptions& options) {
       return 1;
     }
     Audio::SetOutput(OpenSoundOutput());
+    // Pictures downloaded at run time are shown through the window's sprites.
+    pictures::SetSink([w = window.get()](const std::string& name, art::SpriteImage image) {
+      w->sprites().Add(name, std::move(image));
+    });
     // The sound switch stores 1 for off.
     if (PlayerPrefs().GetInt(StaticStrings::SoundsKey) != 0) Audio::SetVolume(0);
   }
@@ -324,6 +333,19 @@ int RunGame(const AppOptions& options) {
   });
 #endif
 
+  // Development: "invite PLAYERID STAKE" opens a private room and invites that player to it.
+  driver.AddCommand("invite", [](const std::string& args) -> nlohmann::json {
+    const size_t space = args.find(' ');
+    const std::string id = args.substr(0, space);
+    const std::string stakeText = space == std::string::npos ? "" : args.substr(space + 1);
+    const std::optional<int32_t> stake = MyPlayerData::ParseInt32(stakeText);
+    if (id.empty() || !stake || *stake < 0)
+      return {{"ok", false}, {"error", "invite takes a player id and a stake"}};
+    PlayFabManager* manager = GameManager::Instance().playfabManager.get();
+    if (!manager || !manager->InviteToPrivateRoom(id, *stake))
+      return {{"ok", false}, {"error", "not connected"}};
+    return {{"ok", true}, {"room", GameManager::Instance().privateRoomID}};
+  });
   driver.AddCommand("prefs", [](const std::string&) -> nlohmann::json {
     return {{"ok", true}, {"prefs", nlohmann::json::parse(PlayerPrefs().ToJson())}};
   });

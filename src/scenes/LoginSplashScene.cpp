@@ -13,6 +13,7 @@
 #include "platform/ui/Build.h"
 #include "scenes/PassAndPlayPicker.h"
 #include "scenes/Scenes.h"
+#include "scenes/SocialSignInPrefab.h"
 
 namespace vn::scenes {
 namespace {
@@ -90,9 +91,11 @@ void BuildLoginSplash() {
                                       "PLAY AS GUEST", "guestLoginCoinText", &guest);
   GameObject* socialCoins = CoinButton(login, "facebookLoginButton", -100, "button_blue",
                                        "SOCIAL LOGIN", "fbLoginCoinText", &social);
-  social->gameObject()->SetActive(false);  // shown once the social sign-in window exists
   Button* email = ui::MakeButton(login, "IDLoginButtonPressed", {{0, 0}, {420, 72}},
                                  "button_orange", "E-MAIL LOGIN", 26);
+  Text* loginStatus = ui::Label(login, "loginStatusText", {{0, -60}, {480, 36}}, "", 20, kError);
+  loginStatus->bestFit = true;
+  loginStatus->gameObject()->SetActive(false);
   BuildPassAndPlayPicker(login, -300);
 
   // --- the e-mail login dialog ---
@@ -138,6 +141,8 @@ void BuildLoginSplash() {
                                        "button_green", "SEND MAIL", 28);
   Button* closeReset = ui::MakeButton(resetDialog, "CloseForgetPasswordDialog",
                                       {{205, 185}, {56, 56}}, "close_button");
+
+  SocialSignInWindow* signIn = BuildSocialSignInWindow(canvas);
 
   // --- the splash ---
   GameObject* splash = ui::Fill(canvas, "splashCanvas");
@@ -200,6 +205,8 @@ void BuildLoginSplash() {
     f->loginInvalidEmailorPassword = loginInvalid->gameObject();
     f->registerInvalidInput = regInvalid->gameObject();
     f->resetPasswordInformationText = resetInfo->gameObject();
+    f->signInWindow = signIn;
+    f->loginStatusText = loginStatus->gameObject();
   }
 
   auto* start = canvas->AddComponent<StartScriptController>();

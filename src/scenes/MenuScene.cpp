@@ -2,14 +2,18 @@
 // name, avatar and coins, a pass-and-play match on this device, and the private-room
 // invitation dialog; the full menu comes with its own screens.
 
+#include "accounts/FacebookManager.h"
+#include "accounts/LoginKeys.h"
 #include "accounts/PhotonChatListener.h"
 #include "accounts/PlayFabManager.h"
 #include "foundation/GameManager.h"
 #include "platform/engine/SceneManager.h"
 #include "platform/engine/World.h"
+#include "platform/store/Device.h"
 #include "platform/ui/Build.h"
 #include "scenes/PassAndPlayPicker.h"
 #include "scenes/Scenes.h"
+#include "scenes/SocialSignInPrefab.h"
 #include "table/ControlAvatars.h"
 #include "table/Matchmaking.h"
 #include "platform/ui/InputField.h"
@@ -84,31 +88,31 @@ void PrepareOnlineSearch(MyGameType type, bool joinedByCode, const Handle<SetMyD
 // Online play: a public search with the picker's seats and mode, or a private room made or
 // joined by its code.
 void BuildOnlinePicker(GameObject* menu, SetMyData* screen) {
-  ui::Label(menu, "OnlineHeading", {{0, 200}, {480, 36}}, "Online", 22,
+  ui::Label(menu, "OnlineHeading", {{0, 118}, {480, 36}}, "Online", 22,
             Color::FromRgb(180, 190, 230));
   int chosen = 0;
   for (size_t i = 0; i < std::size(kOnlineStakes); ++i)
     if (kOnlineStakes[i] == chosenStake()) chosen = static_cast<int>(i);
-  ChoiceRow(menu, "Stake", 150, {"Stake0", "Stake100", "Stake1000"}, {"Free", "100", "1000"},
+  ChoiceRow(menu, "Stake", 80, {"Stake0", "Stake100", "Stake1000"}, {"Free", "100", "1000"},
             chosen, [](int i) { chosenStake() = kOnlineStakes[i]; });
   Handle<SetMyData> s = screen;
-  auto* play = ui::MakeButton(menu, "PlayOnlineButton", {{-125, 85}, {230, 64}}, "button_green",
+  auto* play = ui::MakeButton(menu, "PlayOnlineButton", {{-125, 15}, {230, 60}}, "button_green",
                               "PLAY ONLINE", 24);
   play->onClick.AddListener([s] {
     PrepareOnlineSearch(MyGameType::FourPlayer, false, s);
     if (PlayFabManager* m = GameManager::Instance().playfabManager.get()) m->JoinRoomAndStartGame();
   });
-  auto* create = ui::MakeButton(menu, "CreatePrivateButton", {{125, 85}, {230, 64}}, "button_blue",
+  auto* create = ui::MakeButton(menu, "CreatePrivateButton", {{125, 15}, {230, 60}}, "button_blue",
                                 "PRIVATE ROOM", 24);
   create->onClick.AddListener([s] {
     PrepareOnlineSearch(MyGameType::Private, false, s);
     if (PlayFabManager* m = GameManager::Instance().playfabManager.get()) m->CreatePrivateRoom();
   });
   InputField* code =
-      ui::MakeInputField(menu, "privateCodeInput", {{-70, 15}, {320, 56}}, "input_field", "Room code");
+      ui::MakeInputField(menu, "privateCodeInput", {{-70, -47}, {320, 52}}, "input_field", "Room code");
   Handle<InputField> field = code;
   auto* join =
-      ui::MakeButton(menu, "JoinPrivateButton", {{170, 15}, {140, 56}}, "button_blue", "JOIN", 24);
+      ui::MakeButton(menu, "JoinPrivateButton", {{170, -47}, {140, 52}}, "button_blue", "JOIN", 24);
   join->onClick.AddListener([s, field] {
     const std::string text = field.get() ? field.get()->text() : std::string();
     PrepareOnlineSearch(MyGameType::Private, true, s);
@@ -145,7 +149,25 @@ void BuildMenu() {
   inUse->bestFit = true;
   inUse->gameObject()->SetActive(gm.inUseElsewhere);
 
-  BuildPassAndPlayPicker(menu, -150);
+  // A guest or e-mail account can take its social-network profile along.
+  Button* link = ui::MakeButton(menu, "FacebookLinkButton", {{0, 170}, {420, 70}}, "button_blue",
+                                "LINK SOCIAL ACCOUNT", 24);
+  link->gameObject()->SetActive(PlayerPrefs().GetString(login_prefs::kLoggedType) !=
+                                logged_type::kFacebook);
+  gm.FacebookLinkButton = link->gameObject();
+  link->onClick.AddListener([] {
+    if (FacebookManager* fb = GameManager::Instance().facebookManager.get()) fb->FBLinkAccount();
+  });
+
+  BuildPassAndPlayPicker(menu, -200);
+
+  // Switching user logs out and forgets this device's login: the login screen comes next.
+  Button* switchUser = ui::MakeButton(menu, "SwitchUserButton", {{0, -400}, {300, 64}},
+                                      "button_grey", "SWITCH USER", 22);
+  switchUser->onClick.AddListener([] {
+    if (PlayFabManager* manager = GameManager::Instance().playfabManager.get()) manager->clear();
+    SceneManager::LoadScene("LoginSplash");
+  });
 
   // The not-enough-coins message.
   GameObject* dialog = ui::Fill(canvas, "dialog");
@@ -162,6 +184,8 @@ void BuildMenu() {
   gm.dialog = dialog;
 
   BuildInvitationDialog(canvas);
+  SocialSignInWindow* signIn = BuildSocialSignInWindow(canvas);
+  if (FacebookManager* fb = gm.facebookManager.get()) fb->signInWindow = signIn;
   BuildOnlinePicker(menu, BuildMatchPlayersCanvas(canvas));
 
   if (PlayFabManager* manager = gm.playfabManager.get()) {

@@ -6,10 +6,12 @@
 
 #include "accounts/Invitation.h"
 #include "accounts/PhotonChatListener.h"
+#include "accounts/PhotonChatListener2.h"
 #include "accounts/PlayFabManager.h"
 #include "foundation/GameManager.h"
 #include "foundation/StaticStrings.h"
 #include "platform/engine/World.h"
+#include "platform/services/InMemoryBackend.h"
 #include "platform/store/Device.h"
 #include "platform/ui/Text.h"
 #include "tests/support/TempDir.h"
@@ -132,6 +134,60 @@ TEST_F(InvitationDialogTest, ARejectOnlyClosesTheDialogAndAnAcceptTakesTheInvite
   EXPECT_EQ(gm.type, MyGameType::Private);
   EXPECT_TRUE(gm.JoinedByID);
   EXPECT_EQ(gm.payoutCoins, 1000);
+}
+
+// The table's friend-request dialog: shown only for this seat and while requests are on;
+// accepting adds the friend and confirms whatever the backend says; a reject sends nothing.
+TEST(FriendRequestTest, TheDialogShowsOnlyForThisSeatAndConfirmsEveryAnswer) {
+  test::TempDir dir("vn-friend-request");
+  Device::Open(dir.path());
+  VirtualClock clock;
+  World world(&clock);
+  GameManager& gm = GameManager::Instance();
+  auto backend = std::make_shared<InMemoryBackend>(world);
+  gm.backendClient = backend;
+  backend->SignIn(backend->AddAccount({}));
+  const std::string requester = backend->AddAccount({});
+  PhotonChatListener2* dialog = nullptr;
+  {
+    World::BuildScope scope;
+    GameObject* holder = GameObject::Create("FriendRequestDialog");
+    dialog = holder->AddComponent<PhotonChatListener2>();
+    dialog->window = GameObject::Create("window", holder);
+    dialog->text = GameObject::Create("text", dialog->window.get());
+    dialog->text->AddComponent<Text>("");
+    dialog->addedFriendWindow = GameObject::Create("addedFriendWindow", holder);
+    dialog->window->SetActive(false);
+    dialog->addedFriendWindow->SetActive(false);
+  }
+  world.Step(0.02f);
+  EXPECT_EQ(gm.invitationDialog.get(), dialog->gameObject());
+
+  const std::string request = requester + ";Ann;ME";
+  dialog->OnAddFriendEvent(requester + ";Ann;SOMEONE", "ME");
+  EXPECT_FALSE(dialog->window->activeSelf()) << "meant for another seat";
+  dialog->OnAddFriendEvent(requester + ";A;nn;ME", "ME");
+  EXPECT_FALSE(dialog->window->activeSelf()) << "four fields";
+  PlayerPrefs().SetInt(StaticStrings::FriendsRequestesKey, 1);
+  dialog->OnAddFriendEvent(request, "ME");
+  EXPECT_FALSE(dialog->window->activeSelf()) << "friend requests switched off";
+  PlayerPrefs().SetInt(StaticStrings::FriendsRequestesKey, 0);
+
+  dialog->OnAddFriendEvent(request, "ME");
+  ASSERT_TRUE(dialog->window->activeSelf());
+  EXPECT_EQ(dialog->text->GetComponent<Text>()->text, "Ann want to add you to Friends");
+  dialog->hideDialog("");
+  EXPECT_FALSE(dialog->window->activeSelf());
+  EXPECT_TRUE(backend->requests().empty()) << "a reject sends nothing";
+
+  dialog->OnAddFriendEvent(request, "ME");
+  backend->FailEveryRequest(BackendError{"refused", "no", {}});
+  dialog->accept();
+  world.Step(0.02f);
+  EXPECT_TRUE(dialog->addedFriendWindow->activeSelf()) << "confirmed after a refusal too";
+  EXPECT_EQ(backend->requests().size(), 1u);
+  gm.backendClient.reset();
+  Device::Close();
 }
 
 }  // namespace
