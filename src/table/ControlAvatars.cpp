@@ -61,7 +61,12 @@ void SetMyData::setBackButton(bool active) { SetActive(backButton, active); }
 
 // ------------------------------------------------------------------ ControlAvatars
 
-void ControlAvatars::Awake() { audioSources = {playerJoin, playerLeft}; }
+// The screen is built hidden: it registers as soon as it exists, so that matchmaking reaches
+// it before it was ever shown.
+void ControlAvatars::Awake() {
+  audioSources = {playerJoin, playerLeft};
+  Gm().controlAvatars = this;
+}
 
 void ControlAvatars::Start() { Gm().controlAvatars = this; }
 

@@ -11,6 +11,9 @@
 #include "platform/engine/Debug.h"
 #include "platform/engine/Random.h"
 #include "platform/engine/SceneManager.h"
+#include "platform/engine/World.h"
+#include "platform/render/Pictures.h"
+#include "platform/services/http/ServiceConnection.h"
 #include "table/ControlAvatars.h"
 #include "table/GameGUIController.h"
 #include "table/MatchEvents.h"
@@ -127,6 +130,9 @@ OpponentProfile ReadOpponentProfile(const UserDataRecords* records,
 }
 
 // ------------------------------------------------------------------ lifecycle
+
+Matchmaking::Matchmaking() = default;
+Matchmaking::~Matchmaking() = default;
 
 void Matchmaking::Awake() {
   PlayFabManager* m = gameObject()->GetComponent<PlayFabManager>();
@@ -398,10 +404,42 @@ void Matchmaking::OnOpponentData(int slot, const std::string& id, const UserData
   if (records && !records->contains("LoggedType")) Debug::LogError("ERROR");
   const OpponentProfile profile = ReadOpponentProfile(records, AvatarTable());
   gm.opponentsNames[slot] = profile.name;
-  // Downloaded pictures are not drawn yet: a social picture shows the default avatar.
-  Debug::Log("GET OPPONENT DATA: " + std::to_string(slot));
   gm.opponentsAvatars[slot] = profile.avatar;
+  if (profile.pictureUrl) {
+    DownloadOpponentPicture(slot, id, *profile.pictureUrl);
+    return;
+  }
+  Debug::Log("GET OPPONENT DATA: " + std::to_string(slot));
+  ReportOpponent(slot, id);
+}
+
+void Matchmaking::ReportOpponent(int slot, const std::string& id) {
+  if (Gm().opponentsIDs[slot] != id) return;
   if (ControlAvatars* s = screen()) s->PlayerJoined(slot, id);
+}
+
+void Matchmaking::DownloadOpponentPicture(int slot, const std::string& id,
+                                          const std::string& url) {
+  if (!pictures_) pictures_ = std::make_unique<ServiceConnection>("", "Picture", World::Current());
+  const std::string name = "opponent_picture_" + std::to_string(++pictureCount_);
+  pictures_->Get(
+      url, {},
+      [this, alive = token(), slot, id, name](const std::string& body) {
+        if (alive.expired()) return;
+        std::string why;
+        std::optional<art::SpriteImage> picture = pictures::Decode(body, &why);
+        if (picture && pictures::Add(name, std::move(*picture))) {
+          if (Gm().opponentsIDs[slot] == id) Gm().opponentsAvatars[slot] = name;
+        } else {
+          Debug::LogError("Opponent picture not used: " + (picture ? "no window" : why));
+        }
+        ReportOpponent(slot, id);
+      },
+      [this, alive = token(), slot, id](const BackendError& error) {
+        if (alive.expired()) return;
+        Debug::LogError("Opponent picture not loaded: " + error.message);
+        ReportOpponent(slot, id);
+      });
 }
 
 void Matchmaking::StartGameWithBots() {

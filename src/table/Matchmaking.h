@@ -3,6 +3,7 @@
 // one realtime room: public rooms found by their key or made when none has space, private
 // rooms under a code, bots in the seats nobody takes, what it learnt about the other players
 // copied into the match state, and the match scene loaded once on every device.
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,6 +22,7 @@ namespace vn {
 
 class ControlAvatars;
 class GameManager;
+class ServiceConnection;
 
 // The matchmaking key: mode name, seat-count name and stake, e.g. ClassicFourPlayer1000.
 std::string MatchmakingKey(MyGameMode mode, MyGameType type, std::int32_t stake);
@@ -49,6 +51,8 @@ class Matchmaking : public Component,
                     public services::RealtimeCallbacks,
                     public RoomMatchmaking {
  public:
+  Matchmaking();
+  ~Matchmaking() override;
   void Awake() override;
   void OnDestroy() override;
 
@@ -98,6 +102,11 @@ class Matchmaking : public Component,
   void CloseRoom();
   void RequestOpponentData(int slot, const std::string& id);
   int FirstEmptySlot() const;
+  // Shows the player in the slot with the name and picture already in the match state.
+  void ReportOpponent(int slot, const std::string& id);
+  // Downloads another player's social picture; the player is reported with it, or with the
+  // default avatar when it does not arrive or does not decode.
+  void DownloadOpponentPicture(int slot, const std::string& id, const std::string& url);
 
   Handle<PlayFabManager> manager_;
   int eventSubscription_ = 0;
@@ -106,6 +115,8 @@ class Matchmaking : public Component,
   bool creatingNamedRoom_ = false;
   bool botsCalled_ = false;
   bool startScheduled_ = false;
+  std::unique_ptr<ServiceConnection> pictures_;
+  int pictureCount_ = 0;
 };
 
 }  // namespace vn
