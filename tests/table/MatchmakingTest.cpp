@@ -6,7 +6,10 @@
 
 #include "foundation/GameManager.h"
 #include "platform/automation/TestGame.h"
+#include "accounts/PlayFabManager.h"
 #include "platform/engine/Random.h"
+#include "platform/engine/SceneManager.h"
+#include "table/MatchEvents.h"
 #include "table/ControlAvatars.h"
 #include "table/Matchmaking.h"
 
@@ -135,6 +138,35 @@ TEST_F(MatchScreenTest, ShareCodePutsTheInvitationWithTheCodeOnTheClipboard) {
   const std::string& text = game.world().clipboardText();
   EXPECT_NE(text.find(" 04512345\n\n"), std::string::npos) << text;
   EXPECT_TRUE(game.Ok("until active //shareNote 0"));
+}
+
+// Start events from the master client (and a private room's start) may arrive more than once;
+// the match scene loads once, and only a new room starts it again.
+TEST(MatchStartTest, TwoStartEventsLoadTheMatchSceneOnce) {
+  TestGame game;
+  GameManager& gm = GameManager::Instance();
+  gm.resetAllData();
+  int loads = 0;
+  SceneManager::RegisterScene("GameScene", [&loads] { ++loads; });
+  GameObject* services = GameObject::Create(PlayFabManager::kObjectName);
+  services->AddComponent<PlayFabManager>();
+  auto* mm = services->AddComponent<Matchmaking>();
+  game.Run("advance 0.1");
+  mm->OnEvent(static_cast<int>(EnumPhoton::StartGame), std::monostate{}, 1);
+  mm->OnEvent(static_cast<int>(EnumPhoton::BeginPrivateGame), std::monostate{}, 1);
+  mm->OnEvent(static_cast<int>(EnumPhoton::StartGame), std::monostate{}, 1);
+  game.Run("advance 0.1");
+  EXPECT_EQ(loads, 1);
+  EXPECT_EQ(gm.GameScene, "GameScene");
+  EXPECT_TRUE(gm.gameSceneStarted);
+  // Readiness that arrives before the table exists is kept, once per sender.
+  mm->OnEvent(static_cast<int>(EnumPhoton::ReadyToPlay), std::int32_t{0}, 2);
+  mm->OnEvent(static_cast<int>(EnumPhoton::ReadyToPlay), std::int32_t{0}, 2);
+  EXPECT_EQ(gm.readyPlayersCount, 2);
+  gm.resetAllData();
+  mm->OnEvent(static_cast<int>(EnumPhoton::StartGame), std::monostate{}, 1);
+  game.Run("advance 0.1");
+  EXPECT_EQ(loads, 2);
 }
 
 }  // namespace
