@@ -203,5 +203,32 @@ TEST_F(MatchmakingFlowTest, WhenTheMasterLeavesDuringTheWaitTheNewMastersTimerFi
   EXPECT_EQ(Count(*next, "Close room - add bots"), 1);
 }
 
+TEST_F(MatchmakingFlowTest, FourPlayersFillAFourSeatRoomWithNoBots) {
+  std::vector<std::unique_ptr<test::GameProgram>> games;
+  for (int k = 0; k < 4; ++k) games.push_back(Device("d" + std::to_string(k), 61 + k));
+  for (auto& g : games) {
+    Search(*g, 4, "100");
+    ASSERT_TRUE(g->Until("log OnJoinedRoom", kWait)) << g->Send("log 30").dump();
+  }
+  for (auto& g : games) {
+    ASSERT_TRUE(g->Until("scene GameScene", 10)) << g->Send("log 40").dump();
+    EXPECT_EQ(Count(*g, "OnCreatedRoom"), g == games.front() ? 1 : 0);
+    EXPECT_EQ(Count(*g, "Close room - add bots"), 0);
+    EXPECT_EQ(Count(*g, "Scene loaded: GameScene"), 1);
+  }
+  // Every device seats the same four people in the same turn order, none of them a bot.
+  auto seatIds = [](test::GameProgram& g) {
+    std::vector<std::string> ids;
+    g.Send("advance 0.5");
+    const json gm = g.Send("gm");
+    for (const auto& seat : gm["gm"]["playerObjects"]) ids.push_back(seat.value("id", ""));
+    return ids;
+  };
+  const std::vector<std::string> first = seatIds(*games[0]);
+  ASSERT_EQ(first.size(), 4u);
+  for (const std::string& id : first) EXPECT_EQ(id.find("_BOT"), std::string::npos) << id;
+  for (auto& g : games) EXPECT_EQ(seatIds(*g), first);
+}
+
 }  // namespace
 }  // namespace vn
