@@ -96,6 +96,10 @@ void Room::doJoin(const std::shared_ptr<Member>& member, JoinKind kind) {
   if (ended_) return refuse(rt::errors::kRoomNotFound, "The room no longer exists.");
   if (kind != JoinKind::Created && !isOpen_)
     return refuse(rt::errors::kRoomClosed, "The room is closed.");
+  // Hidden rooms are joined by name only; the listing may not know yet that this one hid.
+  if (kind == JoinKind::Random && !isVisible_) {
+    return refuse(rt::errors::kNoMatch, "No open room matches.");
+  }
   if (static_cast<int>(players_.size()) >= maxPlayers_) {
     return refuse(rt::errors::kRoomFull, "The room is full.");
   }
