@@ -169,7 +169,7 @@ void PlayFabManager::Login() {
                 Debug::LogError("Title Display name updated error: " + e.code);
               });
         }
-        PlayerDataService::SignedIn().UpdateUserData(records);
+        WriteDuringLogin(records);
         // Stored only now that the backend has the account: a failed login leaves the device
         // as it was.
         PlayerPrefs().SetString(login_prefs::kLoggedType, logged_type::kGuest);
@@ -261,19 +261,24 @@ void PlayFabManager::AfterEmailLogin(const LoginResult& result, const std::strin
     CheckIfFirstTitleLogin(PlayFabId, false);
   }
   if (BackendClient* b = backend()) {
+    BeginLoginStep();
     LifeToken alive = lifeToken();
     b->GetUserData(
         PlayFabId,
-        [alive](const UserDataRecords& records) {
+        [this, alive](const UserDataRecords& records) {
           if (alive.expired()) return;
           if (auto it = records.find(MyPlayerData::PlayerName); it != records.end()) {
             Gm().nameMy = it->second.value;
           } else {
-            PlayerDataService::SignedIn().UpdateUserData(
-                {{std::string(MyPlayerData::PlayerName), Gm().nameMy}});
+            WriteDuringLogin({{std::string(MyPlayerData::PlayerName), Gm().nameMy}});
           }
+          EndLoginStep();
         },
-        [](const BackendError& e) { Debug::LogError("Data updated error " + e.message); });
+        [this, alive](const BackendError& e) {
+          if (alive.expired()) return;
+          Debug::LogError("Data updated error " + e.message);
+          EndLoginStep();
+        });
   }
   if (FacebookManager* fb = fbManager.get()) fb->showLoadingCanvas();
   ShowProgress(1, kSplashToken);
@@ -321,7 +326,7 @@ void PlayFabManager::RegisterNewAccountWithID() {
                 Debug::LogError("Title Display name updated error: " + e.code);
               });
         }
-        PlayerDataService::SignedIn().UpdateUserData(
+        WriteDuringLogin(
             {{std::string(user_data_keys::kLoggedType), std::string(logged_type::kEmailAccount)},
              {std::string(MyPlayerData::PlayerName), nickname}});
         if (FacebookManager* fb = fbManager.get()) fb->showLoadingCanvas();
@@ -360,9 +365,8 @@ void PlayFabManager::LoginWithFacebook() {
         PlayFabId = result.playerId;
         if (result.newlyCreated) {
           setInitNewAccountData(true);
-          PlayerDataService::SignedIn().UpdateUserData(
-              {{std::string(MyPlayerData::AvatarIndexKey),
-                std::string(MyPlayerData::kSocialAvatar)}});
+          WriteDuringLogin({{std::string(MyPlayerData::AvatarIndexKey),
+                             std::string(MyPlayerData::kSocialAvatar)}});
         } else {
           CheckIfFirstTitleLogin(PlayFabId, true);
         }
@@ -380,23 +384,28 @@ void PlayFabManager::LoginWithFacebook() {
           records.emplace_back(std::string(MyPlayerData::PlayerName), gm.nameMy);
         } else if (BackendClient* b = backend()) {
           // A nickname chosen in the game survives later social logins.
+          BeginLoginStep();
           b->GetUserData(
               PlayFabId,
-              [alive](const UserDataRecords& stored) {
+              [this, alive](const UserDataRecords& stored) {
                 if (alive.expired()) return;
                 if (auto it = stored.find(MyPlayerData::PlayerName); it != stored.end()) {
                   Gm().nameMy = it->second.value;
                 } else {
-                  PlayerDataService::SignedIn().UpdateUserData(
-                      {{std::string(MyPlayerData::PlayerName), Gm().nameMy},
-                       {std::string(MyPlayerData::AvatarIndexKey),
-                        std::string(MyPlayerData::kSocialAvatar)}});
+                  WriteDuringLogin({{std::string(MyPlayerData::PlayerName), Gm().nameMy},
+                                    {std::string(MyPlayerData::AvatarIndexKey),
+                                     std::string(MyPlayerData::kSocialAvatar)}});
                 }
+                EndLoginStep();
               },
-              [](const BackendError& e) { Debug::LogError("Data updated error " + e.message); });
+              [this, alive](const BackendError& e) {
+                if (alive.expired()) return;
+                Debug::LogError("Data updated error " + e.message);
+                EndLoginStep();
+              });
         }
         records.emplace_back(std::string(user_data_keys::kPlayerAvatarUrl), gm.avatarMyUrl);
-        PlayerDataService::SignedIn().UpdateUserData(records);
+        WriteDuringLogin(records);
         PlayerPrefs().SetString(login_prefs::kLoggedType, logged_type::kFacebook);
         PlayerPrefs().Save();
         if (FacebookManager* fb = fbManager.get()) fb->showLoadingCanvas();
@@ -516,15 +525,31 @@ void PlayFabManager::resetPassword() {
 // --- H. first-login data ---
 
 void PlayFabManager::setInitNewAccountData(bool fb) {
-  PlayerDataService profile = PlayerDataService::SignedIn();
-  profile.UpdateUserData(MyPlayerData::InitialUserData(fb));
-  profile.UpdateUserData(
+  WriteDuringLogin(MyPlayerData::InitialUserData(fb));
+  WriteDuringLogin(
       {{std::string(MyPlayerData::CashKey), std::to_string(StaticStrings::initCashCount)}});
+}
+
+void PlayFabManager::WriteDuringLogin(const UserDataEntries& entries) {
+  BeginLoginStep();
+  LifeToken alive = lifeToken();
+  PlayerDataService::SignedIn().UpdateUserData(entries, [this, alive] {
+    if (!alive.expired()) EndLoginStep();
+  });
+}
+
+void PlayFabManager::EndLoginStep() {
+  if (pendingLoginSteps_ > 0) --pendingLoginSteps_;
+  if (pendingLoginSteps_ == 0 && profileWanted_) {
+    profileWanted_ = false;
+    getPlayerDataRequest();
+  }
 }
 
 void PlayFabManager::CheckIfFirstTitleLogin(const std::string& id, bool fb) {
   BackendClient* b = backend();
   if (!b) return;
+  BeginLoginStep();
   LifeToken alive = lifeToken();
   b->GetUserData(
       id,
@@ -534,8 +559,13 @@ void PlayFabManager::CheckIfFirstTitleLogin(const std::string& id, bool fb) {
           Debug::Log("First login for this title. Set initial data");
           setInitNewAccountData(fb);
         }
+        EndLoginStep();
       },
-      [](const BackendError& e) { Debug::LogError("First login check failed: " + e.message); });
+      [this, alive](const BackendError& e) {
+        if (alive.expired()) return;
+        Debug::LogError("First login check failed: " + e.message);
+        EndLoginStep();
+      });
 }
 
 // --- realtime token, realtime and chat ---
@@ -563,7 +593,12 @@ void PlayFabManager::OnPhotonAuthenticationSuccess(const std::string& token) {
                                        std::string(kAppVersion), {PlayFabId, token})) {
     Debug::LogError("Realtime: already connected");
   }
-  getPlayerDataRequest();
+  // The profile is read once the login's own writes are in, so it shows what they wrote.
+  if (pendingLoginSteps_ == 0) {
+    getPlayerDataRequest();
+  } else {
+    profileWanted_ = true;
+  }
   connectToChat();
 }
 

@@ -142,6 +142,11 @@ class PlayFabManager : public Component,
   void RetryStoredLoginLater(const BackendError& error);
   void AfterEmailLogin(const LoginResult& result, const std::string& email,
                        const std::string& password);
+  // The login's own reads and writes are counted: the profile is loaded only once they have
+  // all been answered, so it holds what the login wrote (a new guest's name, say).
+  void BeginLoginStep() { ++pendingLoginSteps_; }
+  void EndLoginStep();
+  void WriteDuringLogin(const UserDataEntries& entries);
 
   GameTimeClock clock_;
   std::unique_ptr<services::RealtimeClient> realtime_ =
@@ -150,6 +155,8 @@ class PlayFabManager : public Component,
   std::unique_ptr<ServiceConnection> pictures_;
   int pictureCount_ = 0;
   int progress_ = 0;
+  int pendingLoginSteps_ = 0;
+  bool profileWanted_ = false;
   bool leaving_ = false;
 };
 

@@ -30,12 +30,13 @@ GameObject* CoinButton(GameObject* parent, const std::string& name, float y,
                        const std::string& sprite, const std::string& label,
                        const std::string& coinTextName, Button** out) {
   Button* button = ui::MakeButton(parent, name, {{0, y}, {420, 84}}, sprite);
-  auto* text = ui::Label(button->gameObject(), "Text", {{-50, 0}, {280, 60}}, label, 28);
+  auto* text = ui::Label(button->gameObject(), "Text", {{-60, 0}, {260, 60}}, label, 28);
   text->bold = true;
   text->bestFit = true;
-  ui::Picture(button->gameObject(), "Coin", {{112, 0}, {40, 40}}, "coin")->raycastTarget = false;
-  auto* coins = ui::Label(button->gameObject(), coinTextName, {{180, 0}, {76, 44}}, "", 24);
+  ui::Picture(button->gameObject(), "Coin", {{100, 0}, {40, 40}}, "coin")->raycastTarget = false;
+  auto* coins = ui::Label(button->gameObject(), coinTextName, {{168, 0}, {84, 40}}, "", 24);
   coins->bold = true;
+  coins->bestFit = true;
   coins->align = Text::Align::Left;
   *out = button;
   return coins->gameObject();
@@ -89,11 +90,11 @@ void BuildLoginSplash() {
   Button* social = nullptr;
   GameObject* guestCoins = CoinButton(login, "guestLoginButton", 110, "button_green",
                                       "PLAY AS GUEST", "guestLoginCoinText", &guest);
-  GameObject* socialCoins = CoinButton(login, "facebookLoginButton", -100, "button_blue",
+  GameObject* socialCoins = CoinButton(login, "facebookLoginButton", 0, "button_blue",
                                        "SOCIAL LOGIN", "fbLoginCoinText", &social);
-  Button* email = ui::MakeButton(login, "IDLoginButtonPressed", {{0, 0}, {420, 72}},
+  Button* email = ui::MakeButton(login, "IDLoginButtonPressed", {{0, -96}, {420, 72}},
                                  "button_orange", "E-MAIL LOGIN", 26);
-  Text* loginStatus = ui::Label(login, "loginStatusText", {{0, -60}, {480, 36}}, "", 20, kError);
+  Text* loginStatus = ui::Label(login, "loginStatusText", {{0, -160}, {480, 30}}, "", 20, kError);
   loginStatus->bestFit = true;
   loginStatus->gameObject()->SetActive(false);
   BuildPassAndPlayPicker(login, -300);
