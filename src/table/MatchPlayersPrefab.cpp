@@ -68,18 +68,18 @@ SetMyData* BuildMatchPlayersCanvas(GameObject* canvas) {
   roomText->bold = true;
   Button* share =
       ui::MakeButton(roomId, "ShareButton", {{140, -20}, {140, 50}}, "button_blue", "SHARE", 22);
-  Text* note = ui::Label(screen, "shareNote", {{0, -265}, {440, 30}},
+  Text* note = ui::Label(screen, "shareNote", {{0, -250}, {440, 24}},
                          "Invitation copied to the clipboard", 20, kDim);
   note->gameObject()->SetActive(false);
   roomId->SetActive(false);
 
-  Button* start = ui::MakeButton(screen, "startButtonPrivate", {{0, -330}, {260, 70}},
+  Button* start = ui::MakeButton(screen, "startButtonPrivate", {{0, -300}, {260, 64}},
                                  "button_green", "START", 30);
   start->interactable = false;
-  Button* cancelPrivate = ui::MakeButton(screen, "CancelButton", {{0, -420}, {260, 60}},
+  Button* cancelPrivate = ui::MakeButton(screen, "CancelButton", {{0, -365}, {260, 50}},
                                          "button_red", "LEAVE", 26);
   cancelPrivate->gameObject()->SetActive(false);
-  Button* cancelPublic = ui::MakeButton(screen, "cancelGameButton", {{0, -420}, {260, 60}},
+  Button* cancelPublic = ui::MakeButton(screen, "cancelGameButton", {{0, -365}, {260, 50}},
                                         "button_red", "CANCEL", 26);
   Button* back =
       ui::MakeButton(screen, "backButton", {{-220, 420}, {80, 60}}, "button_grey", "<", 30);

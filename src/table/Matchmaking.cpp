@@ -13,6 +13,7 @@
 #include "platform/engine/SceneManager.h"
 #include "platform/engine/World.h"
 #include "platform/render/Pictures.h"
+#include "platform/services/ads/AdProvider.h"
 #include "platform/services/http/ServiceConnection.h"
 #include "table/ControlAvatars.h"
 #include "table/GameGUIController.h"
@@ -360,6 +361,7 @@ void Matchmaking::OnJoinedRoom() {
 
 void Matchmaking::WaitForNewPlayer() {
   if (!IsMasterClient() || IsPrivateKind(Gm().type) || Gm().gameSceneStarted) return;
+  ads::AdProvider::Instance().ShowBanner();
   Debug::Log("START INVOKE");
   CancelInvoke("StartGameWithBots");
   Invoke("StartGameWithBots", StaticStrings::WaitTimeUntilStartWithBots,
@@ -526,6 +528,7 @@ void Matchmaking::LoadGameScene() {
     for (int i = 0; i <= gm.requiredPlayers - 2 && i < GameManager::kOpponentSlots; ++i) AddBot(i);
   }
   CancelInvoke("StartGameWithBots");
+  ads::AdProvider::Instance().HideBanner();
   gm.gameSceneStarted = true;
   SceneManager::LoadScene("GameScene");
 }
@@ -565,6 +568,7 @@ void Matchmaking::OnLeftRoom() {
   for (const char* name : {"StartGameWithBots", "AddBots", "AddBot", "startGameScene"})
     CancelInvoke(name);
   botsCalled_ = startScheduled_ = false;
+  ads::AdProvider::Instance().HideBanner();
   gm.resetAllData();
 }
 
