@@ -77,7 +77,7 @@ int main(int argc, char** argv) {
 
   char pattern[] = "/tmp/vn-matchmaking-bench-XXXXXX";
   const std::string dir = mkdtemp(pattern);
-  const std::string secret = vn::server::loadOrCreateSecret(dir).value();
+  const auto secret = vn::server::loadOrCreateSecret(dir).value();
   vn::server::EmbeddedServerOptions options{dir};
   options.threads = kServerThreads;
   auto server = std::make_unique<vn::server::EmbeddedServer>(options);
