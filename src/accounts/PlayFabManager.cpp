@@ -722,8 +722,9 @@ void PlayFabManager::OnDisconnected(const std::string& cause, double retryInSeco
 }
 
 void PlayFabManager::OnServerError(const std::string& code, const std::string& message) {
-  Debug::LogError("Chat error " + code + ": " + message);
-  if (code != "replaced") return;
+  // Realtime and chat both report refusals here; only the chat says "replaced".
+  Debug::LogError("Service error " + code + ": " + message);
+  if (code != protocol::chat::errors::kReplaced) return;
   // Another device signed in to this account: this one gives way and stays off, instead of
   // taking the account back and being replaced again, forever.
   replacedElsewhere = true;
