@@ -133,6 +133,8 @@ class Load {
       vn::server::EmbeddedServerOptions options{dir_};
       options.threads = where.serverThreads;
       options.maxConnections = static_cast<int>(sockets + kSpareDescriptors);
+      // Every client of the load comes from loopback.
+      options.connectionsPerAddress = 0;
       server_ = std::make_unique<vn::server::EmbeddedServer>(options);
       if (auto e = server_->start()) {
         error_ = "server did not start: " + e->message;

@@ -9,6 +9,8 @@
 #include "services/backend/SqliteSocialStore.h"
 #include "services/backend/Validation.h"
 #include "services/chat/ChatService.h"
+#include "services/common/Limits.h"
+#include "services/common/WorkQueue.h"
 #include "services/common/Secrets.h"
 #include "services/realtime/RealtimeService.h"
 #include "services/wallet/SqliteWalletStore.h"
@@ -34,15 +36,20 @@ void installHealth(Router& router) {
 // Returns the account store, which the wallet asks whose session a ticket is.
 std::shared_ptr<backend::SqliteBackendStore> installBackend(
     Router& router, ServiceContext& context, const std::shared_ptr<SqliteDatabase>& database) {
+  const Failure busy{http::status::service_unavailable, "internal",
+                     "The server is busy. Please try again."};
+  const OffThreadWork work{
+      std::make_shared<WorkQueue>(context.storage, limits::kStorageQueueMax, busy),
+      std::make_shared<WorkQueue>(context.work, limits::kPasswordQueueMax, busy)};
   auto social = std::make_shared<social::SocialService>(
-      std::make_shared<social::SqliteSocialStore>(database), context.clock);
+      std::make_shared<social::SqliteSocialStore>(database), context.clock, work);
   social::SocialService::install(router, social);
 
   backend::BackendOptions options;
   options.loginsPerAddress.maxAttempts = context.loginAttemptsPerAddressPerMinute;
   auto store = std::make_shared<backend::SqliteBackendStore>(database);
   auto service = std::make_shared<backend::BackendService>(store, social, context.secret,
-                                                           context.clock, options, &context.work);
+                                                           context.clock, options, work);
   backend::BackendService::install(router, service);
   return store;
 }
@@ -72,8 +79,12 @@ void installWallet(Router& router, ServiceContext& context,
 
 std::optional<Error> installServices(Router& router, ServiceContext& context) {
   // Every service keeps its tables in the one database file of the data directory.
+  // A connection for every thread that may hold one at once: request threads, storage
+  // threads and password threads (which also run the wallet's storage).
   auto db = SqliteDatabase::open(context.dataDir / kDatabaseFileName, serverMigrations(),
-                                 context.threads, context.durability);
+                                 context.threads + limits::kStorageThreads +
+                                     limits::kPasswordThreads,
+                                 context.durability);
   if (!db) return db.error();
   std::shared_ptr<SqliteDatabase> database = std::move(db.value());
   installHealth(router);
