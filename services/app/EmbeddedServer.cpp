@@ -73,7 +73,8 @@ std::optional<Error> EmbeddedServer::start() {
                               : s.options.publicUrl;
   auto context = std::make_unique<ServiceContext>(ServiceContext{
       s.options.dataDir, secret.value(), s.options.clock, io->main(), *work, s.options.threads,
-      s.options.durability, s.options.loginAttemptsPerAddressPerMinute, std::move(publicUrl)});
+      s.options.durability, s.options.loginAttemptsPerAddressPerMinute, std::move(publicUrl),
+      s.options.database});
   if (auto error = installServices(*router, *context)) return error;
 
   s.router = std::move(router);
