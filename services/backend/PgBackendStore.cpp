@@ -35,7 +35,7 @@ std::optional<AccountLogin> loginWithKey(PostgresDatabase& db, const char* find,
                                          std::string_view key, bool create, std::int64_t now) {
   auto lease = db.acquire();
   {
-    pqxx::read_transaction tx(lease.conn());
+    pqxx::nontransaction tx(lease.conn());  // one statement, one state
     if (auto id = lookup(tx, find, key)) return AccountLogin{*id, false};
   }
   if (!create) return std::nullopt;
@@ -47,7 +47,7 @@ std::optional<AccountLogin> loginWithKey(PostgresDatabase& db, const char* find,
       return AccountLogin{id, true};
     }
   }
-  pqxx::read_transaction tx(lease.conn());
+  pqxx::nontransaction tx(lease.conn());  // one statement, one state
   if (auto id = lookup(tx, find, key)) return AccountLogin{*id, false};
   return std::nullopt;
 }
@@ -72,7 +72,7 @@ std::optional<AccountLogin> PgBackendStore::loginWithSocial(std::string_view soc
 
 std::optional<EmailCredentials> PgBackendStore::findEmailLogin(std::string_view email) {
   auto lease = db_->acquire();
-  pqxx::read_transaction tx(lease.conn());
+  pqxx::nontransaction tx(lease.conn());  // one statement, one state
   auto r = tx.exec_params(
       "SELECT account_id, password_hash FROM email_logins WHERE lower(email) = lower($1)",
       text(email));
@@ -111,7 +111,7 @@ void PgBackendStore::createSession(std::string_view ticketHash, std::string_view
 
 std::optional<Session> PgBackendStore::findSession(std::string_view ticketHash, std::int64_t now) {
   auto lease = db_->acquire();
-  pqxx::read_transaction tx(lease.conn());
+  pqxx::nontransaction tx(lease.conn());  // one statement, one state
   auto r = tx.exec_params(
       "SELECT account_id, title_id, expires_at FROM sessions "
       "WHERE ticket_hash = $1 AND expires_at > $2",
@@ -135,7 +135,7 @@ bool PgBackendStore::queueRecoveryMail(std::string_view email, std::string_view 
 
 int PgBackendStore::outboxCount(std::string_view recipient) {
   auto lease = db_->acquire();
-  pqxx::read_transaction tx(lease.conn());
+  pqxx::nontransaction tx(lease.conn());  // one statement, one state
   return tx
       .exec_params("SELECT COUNT(*) FROM mail_outbox WHERE recipient = $1", text(recipient))[0][0]
       .as<int>();
@@ -164,7 +164,7 @@ LinkOutcome PgBackendStore::linkSocial(std::string_view playFabId, std::string_v
 
 std::optional<std::string> PgBackendStore::socialUserIdOf(std::string_view playFabId) {
   auto lease = db_->acquire();
-  pqxx::read_transaction tx(lease.conn());
+  pqxx::nontransaction tx(lease.conn());  // one statement, one state
   return lookup(tx, "SELECT social_user_id FROM social_links WHERE account_id = $1", playFabId);
 }
 
@@ -194,19 +194,21 @@ NameOutcome PgBackendStore::setDisplayName(std::string_view titleId, std::string
 std::optional<std::map<std::string, StoredRecord>> PgBackendStore::readUserData(
     std::string_view playFabId, Visibility visibility) {
   auto lease = db_->acquire();
-  // One snapshot: the records come from one state of the account.
-  pqxx::transaction<pqxx::isolation_level::repeatable_read, pqxx::read_only> tx(lease.conn());
-  if (tx.exec_params("SELECT 1 FROM accounts WHERE id = $1", text(playFabId)).empty()) {
-    return std::nullopt;
-  }
+  // One statement reads the account and its records from one state of the database, with
+  // no BEGIN and COMMIT round trips; an account without records answers one row of nulls.
+  pqxx::nontransaction tx(lease.conn());
   auto rows = tx.exec_params(visibility == Visibility::OwnerView
-                                 ? "SELECT key, value, permission, updated_at FROM user_data "
-                                   "WHERE account_id = $1"
-                                 : "SELECT key, value, permission, updated_at FROM user_data "
-                                   "WHERE account_id = $1 AND permission = 'Public'",
+                                 ? "SELECT d.key, d.value, d.permission, d.updated_at "
+                                   "FROM accounts a LEFT JOIN user_data d ON d.account_id = a.id "
+                                   "WHERE a.id = $1"
+                                 : "SELECT d.key, d.value, d.permission, d.updated_at "
+                                   "FROM accounts a LEFT JOIN user_data d ON d.account_id = a.id "
+                                   "AND d.permission = 'Public' WHERE a.id = $1",
                              text(playFabId));
+  if (rows.empty()) return std::nullopt;
   std::map<std::string, StoredRecord> records;
   for (const auto& row : rows) {
+    if (row[0].is_null()) continue;
     records.emplace(row[0].as<std::string>(),
                     StoredRecord{row[1].as<std::string>(), row[2].as<std::string>(),
                                  row[3].as<std::int64_t>()});
@@ -236,18 +238,13 @@ WriteResult PgBackendStore::writeUserData(std::string_view playFabId,
     tx.exec_params("DELETE FROM user_data WHERE account_id = $1 AND key = $2", text(playFabId),
                    key);
   }
-  const auto count =
-      tx.exec_params("SELECT COUNT(*) FROM user_data WHERE account_id = $1", text(playFabId))[0][0]
-          .as<std::int64_t>();
-  if (static_cast<std::size_t>(count) > maxRecords) {
-    return {WriteOutcome::TooManyRecords, 0};  // rolled back by the transaction
-  }
-  const auto dataVersion =
-      tx.exec_params(
-            "UPDATE accounts SET data_version = data_version + 1 WHERE id = $1 "
-            "RETURNING data_version",
-            text(playFabId))[0][0]
-          .as<std::int64_t>();
+  // The record count is checked in the statement that raises the version: one round trip.
+  auto version = tx.exec_params(
+      "UPDATE accounts SET data_version = data_version + 1 WHERE id = $1 AND "
+      "(SELECT COUNT(*) FROM user_data WHERE account_id = $1) <= $2 RETURNING data_version",
+      text(playFabId), static_cast<std::int64_t>(maxRecords));
+  if (version.empty()) return {WriteOutcome::TooManyRecords, 0};  // rolled back
+  const auto dataVersion = version[0][0].as<std::int64_t>();
   tx.commit();
   return {WriteOutcome::Written, dataVersion};
 }
@@ -255,7 +252,7 @@ WriteResult PgBackendStore::writeUserData(std::string_view playFabId,
 std::vector<FriendRow> PgBackendStore::listFriends(std::string_view playFabId,
                                                    std::string_view titleId) {
   auto lease = db_->acquire();
-  pqxx::read_transaction tx(lease.conn());
+  pqxx::nontransaction tx(lease.conn());  // one statement, one state
   auto rows = tx.exec_params(
       "SELECT f.friend_id, COALESCE(d.name, ''), COALESCE(s.social_user_id, '') "
       "FROM friends f "

@@ -26,13 +26,13 @@ std::vector<Person> readPeople(const pqxx::result& rows) {
 
 std::vector<Person> PgSocialStore::people() {
   auto lease = db_->acquire();
-  pqxx::read_transaction tx(lease.conn());
+  pqxx::nontransaction tx(lease.conn());  // one statement, one state
   return readPeople(tx.exec(std::string(kPersonColumns) + " ORDER BY id"));
 }
 
 std::optional<Person> PgSocialStore::person(std::string_view id) {
   auto lease = db_->acquire();
-  pqxx::read_transaction tx(lease.conn());
+  pqxx::nontransaction tx(lease.conn());  // one statement, one state
   auto r = tx.exec_params(std::string(kPersonColumns) + " WHERE id = $1", text(id));
   if (r.empty()) return std::nullopt;
   return readPerson(r[0]);
@@ -62,7 +62,7 @@ void PgSocialStore::grantToken(std::string_view tokenHash, const TokenGrant& gra
 
 std::optional<TokenGrant> PgSocialStore::findToken(std::string_view tokenHash, std::int64_t now) {
   auto lease = db_->acquire();
-  pqxx::read_transaction tx(lease.conn());
+  pqxx::nontransaction tx(lease.conn());  // one statement, one state
   auto r = tx.exec_params(
       "SELECT user_id, permissions, expires_at FROM social_tokens "
       "WHERE token_hash = $1 AND expires_at > $2",
@@ -74,7 +74,7 @@ std::optional<TokenGrant> PgSocialStore::findToken(std::string_view tokenHash, s
 
 std::vector<Person> PgSocialStore::friendsOf(std::string_view id) {
   auto lease = db_->acquire();
-  pqxx::read_transaction tx(lease.conn());
+  pqxx::nontransaction tx(lease.conn());  // one statement, one state
   return readPeople(tx.exec_params(
       "SELECT p.id, p.name, p.email, p.uses_app FROM social_friends f "
       "JOIN social_people p ON p.id = f.friend_id WHERE f.user_id = $1 ORDER BY p.id",
