@@ -109,6 +109,11 @@ class GameManager {
   bool gameSceneStarted = false;
   int32_t payoutCoins = 15000000;
   bool JoinedByID = false;
+  // Starts since the services were last reached (a lost connection or a login that got no
+  // answer): the next start waits longer before it logs in again.
+  int32_t failedStarts = 0;
+  // The chat service moved this account to another device; this one stays off the chat.
+  bool inUseElsewhere = false;
 
   // The backend every profile read and write goes through; set by the app at start-up (the
   // services manager uses the same one). While unset, such requests fail.

@@ -1,0 +1,142 @@
+// "MenuScene": where the signed-in player lands after login. For now it shows the player's
+// name, avatar and coins, a pass-and-play match on this device, and the private-room
+// invitation dialog; the full menu comes with its own screens.
+
+#include "accounts/FacebookManager.h"
+#include "accounts/LoginKeys.h"
+#include "accounts/PhotonChatListener.h"
+#include "accounts/PlayFabManager.h"
+#include "foundation/GameManager.h"
+#include "platform/engine/SceneManager.h"
+#include "platform/engine/World.h"
+#include "platform/store/Device.h"
+#include "platform/ui/Build.h"
+#include "scenes/PassAndPlayPicker.h"
+#include "scenes/Scenes.h"
+#include "scenes/SocialSignInPrefab.h"
+
+namespace vn::scenes {
+namespace {
+
+constexpr Color kBackground = Color::FromRgb(28, 36, 74);
+constexpr Color kDark = Color::FromRgb(40, 44, 70);
+constexpr Color kWarn = Color::FromRgb(250, 200, 90);
+
+// The invitation dialog: who invites, at what stake, accept or reject.
+PhotonChatListener* BuildInvitationDialog(GameObject* canvas) {
+  GameObject* holder = ui::Node(canvas, "InvitationDialog", {{0, 0}, World::kCanvasSize});
+  auto* listener = holder->AddComponent<PhotonChatListener>();
+  GameObject* window = ui::Fill(holder, "window");
+  window->AddComponent<Image>("", Color{0, 0, 0, 0.55f});
+  ui::Picture(window, "Window", {{0, 0}, {460, 360}}, "window");
+  Text* text = ui::Label(window, "text", {{0, 90}, {400, 80}}, "", 26, kDark);
+  text->bestFit = true;
+  ui::Picture(window, "Coin", {{-40, 10}, {44, 44}}, "coin");
+  Text* stake = ui::Label(window, "payoutCoinsText", {{40, 10}, {140, 44}}, "", 28, kDark);
+  stake->bold = true;
+  Button* accept = ui::MakeButton(window, "acceptButton", {{-105, -100}, {190, 70}}, "button_green",
+                                  "ACCEPT", 26);
+  Button* reject =
+      ui::MakeButton(window, "rejectButton", {{105, -100}, {190, 70}}, "button_red", "REJECT", 26);
+  Button* ok = ui::MakeButton(window, "okButton", {{0, -100}, {190, 70}}, "button_blue", "OK", 26);
+  ok->gameObject()->SetActive(false);
+  window->SetActive(false);
+  listener->window = window;
+  listener->text = text->gameObject();
+  listener->payoutCoinsText = stake->gameObject();
+  listener->acceptButton = accept->gameObject();
+  listener->rejectButton = reject->gameObject();
+  listener->okButton = ok->gameObject();
+  Handle<PhotonChatListener> self = listener;
+  accept->onClick.AddListener([self] {
+    if (PhotonChatListener* l = self.get())
+      l->hideDialog(std::string(PhotonChatListener::kAccepted));
+  });
+  reject->onClick.AddListener([self] {
+    if (PhotonChatListener* l = self.get()) l->hideDialog("rejected");
+  });
+  ok->onClick.AddListener([self] {
+    if (PhotonChatListener* l = self.get()) l->hideDialog("ok");
+  });
+  return listener;
+}
+
+void BuildMenu() {
+  GameManager& gm = GameManager::Instance();
+  GameObject* canvas = GameObject::Create("Canvas");
+  canvas->rect().SetCentered({0, 0}, World::kCanvasSize);
+  ui::Picture(canvas, "Background", {{0, 0}, World::kCanvasSize}, "menu_background", kBackground);
+
+  GameObject* menu = ui::Fill(canvas, "menuCanvas");
+  ui::Picture(menu, "ProfilePanel", {{0, 370}, {500, 150}}, "avatar_panel");
+  Image* avatar = ui::Picture(menu, "playerAvatar", {{-170, 370}, {120, 120}},
+                              gm.avatarMy.empty() ? "avatar_default" : gm.avatarMy);
+  avatar->preserveAspect = true;
+  Text* name = ui::Label(menu, "playerName", {{60, 395}, {300, 50}}, gm.nameMy, 32);
+  name->bold = true;
+  name->bestFit = true;
+  name->align = Text::Align::Left;
+  ui::Picture(menu, "Coin", {{-70, 340}, {40, 40}}, "coin");
+  const std::optional<int32_t> coins = gm.myPlayerData.GetCoins();
+  Text* coinsText = ui::Label(menu, "coinsText", {{50, 340}, {200, 44}},
+                              coins ? std::to_string(*coins) : "-", 28);
+  coinsText->align = Text::Align::Left;
+  coinsText->bold = true;
+  gm.myAvatarGameObject = avatar->gameObject();
+  gm.myNameGameObject = name->gameObject();
+
+  Text* inUse = ui::Label(menu, "inUseElsewhereText", {{0, 250}, {480, 40}},
+                          std::string(PlayFabManager::kInUseElsewhere), 22, kWarn);
+  inUse->bestFit = true;
+  inUse->gameObject()->SetActive(gm.inUseElsewhere);
+
+  // A guest or e-mail account can take its social-network profile along.
+  Button* link = ui::MakeButton(menu, "FacebookLinkButton", {{0, 170}, {420, 70}}, "button_blue",
+                                "LINK SOCIAL ACCOUNT", 24);
+  link->gameObject()->SetActive(PlayerPrefs().GetString(login_prefs::kLoggedType) !=
+                                logged_type::kFacebook);
+  gm.FacebookLinkButton = link->gameObject();
+  link->onClick.AddListener([] {
+    if (FacebookManager* fb = GameManager::Instance().facebookManager.get()) fb->FBLinkAccount();
+  });
+
+  BuildPassAndPlayPicker(menu, -150);
+
+  // Switching user logs out and forgets this device's login: the login screen comes next.
+  Button* switchUser = ui::MakeButton(menu, "SwitchUserButton", {{0, -400}, {300, 64}},
+                                      "button_grey", "SWITCH USER", 22);
+  switchUser->onClick.AddListener([] {
+    if (PlayFabManager* manager = GameManager::Instance().playfabManager.get()) manager->clear();
+    SceneManager::LoadScene("LoginSplash");
+  });
+
+  // The not-enough-coins message.
+  GameObject* dialog = ui::Fill(canvas, "dialog");
+  dialog->AddComponent<Image>("", Color{0, 0, 0, 0.55f});
+  ui::Picture(dialog, "Window", {{0, 0}, {440, 260}}, "window");
+  ui::Label(dialog, "Text", {{0, 40}, {380, 80}}, "Not enough coins for this table.", 26, kDark)
+      ->bestFit = true;
+  Button* close = ui::MakeButton(dialog, "OkButton", {{0, -70}, {180, 64}}, "button_blue", "OK");
+  Handle<GameObject> dialogHandle = dialog;
+  close->onClick.AddListener([dialogHandle] {
+    if (GameObject* d = dialogHandle.get()) d->SetActive(false);
+  });
+  dialog->SetActive(false);
+  gm.dialog = dialog;
+
+  BuildInvitationDialog(canvas);
+  SocialSignInWindow* signIn = BuildSocialSignInWindow(canvas);
+  if (FacebookManager* fb = gm.facebookManager.get()) fb->signInWindow = signIn;
+
+  if (PlayFabManager* manager = gm.playfabManager.get()) {
+    manager->menuCanvas = menu;
+    manager->playerAvatar = avatar->gameObject();
+    manager->playerName = name->gameObject();
+  }
+}
+
+}  // namespace
+
+void RegisterMenuScene() { SceneManager::RegisterScene("MenuScene", BuildMenu); }
+
+}  // namespace vn::scenes
