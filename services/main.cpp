@@ -84,6 +84,11 @@ int main(int argc, char** argv) {
         return scheme && plain && url.back() != '/' ? std::string()
                                                     : std::string("not an http(s) base address");
       });
+  int connectionsPerAddress = limits::kMaxConnectionsPerAddress;
+  app.add_option("--connections-per-address", connectionsPerAddress,
+                 "open connections one client address (IPv6: one /64) may hold (0: no limit)")
+      ->check(CLI::Range(0, limits::kMaxConnectionsCeiling))
+      ->capture_default_str();
   app.add_option("--database", database,
                  "postgresql://USER[:PASSWORD]@HOST[:PORT]/DB: keep every store there "
                  "(default: the SQLite file in the data directory)")
@@ -119,6 +124,7 @@ int main(int argc, char** argv) {
                          .clock = nullptr,
                          .durability = durability == "full" ? Durability::Full : Durability::Normal,
                          .loginAttemptsPerAddressPerMinute = loginAttempts,
+                         .connectionsPerAddress = connectionsPerAddress,
                          .publicUrl = publicUrl,
                          .database = database});
   if (auto error = server.start()) {

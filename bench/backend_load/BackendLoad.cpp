@@ -139,6 +139,8 @@ int main(int argc, char** argv) {
                                                        ? vn::server::Durability::Full
                                                        : vn::server::Durability::Normal,
                                      .loginAttemptsPerAddressPerMinute = 0,
+                                     // every client of the load comes from loopback
+                                     .connectionsPerAddress = 0,
                                      .database = database});
   if (auto error = server.start()) {
     std::fprintf(stderr, "backend_load: %s\n", error->message.c_str());

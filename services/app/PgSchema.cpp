@@ -1,6 +1,10 @@
 #include "services/app/PgSchema.h"
 
+#include <cassert>
 #include <string_view>
+#include <vector>
+
+#include "services/backend/Schema.h"
 
 namespace vn::server {
 
@@ -180,15 +184,22 @@ CREATE TABLE tournament_rooms (
 );
 )sql";
 
-// Numbers are fixed for good, as in the SQLite list: a new migration goes under the next one.
-constexpr Migration kMigrations[] = {
-    {1, kAccounts},
-    {2, kSocial},
-    {3, kWallet},
-};
-
 }  // namespace
 
-std::span<const Migration> serverPostgresMigrations() { return kMigrations; }
+std::span<const Migration> serverPostgresMigrations() {
+  // Numbers are fixed for good, as in the SQLite list: a new migration goes under the next
+  // one. Migrations written in SQL that both databases read are shared with that list.
+  static const std::vector<Migration> kMigrations = [] {
+    std::span<const Migration> backend = backend::migrations();
+    assert(backend.size() == 3 && "a new backend migration is appended here under the next number");
+    return std::vector<Migration>{
+        {1, kAccounts},
+        {2, kSocial},
+        {3, kWallet},
+        {4, backend[2].sql},  // the social stand-in's passwords
+    };
+  }();
+  return kMigrations;
+}
 
 }  // namespace vn::server

@@ -12,6 +12,8 @@
 #include "services/backend/SqliteSocialStore.h"
 #include "services/backend/Validation.h"
 #include "services/chat/ChatService.h"
+#include "services/common/Limits.h"
+#include "services/common/WorkQueue.h"
 #include "services/common/Secrets.h"
 #include "services/realtime/RealtimeService.h"
 #include "services/wallet/PgWalletStore.h"
@@ -43,9 +45,11 @@ struct Stores {
 };
 
 Result<Stores> openStores(const ServiceContext& context) {
+  // A connection for every thread that may hold one at once: request threads, storage
+  // threads and password threads (which also run the wallet's storage).
+  const int connections = context.threads + limits::kStorageThreads + limits::kPasswordThreads;
   if (!context.databaseUrl.empty()) {
-    auto db =
-        PostgresDatabase::open(context.databaseUrl, serverPostgresMigrations(), context.threads);
+    auto db = PostgresDatabase::open(context.databaseUrl, serverPostgresMigrations(), connections);
     if (!db) return db.error();
     std::shared_ptr<PostgresDatabase> database = std::move(db.value());
     return Stores{std::make_shared<backend::PgBackendStore>(database),
@@ -54,7 +58,7 @@ Result<Stores> openStores(const ServiceContext& context) {
   }
   // Every service keeps its tables in the one database file of the data directory.
   auto db = SqliteDatabase::open(context.dataDir / kDatabaseFileName, serverMigrations(),
-                                 context.threads, context.durability);
+                                 connections, context.durability);
   if (!db) return db.error();
   std::shared_ptr<SqliteDatabase> database = std::move(db.value());
   return Stores{std::make_shared<backend::SqliteBackendStore>(database),
@@ -63,13 +67,18 @@ Result<Stores> openStores(const ServiceContext& context) {
 }
 
 void installBackend(Router& router, ServiceContext& context, const Stores& stores) {
-  auto social = std::make_shared<social::SocialService>(stores.social, context.clock);
+  const Failure busy{http::status::service_unavailable, "internal",
+                     "The server is busy. Please try again."};
+  const OffThreadWork work{
+      std::make_shared<WorkQueue>(context.storage, limits::kStorageQueueMax, busy),
+      std::make_shared<WorkQueue>(context.work, limits::kPasswordQueueMax, busy)};
+  auto social = std::make_shared<social::SocialService>(stores.social, context.clock, work);
   social::SocialService::install(router, social);
 
   backend::BackendOptions options;
   options.loginsPerAddress.maxAttempts = context.loginAttemptsPerAddressPerMinute;
   auto service = std::make_shared<backend::BackendService>(stores.accounts, social, context.secret,
-                                                           context.clock, options, &context.work);
+                                                           context.clock, options, work);
   backend::BackendService::install(router, service);
 }
 

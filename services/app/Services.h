@@ -26,6 +26,8 @@ struct ServiceContext {
   boost::asio::io_context& io;
   // For slow work that must not hold a network thread (password hashing, wallet storage).
   boost::asio::thread_pool& work;
+  // For storage work, so that a locked or slow database never holds a network thread.
+  boost::asio::thread_pool& storage;
   // Request threads: the size of each database connection pool.
   int threads = 1;
   Durability durability = Durability::Normal;

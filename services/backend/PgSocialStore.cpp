@@ -38,15 +38,26 @@ std::optional<Person> PgSocialStore::person(std::string_view id) {
   return readPerson(r[0]);
 }
 
-Person PgSocialStore::createPerson(std::string_view name, std::int64_t now) {
+Person PgSocialStore::createPerson(std::string_view name, std::string_view passwordHash,
+                                   std::int64_t now) {
   auto lease = db_->acquire();
   Person p{randomDecimalId(kPersonIdDigits), text(name), "", false};
   p.email = personEmail(name, p.id);
   pqxx::work tx(lease.conn());
-  tx.exec_params("INSERT INTO social_people (id, name, email, created_at) VALUES ($1, $2, $3, $4)",
-                 p.id, p.name, p.email, now);
+  tx.exec_params(
+      "INSERT INTO social_people (id, name, email, created_at, password_hash) "
+      "VALUES ($1, $2, $3, $4, $5)",
+      p.id, p.name, p.email, now, text(passwordHash));
   tx.commit();
   return p;
+}
+
+std::optional<std::string> PgSocialStore::passwordHashOf(std::string_view id) {
+  auto lease = db_->acquire();
+  pqxx::nontransaction tx(lease.conn());  // one statement, one state
+  auto r = tx.exec_params("SELECT password_hash FROM social_people WHERE id = $1", text(id));
+  if (r.empty()) return std::nullopt;
+  return r[0][0].as<std::string>();
 }
 
 void PgSocialStore::grantToken(std::string_view tokenHash, const TokenGrant& grant) {

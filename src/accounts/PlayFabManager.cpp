@@ -604,6 +604,7 @@ void PlayFabManager::OnPhotonAuthenticationSuccess(const std::string& token) {
 
 void PlayFabManager::OnConnectedToMaster() {
   isInMaster = true;
+  Debug::Log("Connected to master");
   if (!realtime_->InRoom() && !realtime_->InLobby()) realtime_->JoinLobby();
   if (GameObject* dialog = Gm().invitationDialog.get())
     if (auto* listener = dialog->GetComponent<PhotonChatListener>())
@@ -611,8 +612,27 @@ void PlayFabManager::OnConnectedToMaster() {
 }
 
 void PlayFabManager::OnJoinedLobby() {
+  Debug::Log("Joined lobby");
   isInLobby = true;
   ShowProgress(3, kSplashChat);
+}
+
+void PlayFabManager::OnLeftLobby() { isInMaster = isInLobby = false; }
+
+void PlayFabManager::JoinRoomAndStartGame() {
+  if (matchmaking) matchmaking->JoinRoomAndStartGame();
+}
+void PlayFabManager::CreatePrivateRoom() {
+  if (matchmaking) matchmaking->CreatePrivateRoom({});
+}
+void PlayFabManager::CreatePrivateRoom(const std::string& roomName) {
+  if (matchmaking) matchmaking->CreatePrivateRoom(roomName);
+}
+void PlayFabManager::JoinRoomByName(const std::string& roomName) {
+  if (matchmaking) matchmaking->JoinRoomByName(roomName);
+}
+void PlayFabManager::StartGame() {
+  if (matchmaking) matchmaking->StartGame();
 }
 
 void PlayFabManager::OnCreatedRoom() {
@@ -620,7 +640,9 @@ void PlayFabManager::OnCreatedRoom() {
     Debug::Log("Created room: " + room->name);
 }
 
+// A room is no lobby: the lobby is joined again when the room is left.
 void PlayFabManager::OnJoinedRoom() {
+  isInLobby = false;
   if (const services::Room* room = realtime_->CurrentRoom())
     Debug::Log("Joined room: " + room->name);
 }

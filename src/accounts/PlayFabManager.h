@@ -14,6 +14,7 @@
 #include "platform/engine/Clock.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Handle.h"
+#include "accounts/RoomMatchmaking.h"
 #include "platform/services/BackendClient.h"
 #include "platform/services/chat/ChatClient.h"
 #include "platform/services/http/ServiceConnection.h"
@@ -98,9 +99,19 @@ class PlayFabManager : public Component,
   void DisconnecteFromPhoton();
   services::RealtimeClient& realtime() { return *realtime_; }
 
+  // --- matchmaking (run by the part that `matchmaking` points to, on this same object) ---
+  RoomMatchmaking* matchmaking = nullptr;
+  bool roomOwner = false;
+  void JoinRoomAndStartGame();
+  void CreatePrivateRoom();
+  void CreatePrivateRoom(const std::string& roomName);
+  void JoinRoomByName(const std::string& roomName);
+  void StartGame();
+
   // RealtimeCallbacks
   void OnConnectedToMaster() override;
   void OnJoinedLobby() override;
+  void OnLeftLobby() override;
   void OnCreatedRoom() override;
   void OnJoinedRoom() override;
   void OnJoinRoomFailed(const std::string& code, const std::string& message) override;

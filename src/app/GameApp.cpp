@@ -155,6 +155,7 @@ int RunGame(const AppOptions& options) {
     ~SoundScope() {
       Audio::SetOutput(nullptr);
       pictures::SetSink(nullptr);
+      if (World* w = World::CurrentOrNull()) w->SetClipboardSink(nullptr);
     }
   } soundScope;
   std::unique_ptr<Window> window;
@@ -174,6 +175,8 @@ int RunGame(const AppOptions& options) {
     pictures::SetSink([w = window.get()](const std::string& name, art::SpriteImage image) {
       w->sprites().Add(name, std::move(image));
     });
+    // Shared texts (a private room's invitation) go to the desktop's clipboard.
+    world.SetClipboardSink([w = window.get()](const std::string& text) { w->SetClipboardText(text); });
     // The sound switch stores 1 for off.
     if (PlayerPrefs().GetInt(StaticStrings::SoundsKey) != 0) Audio::SetVolume(0);
   }

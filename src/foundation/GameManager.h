@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,11 @@ class GameManager {
   static constexpr const char* kInitialGameScene = "SoccerScene";
 
   int32_t readyPlayersCount = 1;
+  // The actors whose readiness (179) is counted in `readyPlayersCount`: each sender counts
+  // once, whether the long-lived manager or the table heard it first.
+  std::set<int> readySenders;
+  // Counts a sender's readiness once; answers false for a repeat.
+  bool CountReady(int senderActor);
   std::vector<int32_t> botDiceValues;
   std::vector<float> botDelays;
   bool needToKillOpponentToEnterHome = false;
@@ -100,6 +106,7 @@ class GameManager {
   std::vector<std::vector<std::string>> friendsStatuses;
   Handle<ControlAvatars> controlAvatars;
   Handle<ConnectionLostController> connectionLost;
+  Handle<GameObject> reconnectingWindow;
   Handle<IMiniGame> miniGame;
   std::string invitationID;
   MyGameMode mode = MyGameMode::Classic;

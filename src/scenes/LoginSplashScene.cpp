@@ -5,6 +5,8 @@
 
 #include "accounts/FacebookManager.h"
 #include "accounts/PlayFabManager.h"
+#include "table/ControlAvatars.h"
+#include "table/Matchmaking.h"
 #include "foundation/StaticGameVariablesController.h"
 #include "platform/engine/SceneManager.h"
 #include "platform/engine/World.h"
@@ -162,8 +164,11 @@ void BuildLoginSplash() {
   FacebookManager* facebook = nullptr;
   if (GameObject* kept = GameObject::FindIncludingInactive(FacebookManager::kObjectName))
     facebook = kept->GetComponent<FacebookManager>();
-  if (!manager)
+  if (!manager) {
     manager = GameObject::Create(PlayFabManager::kObjectName)->AddComponent<PlayFabManager>();
+    manager->gameObject()->AddComponent<Matchmaking>();
+  }
+  BuildKeptWindows();
   manager->loginCanvas = loginDialog;
   manager->loginEmail = loginEmail->gameObject();
   manager->loginPassword = loginPassword->gameObject();

@@ -14,6 +14,9 @@
 #include "scenes/PassAndPlayPicker.h"
 #include "scenes/Scenes.h"
 #include "scenes/SocialSignInPrefab.h"
+#include "table/ControlAvatars.h"
+#include "table/Matchmaking.h"
+#include "platform/ui/InputField.h"
 
 namespace vn::scenes {
 namespace {
@@ -61,6 +64,62 @@ PhotonChatListener* BuildInvitationDialog(GameObject* canvas) {
   return listener;
 }
 
+// Stakes of an online search: free (play against the computer when nobody comes), or coins.
+constexpr std::int32_t kOnlineStakes[] = {0, 100, 1000};
+std::int32_t& chosenStake() {
+  static std::int32_t stake = kOnlineStakes[1];
+  return stake;
+}
+
+// Sets the match up for an online search from the menu's choices, and opens the screen.
+void PrepareOnlineSearch(MyGameType type, bool joinedByCode, const Handle<SetMyData>& screen) {
+  GameManager& gm = GameManager::Instance();
+  gm.mode = ModeOfName(devOptions().mode).value_or(MyGameMode::Classic);
+  gm.type = type;
+  if (type != MyGameType::Private)
+    gm.type = devOptions().seats == 2 ? MyGameType::TwoPlayer : MyGameType::FourPlayer;
+  gm.playWith = MyGamePlayWith::Coin;
+  gm.payoutCoins = chosenStake();
+  gm.JoinedByID = joinedByCode;
+  gm.offlineMode = false;
+  if (SetMyData* s = screen.get()) s->MatchPlayer();
+}
+
+// Online play: a public search with the picker's seats and mode, or a private room made or
+// joined by its code.
+void BuildOnlinePicker(GameObject* menu, SetMyData* screen) {
+  ui::Label(menu, "OnlineHeading", {{0, 118}, {480, 36}}, "Online", 22,
+            Color::FromRgb(180, 190, 230));
+  int chosen = 0;
+  for (size_t i = 0; i < std::size(kOnlineStakes); ++i)
+    if (kOnlineStakes[i] == chosenStake()) chosen = static_cast<int>(i);
+  ChoiceRow(menu, "Stake", 80, {"Stake0", "Stake100", "Stake1000"}, {"Free", "100", "1000"},
+            chosen, [](int i) { chosenStake() = kOnlineStakes[i]; });
+  Handle<SetMyData> s = screen;
+  auto* play = ui::MakeButton(menu, "PlayOnlineButton", {{-125, 15}, {230, 60}}, "button_green",
+                              "PLAY ONLINE", 24);
+  play->onClick.AddListener([s] {
+    PrepareOnlineSearch(MyGameType::FourPlayer, false, s);
+    if (PlayFabManager* m = GameManager::Instance().playfabManager.get()) m->JoinRoomAndStartGame();
+  });
+  auto* create = ui::MakeButton(menu, "CreatePrivateButton", {{125, 15}, {230, 60}}, "button_blue",
+                                "PRIVATE ROOM", 24);
+  create->onClick.AddListener([s] {
+    PrepareOnlineSearch(MyGameType::Private, false, s);
+    if (PlayFabManager* m = GameManager::Instance().playfabManager.get()) m->CreatePrivateRoom();
+  });
+  InputField* code =
+      ui::MakeInputField(menu, "privateCodeInput", {{-70, -47}, {320, 52}}, "input_field", "Room code");
+  Handle<InputField> field = code;
+  auto* join =
+      ui::MakeButton(menu, "JoinPrivateButton", {{170, -47}, {140, 52}}, "button_blue", "JOIN", 24);
+  join->onClick.AddListener([s, field] {
+    const std::string text = field.get() ? field.get()->text() : std::string();
+    PrepareOnlineSearch(MyGameType::Private, true, s);
+    if (PlayFabManager* m = GameManager::Instance().playfabManager.get()) m->JoinRoomByName(text);
+  });
+}
+
 void BuildMenu() {
   GameManager& gm = GameManager::Instance();
   GameObject* canvas = GameObject::Create("Canvas");
@@ -100,7 +159,7 @@ void BuildMenu() {
     if (FacebookManager* fb = GameManager::Instance().facebookManager.get()) fb->FBLinkAccount();
   });
 
-  BuildPassAndPlayPicker(menu, -150);
+  BuildPassAndPlayPicker(menu, -200);
 
   // Switching user logs out and forgets this device's login: the login screen comes next.
   Button* switchUser = ui::MakeButton(menu, "SwitchUserButton", {{0, -400}, {300, 64}},
@@ -127,6 +186,7 @@ void BuildMenu() {
   BuildInvitationDialog(canvas);
   SocialSignInWindow* signIn = BuildSocialSignInWindow(canvas);
   if (FacebookManager* fb = gm.facebookManager.get()) fb->signInWindow = signIn;
+  BuildOnlinePicker(menu, BuildMatchPlayersCanvas(canvas));
 
   if (PlayFabManager* manager = gm.playfabManager.get()) {
     manager->menuCanvas = menu;

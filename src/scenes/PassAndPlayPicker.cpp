@@ -14,7 +14,8 @@ namespace {
 
 constexpr Color kDim = Color::FromRgb(180, 190, 230);
 
-// A row of choices of which exactly one is on; `onPick` gets the index of the one chosen.
+}  // namespace
+
 void ChoiceRow(GameObject* parent, const std::string& name, float y,
                const std::vector<std::string>& names, const std::vector<std::string>& labels,
                int chosen, std::function<void(int)> onPick) {
@@ -34,8 +35,6 @@ void ChoiceRow(GameObject* parent, const std::string& name, float y,
     });
   }
 }
-
-}  // namespace
 
 GameObject* BuildPassAndPlayPicker(GameObject* canvas, float y) {
   ui::Label(canvas, "Heading", {{0, y + 100}, {480, 36}}, "Pass and play on this device", 22, kDim);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "StoreFixture.h"
 
 namespace vn::server::test {
@@ -22,11 +24,22 @@ TEST_P(SocialStoreTest, AFreshDatabaseHasTheSeededCircle) {
   EXPECT_EQ(friends[0].id, "100002");
   EXPECT_EQ(friends[1].id, "100003");
   EXPECT_EQ(social().person("999"), std::nullopt);
+  // The seeded people can sign in: each has a password hash of its own.
+  std::set<std::string> hashes;
+  for (const auto& person : people) {
+    auto hash = social().passwordHashOf(person.id);
+    ASSERT_TRUE(hash);
+    EXPECT_TRUE(hash->starts_with("$argon2id$")) << person.id;
+    hashes.insert(*hash);
+  }
+  EXPECT_EQ(hashes.size(), people.size());
 }
 
 TEST_P(SocialStoreTest, ANewPersonGetsAnAddressFromTheirNameAndCanBefriend) {
-  social::Person p = social().createPerson("Zoë O'Neil", kNow);
+  social::Person p = social().createPerson("Zoë O'Neil", "$argon2id$hash-of-zoe", kNow);
   EXPECT_EQ(p.id.size(), 15u);
+  EXPECT_EQ(social().passwordHashOf(p.id), "$argon2id$hash-of-zoe");
+  EXPECT_EQ(social().passwordHashOf("999"), std::nullopt);
   EXPECT_EQ(p.email, "zo.o.neil." + p.id.substr(11) + "@social.invalid");
   EXPECT_EQ(social().person(p.id)->email, p.email);
 
