@@ -17,6 +17,7 @@
 #include "services/common/Limits.h"
 #include "services/common/Listener.h"
 #include "services/common/Log.h"
+#include "services/common/PostgresDatabase.h"
 #include "services/wallet/OperatorCommands.h"
 
 namespace {
@@ -55,6 +56,7 @@ int main(int argc, char** argv) {
   std::string durability = "normal";
   int loginAttempts = 120;
   std::string publicUrl;
+  std::string database;
   app.add_option("--listen", listen, "HOST:PORT to listen on (port 0: any free port)")
       ->capture_default_str();
   app.add_option("--data-dir", dataDir, "directory for the database and the server secret")
@@ -87,6 +89,12 @@ int main(int argc, char** argv) {
                  "open connections one client address (IPv6: one /64) may hold (0: no limit)")
       ->check(CLI::Range(0, limits::kMaxConnectionsCeiling))
       ->capture_default_str();
+  app.add_option("--database", database,
+                 "postgresql://USER[:PASSWORD]@HOST[:PORT]/DB: keep every store there "
+                 "(default: the SQLite file in the data directory)")
+      ->check([](const std::string& url) {
+        return isPostgresUrl(url) ? std::string() : std::string("not a postgresql:// address");
+      });
   CLI11_PARSE(app, argc, argv);
 
   auto address = parseListenAddress(listen);
@@ -117,13 +125,17 @@ int main(int argc, char** argv) {
                          .durability = durability == "full" ? Durability::Full : Durability::Normal,
                          .loginAttemptsPerAddressPerMinute = loginAttempts,
                          .connectionsPerAddress = connectionsPerAddress,
-                         .publicUrl = publicUrl});
+                         .publicUrl = publicUrl,
+                         .database = database});
   if (auto error = server.start()) {
     std::cerr << "vornelle-server: " << error->message << "\n";
     return 1;
   }
   const bool v6 = server.host().find(':') != std::string::npos;
   serverLog().info("{} threads, at most {} connections", threads, maxConnections);
+  serverLog().info("storage: {}",
+                   database.empty() ? (std::filesystem::path(dataDir) / kDatabaseFileName).string()
+                                    : redactedDatabaseUrl(database));
   std::printf("listening %s:%u\n", (v6 ? "[" + server.host() + "]" : server.host()).c_str(),
               static_cast<unsigned>(server.port()));
   std::fflush(stdout);

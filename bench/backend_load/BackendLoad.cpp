@@ -114,6 +114,7 @@ int main(int argc, char** argv) {
   std::string dataDir;
   std::string durability = "normal";
   std::string only;
+  std::string database;
   app.add_option("--only", only, "run one phase")
       ->check(CLI::IsMember({"health", "logins", "userdata"}));
   app.add_option("--clients", clients)->capture_default_str();
@@ -123,6 +124,7 @@ int main(int argc, char** argv) {
   app.add_option("--durability", durability)
       ->check(CLI::IsMember({"normal", "full"}))
       ->capture_default_str();
+  app.add_option("--database", database, "postgresql://...: the stores there (default: SQLite)");
   CLI11_PARSE(app, argc, argv);
 
   std::filesystem::path dir = dataDir;
@@ -139,7 +141,8 @@ int main(int argc, char** argv) {
                                                        : vn::server::Durability::Normal,
                                      .loginAttemptsPerAddressPerMinute = 0,
                                      // every client of the load comes from loopback
-                                     .connectionsPerAddress = 0});
+                                     .connectionsPerAddress = 0,
+                                     .database = database});
   if (auto error = server.start()) {
     std::fprintf(stderr, "backend_load: %s\n", error->message.c_str());
     return 1;

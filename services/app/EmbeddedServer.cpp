@@ -75,8 +75,9 @@ std::optional<Error> EmbeddedServer::start() {
                               ? urlOf(s.options.host, listener.value()->port())
                               : s.options.publicUrl;
   auto context = std::make_unique<ServiceContext>(ServiceContext{
-      s.options.dataDir, secret.value(), s.options.clock, io->main(), *work, *storage, s.options.threads,
-      s.options.durability, s.options.loginAttemptsPerAddressPerMinute, std::move(publicUrl)});
+      s.options.dataDir, secret.value(), s.options.clock, io->main(), *work, *storage,
+      s.options.threads, s.options.durability, s.options.loginAttemptsPerAddressPerMinute,
+      std::move(publicUrl), s.options.database});
   if (auto error = installServices(*router, *context)) return error;
 
   s.router = std::move(router);

@@ -35,6 +35,9 @@ struct EmbeddedServerOptions {
   // "http(s)://host[:port]" as players reach the server (behind a proxy, the proxy's
   // address); empty: url(). Payment page addresses are built on it.
   std::string publicUrl = {};
+  // "postgresql://...": every store on that database (the data directory still holds the
+  // server secret); empty: the SQLite file in the data directory.
+  std::string database = {};
 };
 
 class EmbeddedServer {

@@ -2,8 +2,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include "services/app/PgSchema.h"
 #include "services/app/Schema.h"
 #include "services/backend/BackendService.h"
+#include "services/backend/PgBackendStore.h"
+#include "services/backend/PgSocialStore.h"
 #include "services/backend/SocialService.h"
 #include "services/backend/SqliteBackendStore.h"
 #include "services/backend/SqliteSocialStore.h"
@@ -13,6 +16,7 @@
 #include "services/common/WorkQueue.h"
 #include "services/common/Secrets.h"
 #include "services/realtime/RealtimeService.h"
+#include "services/wallet/PgWalletStore.h"
 #include "services/wallet/SqliteWalletStore.h"
 #include "services/wallet/WalletService.h"
 
@@ -33,34 +37,57 @@ void installHealth(Router& router) {
   });
 }
 
-// Returns the account store, which the wallet asks whose session a ticket is.
-std::shared_ptr<backend::SqliteBackendStore> installBackend(
-    Router& router, ServiceContext& context, const std::shared_ptr<SqliteDatabase>& database) {
+// Every store of the server, on one database.
+struct Stores {
+  std::shared_ptr<backend::BackendStore> accounts;
+  std::shared_ptr<social::SocialStore> social;
+  std::shared_ptr<wallet::WalletStore> wallet;
+};
+
+Result<Stores> openStores(const ServiceContext& context) {
+  // A connection for every thread that may hold one at once: request threads, storage
+  // threads and password threads (which also run the wallet's storage).
+  const int connections = context.threads + limits::kStorageThreads + limits::kPasswordThreads;
+  if (!context.databaseUrl.empty()) {
+    auto db = PostgresDatabase::open(context.databaseUrl, serverPostgresMigrations(), connections);
+    if (!db) return db.error();
+    std::shared_ptr<PostgresDatabase> database = std::move(db.value());
+    return Stores{std::make_shared<backend::PgBackendStore>(database),
+                  std::make_shared<social::PgSocialStore>(database),
+                  std::make_shared<wallet::PgWalletStore>(database)};
+  }
+  // Every service keeps its tables in the one database file of the data directory.
+  auto db = SqliteDatabase::open(context.dataDir / kDatabaseFileName, serverMigrations(),
+                                 connections, context.durability);
+  if (!db) return db.error();
+  std::shared_ptr<SqliteDatabase> database = std::move(db.value());
+  return Stores{std::make_shared<backend::SqliteBackendStore>(database),
+                std::make_shared<social::SqliteSocialStore>(database),
+                std::make_shared<wallet::SqliteWalletStore>(database)};
+}
+
+void installBackend(Router& router, ServiceContext& context, const Stores& stores) {
   const Failure busy{http::status::service_unavailable, "internal",
                      "The server is busy. Please try again."};
   const OffThreadWork work{
       std::make_shared<WorkQueue>(context.storage, limits::kStorageQueueMax, busy),
       std::make_shared<WorkQueue>(context.work, limits::kPasswordQueueMax, busy)};
-  auto social = std::make_shared<social::SocialService>(
-      std::make_shared<social::SqliteSocialStore>(database), context.clock, work);
+  auto social = std::make_shared<social::SocialService>(stores.social, context.clock, work);
   social::SocialService::install(router, social);
 
   backend::BackendOptions options;
   options.loginsPerAddress.maxAttempts = context.loginAttemptsPerAddressPerMinute;
-  auto store = std::make_shared<backend::SqliteBackendStore>(database);
-  auto service = std::make_shared<backend::BackendService>(store, social, context.secret,
+  auto service = std::make_shared<backend::BackendService>(stores.accounts, social, context.secret,
                                                            context.clock, options, work);
   backend::BackendService::install(router, service);
-  return store;
 }
 
-void installWallet(Router& router, ServiceContext& context,
-                   const std::shared_ptr<SqliteDatabase>& database,
-                   std::shared_ptr<backend::SqliteBackendStore> accounts) {
+// The wallet asks the account store whose session a ticket is.
+void installWallet(Router& router, ServiceContext& context, const Stores& stores) {
   wallet::WalletConfig config;
   // The wallet protocol names players by their backend account id; the game proves who it
   // is with its backend session ticket.
-  config.sessionOwner = [accounts = std::move(accounts), clock = context.clock](
+  config.sessionOwner = [accounts = stores.accounts, clock = context.clock](
                             std::string_view ticket) -> std::optional<std::string> {
     if (!backend::isBearer(ticket)) return std::nullopt;
     auto session = accounts->findSession(secretHash(ticket), clock->nowSeconds());
@@ -69,26 +96,18 @@ void installWallet(Router& router, ServiceContext& context,
   };
   config.publicBaseUrl = context.publicUrl;
   wallet::installWalletService(
-      router,
-      std::make_shared<wallet::WalletService>(std::make_shared<wallet::SqliteWalletStore>(database),
-                                              context.clock, config),
+      router, std::make_shared<wallet::WalletService>(stores.wallet, context.clock, config),
       context.work);
 }
 
 }  // namespace
 
 std::optional<Error> installServices(Router& router, ServiceContext& context) {
-  // Every service keeps its tables in the one database file of the data directory.
-  // A connection for every thread that may hold one at once: request threads, storage
-  // threads and password threads (which also run the wallet's storage).
-  auto db = SqliteDatabase::open(context.dataDir / kDatabaseFileName, serverMigrations(),
-                                 context.threads + limits::kStorageThreads +
-                                     limits::kPasswordThreads,
-                                 context.durability);
-  if (!db) return db.error();
-  std::shared_ptr<SqliteDatabase> database = std::move(db.value());
+  auto stores = openStores(context);
+  if (!stores) return stores.error();
   installHealth(router);
-  installWallet(router, context, database, installBackend(router, context, database));
+  installBackend(router, context, stores.value());
+  installWallet(router, context, stores.value());
   // Rooms and events, then chat and presence: both accept the backend's realtime tokens.
   realtime::installRealtimeService(router, context.io, context.secret, context.clock);
   chat::installChatService(router, context.io, context.secret, context.clock);

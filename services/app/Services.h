@@ -35,6 +35,8 @@ struct ServiceContext {
   // "http(s)://host[:port]" as players reach this server: the base of the payment page
   // addresses that the wallet hands out.
   std::string publicUrl;
+  // "postgresql://...": every store on that database; empty: the SQLite file in dataDir.
+  std::string databaseUrl;
 };
 
 // Installs /health and every service; an error (a database that cannot be opened) stops

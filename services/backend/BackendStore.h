@@ -1,6 +1,6 @@
 // What the backend keeps: accounts and their logins, sessions, user data, display names,
 // friends and the mail outbox. Every call is one transaction; a call that fails changes
-// nothing. SQLite implements it (SqliteBackendStore); another database can follow.
+// nothing. SQLite (SqliteBackendStore) and PostgreSQL (PgBackendStore) implement it.
 #pragma once
 
 #include <cstdint>

@@ -1,52 +1,17 @@
 #include "services/backend/SqliteSocialStore.h"
 
-#include <cctype>
-
+#include "services/backend/SocialRecords.h"
 #include "services/common/Secrets.h"
 
 namespace vn::server::social {
 
 namespace {
 
-constexpr std::size_t kPersonIdDigits = 15;
-
 std::string text(std::string_view v) { return std::string(v); }
 
 Person readPerson(SQLite::Statement& q) {
   return Person{q.getColumn(0).getString(), q.getColumn(1).getString(), q.getColumn(2).getString(),
                 q.getColumn(3).getInt() != 0};
-}
-
-std::string joinPermissions(const std::vector<std::string>& permissions) {
-  std::string out;
-  for (const auto& p : permissions) out += (out.empty() ? "" : ",") + p;
-  return out;
-}
-
-std::vector<std::string> splitPermissions(const std::string& text) {
-  std::vector<std::string> out;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    auto comma = text.find(',', start);
-    if (comma == std::string::npos) comma = text.size();
-    out.push_back(text.substr(start, comma - start));
-    start = comma + 1;
-  }
-  return out;
-}
-
-// "Mira Castell" -> "mira.castell"; anything but letters and digits becomes a dot.
-std::string mailbox(std::string_view name) {
-  std::string out;
-  for (unsigned char c : name) {
-    if (std::isalnum(c) && c < 0x80) {
-      out += static_cast<char>(std::tolower(c));
-    } else if (!out.empty() && out.back() != '.') {
-      out += '.';
-    }
-  }
-  while (!out.empty() && out.back() == '.') out.pop_back();
-  return out.empty() ? "person" : out;
 }
 
 }  // namespace
@@ -71,7 +36,7 @@ Person SqliteSocialStore::createPerson(std::string_view name, std::string_view p
                                        std::int64_t now) {
   auto lease = db_->acquire();
   Person p{randomDecimalId(kPersonIdDigits), text(name), "", false};
-  p.email = mailbox(name) + "." + p.id.substr(p.id.size() - 4) + "@social.invalid";
+  p.email = personEmail(name, p.id);
   WriteTransaction tx(lease);
   auto q = lease.statement(
       "INSERT INTO social_people (id, name, email, created_at, password_hash) "

@@ -36,9 +36,11 @@ enum class Durability { Full, Normal };
 class CachedStatement {
  public:
   explicit CachedStatement(SQLite::Statement& s) : s_(&s) {}
+  // After a failed step reset() would throw that step's error again, out of a destructor
+  // that may already run for that very exception; tryReset() only reports it.
   ~CachedStatement() {
-    s_->reset();
-    s_->clearBindings();
+    s_->tryReset();
+    s_->clearBindings();  // cannot fail: sqlite3_clear_bindings always answers OK
   }
   CachedStatement(const CachedStatement&) = delete;
   CachedStatement& operator=(const CachedStatement&) = delete;

@@ -7,6 +7,8 @@
 #include "TestClient.h"
 #include "services/common/Config.h"
 #include "services/common/ExpiringTable.h"
+#include "services/common/PostgresDatabase.h"
+#include "services/common/RedisClient.h"
 #include "services/common/SqliteDatabase.h"
 #include "services/common/TokenSigner.h"
 
@@ -176,6 +178,57 @@ TEST(SqliteDatabase, FailedTransactionLeavesNothing) {
   } catch (const SQLite::Exception&) {
   }
   EXPECT_EQ(lease->execAndGet("SELECT COUNT(*) FROM a").getInt(), 0);
+}
+
+// Database and Redis addresses appear in log lines with their passwords blanked out.
+TEST(ServerAddresses, PasswordsNeverReachTheLog) {
+  struct Case {
+    std::string url, shown;
+  };
+  const Case databases[] = {
+      {"postgresql://vn:secret@db:5432/vornelle", "postgresql://vn:***@db:5432/vornelle"},
+      {"postgres://vn@db/vornelle", "postgres://vn@db/vornelle"},
+      {"postgresql://vn:p@ss:w@rd@db/x", "postgresql://vn:***@db/x"},
+      {"postgresql://db/x?password=secret&sslmode=require", "postgresql://db/x"},
+      {"postgresql://vn:secret@db", "postgresql://vn:***@db"},
+      {"not a url", "(not a database address)"},
+  };
+  for (const Case& c : databases) EXPECT_EQ(redactedDatabaseUrl(c.url), c.shown) << c.url;
+  EXPECT_TRUE(isPostgresUrl("postgresql://db/x"));
+  EXPECT_FALSE(isPostgresUrl("sqlite:///x"));
+  EXPECT_EQ(redactedRedisUrl("redis://:secret@cache:6379/2"), "redis://***@cache:6379/2");
+  EXPECT_EQ(redactedRedisUrl("redis://cache:6379"), "redis://cache:6379");
+}
+
+TEST(ServerAddresses, RedisAddressesAreParsedOrRefused) {
+  struct Case {
+    std::string url;
+    bool ok;
+    std::string host;
+    int port, database;
+    std::string password;
+  };
+  const Case cases[] = {
+      {"redis://127.0.0.1:6380", true, "127.0.0.1", 6380, 0, ""},
+      {"redis://cache", true, "cache", 6379, 0, ""},
+      {"redis://:pw@cache:7000/3", true, "cache", 7000, 3, "pw"},
+      {"redis://user:pw@cache:7000/", true, "cache", 7000, 0, "pw"},
+      {"http://cache:6379", false, "", 0, 0, ""},
+      {"redis://cache:0", false, "", 0, 0, ""},
+      {"redis://cache:70000", false, "", 0, 0, ""},
+      {"redis://cache:63x9", false, "", 0, 0, ""},
+      {"redis://:6379", false, "", 0, 0, ""},
+      {"redis://cache/db", false, "", 0, 0, ""},
+  };
+  for (const Case& c : cases) {
+    auto a = parseRedisUrl(c.url);
+    ASSERT_EQ(a.ok(), c.ok) << c.url;
+    if (!c.ok) continue;
+    EXPECT_EQ(a->host, c.host) << c.url;
+    EXPECT_EQ(a->port, c.port) << c.url;
+    EXPECT_EQ(a->database, c.database) << c.url;
+    EXPECT_EQ(a->password, c.password) << c.url;
+  }
 }
 
 }  // namespace

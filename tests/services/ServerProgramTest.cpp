@@ -4,11 +4,13 @@
 #include <signal.h>
 
 #include <condition_variable>
+#include <fstream>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <thread>
 
 #include "TestClient.h"
+#include "tests/support/PostgresServer.h"
 
 namespace vn::server {
 namespace {
@@ -46,16 +48,44 @@ std::optional<json> postJson(test::Connection& c, const std::string& path, const
   return json::parse(reply->body, nullptr, false);
 }
 
+enum class Storage { kSqliteFile, kPostgres };
+
+// The server's flags that put its stores on `storage`; empty for the SQLite default.
+class ServerStorage : public ::testing::TestWithParam<Storage> {
+ protected:
+  void SetUp() override {
+    if (GetParam() == Storage::kSqliteFile) return;
+    std::string error;
+    vn::test::PostgresServer* postgres = vn::test::SharedPostgres(&error);
+    ASSERT_NE(postgres, nullptr) << error;
+    database_ = postgres->CreateDatabase();
+    // The private server trusts every local connection, so any password opens it; the
+    // server must still keep it out of its log.
+    database_.insert(database_.find('@'), ":" + std::string(kPassword));
+  }
+  std::vector<std::string> flags() const {
+    if (database_.empty()) return {};
+    return {"--database", database_};
+  }
+
+  static constexpr std::string_view kPassword = "pw-never-logged-7Qx";
+  std::string database_;
+};
+
+std::string storageName(const ::testing::TestParamInfo<Storage>& info) {
+  return info.param == Storage::kSqliteFile ? "SqliteFile" : "Postgres";
+}
+
 // Writes keep going while the server is killed; after a restart on the same data, every
 // write that was answered is there (a later, unanswered one may be there too).
-TEST(ServerProgram, KillDuringWritesLosesNoAcknowledgedWrite) {
+TEST_P(ServerStorage, KillDuringWritesLosesNoAcknowledgedWrite) {
   test::TempDir dir;
   const json login = {{"titleId", "A1B2C"}, {"customId", "kill-device"}, {"createAccount", true}};
   constexpr int kKeys = 40;
   std::vector<int> lastAcked(kKeys, -1);
   std::string playFabId;
   {
-    test::ServerProcess server(dir.path());
+    test::ServerProcess server(dir.path(), flags());
     ASSERT_NE(server.port(), 0);
     test::Connection c(server.port());
     auto session = postJson(c, "/backend/LoginWithCustomId", login);
@@ -70,9 +100,11 @@ TEST(ServerProgram, KillDuringWritesLosesNoAcknowledgedWrite) {
       test::Connection w(server.port());
       for (int i = 0;; ++i) {
         const int key = i % kKeys;
-        auto r = postJson(w, "/backend/UpdateUserData",
-                          {{"data", {{"K" + std::to_string(key), std::to_string(i)}, {"Last", std::to_string(i)}}}},
-                          ticket);
+        auto r = postJson(
+            w, "/backend/UpdateUserData",
+            {{"data",
+              {{"K" + std::to_string(key), std::to_string(i)}, {"Last", std::to_string(i)}}}},
+            ticket);
         if (!r) break;  // the server is gone
         std::lock_guard lock(mutex);
         lastAcked[key] = i;
@@ -82,14 +114,15 @@ TEST(ServerProgram, KillDuringWritesLosesNoAcknowledgedWrite) {
     });
     {
       std::unique_lock lock(mutex);
-      ASSERT_TRUE(progressed.wait_for(lock, std::chrono::seconds(60), [&] { return acked >= 200; }));
+      ASSERT_TRUE(
+          progressed.wait_for(lock, std::chrono::seconds(60), [&] { return acked >= 200; }));
     }
     server.signal(SIGKILL);
     writer.join();
     EXPECT_EQ(server.waitForExit(), 128 + SIGKILL);
   }
 
-  test::ServerProcess restarted(dir.path());
+  test::ServerProcess restarted(dir.path(), flags());
   ASSERT_NE(restarted.port(), 0);
   test::Connection c(restarted.port());
   auto session = postJson(c, "/backend/LoginWithCustomId", login);
@@ -103,6 +136,49 @@ TEST(ServerProgram, KillDuringWritesLosesNoAcknowledgedWrite) {
     EXPECT_GE(std::stoi(record["value"].get<std::string>()), lastAcked[key]) << key;
   }
 }
+
+// Two nodes on one database serve the same accounts: what one writes, the other reads, and
+// neither writes the database password into its log.
+class ServerOnPostgres : public ServerStorage {};
+
+TEST_P(ServerOnPostgres, TwoNodesOnOneDatabaseShareAccounts) {
+  test::TempDir dir;
+  const auto log = dir.path() / "nodes.log";
+  test::ServerProcess a(dir.Sub("a"), flags(), log);
+  test::ServerProcess b(dir.Sub("b"), flags(), log);
+  ASSERT_NE(a.port(), 0);
+  ASSERT_NE(b.port(), 0);
+  const json login = {{"titleId", "A1B2C"}, {"customId", "shared-device"}, {"createAccount", true}};
+  test::Connection toA(a.port());
+  test::Connection toB(b.port());
+  auto onA = postJson(toA, "/backend/LoginWithCustomId", login);
+  ASSERT_TRUE(onA);
+  auto written = postJson(toA, "/backend/UpdateUserData", {{"data", {{"Coins", "250"}}}},
+                          (*onA)["sessionTicket"]);
+  ASSERT_TRUE(written);
+  auto onB = postJson(toB, "/backend/LoginWithCustomId", login);
+  ASSERT_TRUE(onB);
+  EXPECT_EQ((*onB)["playFabId"], (*onA)["playFabId"]);
+  EXPECT_EQ((*onB)["newlyCreated"], false);
+  auto read = postJson(toB, "/backend/GetUserData", json::object(), (*onB)["sessionTicket"]);
+  ASSERT_TRUE(read);
+  EXPECT_EQ((*read)["data"]["Coins"]["value"], "250");
+
+  a.signal(SIGTERM);
+  b.signal(SIGTERM);
+  EXPECT_EQ(a.waitForExit(), 0);
+  EXPECT_EQ(b.waitForExit(), 0);
+  std::ifstream in(log);
+  const std::string lines((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(lines.find("storage: postgresql://"), std::string::npos) << lines;
+  EXPECT_EQ(lines.find(kPassword), std::string::npos) << lines;
+}
+
+INSTANTIATE_TEST_SUITE_P(Storages, ServerStorage,
+                         ::testing::Values(Storage::kSqliteFile, Storage::kPostgres), storageName);
+// One SQLite file serves one node.
+INSTANTIATE_TEST_SUITE_P(Storages, ServerOnPostgres, ::testing::Values(Storage::kPostgres),
+                         storageName);
 
 }  // namespace
 }  // namespace vn::server

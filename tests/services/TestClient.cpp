@@ -1,5 +1,6 @@
 #include "TestClient.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -123,20 +124,29 @@ std::filesystem::path serverBinary() {
   return std::filesystem::path(VN_BINARY_DIR) / "services" / "vornelle-server";
 }
 
-ServerProcess::ServerProcess(const std::filesystem::path& dataDir) {
+ServerProcess::ServerProcess(const std::filesystem::path& dataDir,
+                             const std::vector<std::string>& extra,
+                             const std::filesystem::path& errorLog) {
   int fds[2];
   if (::pipe(fds) != 0) return;
-  const std::string binary = serverBinary().string();
-  const std::string dir = dataDir.string();
+  std::vector<std::string> args = {serverBinary().string(), "--listen", "127.0.0.1:0", "--data-dir",
+                                   dataDir.string()};
+  args.insert(args.end(), extra.begin(), extra.end());
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  const int logFd =
+      errorLog.empty() ? -1 : ::open(errorLog.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
   pid_ = ::fork();
   if (pid_ == 0) {
     ::dup2(fds[1], STDOUT_FILENO);
+    if (logFd >= 0) ::dup2(logFd, STDERR_FILENO);
     ::close(fds[0]);
     ::close(fds[1]);
-    ::execl(binary.c_str(), binary.c_str(), "--listen", "127.0.0.1:0", "--data-dir", dir.c_str(),
-            static_cast<char*>(nullptr));
+    ::execv(argv[0], argv.data());
     ::_exit(127);
   }
+  if (logFd >= 0) ::close(logFd);
   ::close(fds[1]);
   stdoutFd_ = fds[0];
 

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "tests/support/TempDir.h"
 
@@ -59,7 +60,10 @@ using TempDir = vn::test::TempDir;
 // The real vornelle-server binary, with its stdout on a pipe.
 class ServerProcess {
  public:
-  explicit ServerProcess(const std::filesystem::path& dataDir);
+  // `extra` are further flags; with `errorLog` set, the server's log lines go to that file.
+  explicit ServerProcess(const std::filesystem::path& dataDir,
+                         const std::vector<std::string>& extra = {},
+                         const std::filesystem::path& errorLog = {});
   ~ServerProcess();
   // Port from the `listening` line, 0 if none came within the deadline.
   std::uint16_t port() const { return port_; }
