@@ -15,3 +15,25 @@ function(vn_add_test)
   endif()
   gtest_discover_tests(${T_NAME} DISCOVERY_MODE PRE_TEST PROPERTIES ${props})
 endfunction()
+
+# Gives every target defined in `dir` and its subfolders its own include directory `base`
+# (the folder its include lines are written from): PUBLIC for libraries, so that what links
+# them sees their headers, PRIVATE for programs. Nothing is set directory-wide, so a target
+# sees the headers of what it links and of its own folder tree only through its properties.
+function(vn_target_includes dir base)
+  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(t IN LISTS targets)
+    get_target_property(type ${t} TYPE)
+    if(type STREQUAL "INTERFACE_LIBRARY")
+      target_include_directories(${t} INTERFACE ${base})
+    elseif(type MATCHES "LIBRARY$")
+      target_include_directories(${t} PUBLIC ${base})
+    elseif(type STREQUAL "EXECUTABLE")
+      target_include_directories(${t} PRIVATE ${base})
+    endif()
+  endforeach()
+  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(sub IN LISTS subdirs)
+    vn_target_includes(${sub} ${base})
+  endforeach()
+endfunction()

@@ -30,7 +30,8 @@ inline constexpr std::string_view kPlayerAvatarUrl = "PlayerAvatarUrl";
 }  // namespace user_data_keys
 
 // A new random device id: 36 characters, lowercase hexadecimal in groups 8-4-4-4-12 joined
-// by "-" (version-4 layout), drawn from the game's seeded random source.
+// by "-" (version-4 layout), drawn from the operating system's entropy source (never from
+// the game's seeded random source, so two installs do not share a guest account).
 std::string NewUniqueIdentifier();
 
 }  // namespace vn

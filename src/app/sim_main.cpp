@@ -19,6 +19,8 @@ int main(int argc, char** argv) {
   app.add_option("--matches", options.matches, "matches to play")
       ->required()
       ->check(CLI::Range(std::int64_t{1}, vn::sim::kMaxMatches));
+  app.add_option("--first-match", options.firstMatch, "index of the first match played")
+      ->check(CLI::Range(std::int64_t{0}, vn::sim::kMaxMatches));
   app.add_option("--threads", options.threads, "worker threads")
       ->check(CLI::Range(1, vn::sim::kMaxThreads));
   app.add_option("--trace", tracePath, "write JSON lines of every roll to this file");

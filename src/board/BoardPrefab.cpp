@@ -108,8 +108,7 @@ void TintPawns(const BoardObjects& board, int position, Color color) {
   }
 }
 
-GameDiceController* BuildDice(GameObject* parent, const std::string& name, Vec2 position,
-                              TableKind kind) {
+GameDiceController* BuildDice(GameObject* parent, const std::string& name, Vec2 position) {
   GameObject* dice = ui::Node(parent, name, {position, {72, 72}});
   ui::Picture(dice, "Background", {{0, 0}, {72, 72}}, "dice_background");
   Image* face = Decoration(dice, "DiceValue", {{0, 0}, {52, 52}}, "dice6");
@@ -131,17 +130,13 @@ GameDiceController* BuildDice(GameObject* parent, const std::string& name, Vec2 
   auto* button = dice->AddComponent<Button>();
   button->interactable = false;
   dice->AddComponent<AudioSource>();
-  GameDiceController* controller = kind == TableKind::Offline
-                                       ? dice->AddComponent<OfflineGameDiceController>()
-                                       : dice->AddComponent<GameDiceController>();
+  GameDiceController* controller = dice->AddComponent<GameDiceController>();
   controller->arrowObject = arrow->gameObject();
   controller->diceValueObject = face->gameObject();
   controller->diceAnim = roll->gameObject();
   controller->button = button;
   controller->notInteractable = shadow->gameObject();
-  DiceController2* end = kind == TableKind::Offline
-                             ? roll->gameObject()->AddComponent<OfflineDiceController>()
-                             : roll->gameObject()->AddComponent<DiceController2>();
+  DiceController2* end = roll->gameObject()->AddComponent<DiceController2>();
   end->mainDice = controller;
   button->onClick.AddListener([c = Handle<GameDiceController>(controller)] {
     if (GameDiceController* d = c.get()) d->RollDice();

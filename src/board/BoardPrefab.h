@@ -29,7 +29,6 @@ BoardObjects BuildBoard(GameObject* parent, Vec2 centre, TableKind kind);
 // Tints a position's pawns (single and paired pictures) with its colour.
 void TintPawns(const BoardObjects& board, int position, Color color);
 
-GameDiceController* BuildDice(GameObject* parent, const std::string& name, Vec2 position,
-                              TableKind kind);
+GameDiceController* BuildDice(GameObject* parent, const std::string& name, Vec2 position);
 
 }  // namespace vn

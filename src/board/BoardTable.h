@@ -1,24 +1,26 @@
 #pragma once
-// What the board controllers ask of the match table they sit on: whose turn it is, who plays
-// each seat, the match state, and the turn hand-back, finish report and timer calls.
+// What the board controllers ask of the match table they sit on: who plays each seat, the
+// match state, and the turn hand-back, finish report and timer calls. Whose turn it is and
+// who finished come from the board's own match.
 #include <string>
+
+#include "platform/engine/GameObject.h"
 
 namespace vn {
 
 class GameManager;
 
-class BoardTable {
+class BoardTable : public Component {
  public:
-  virtual ~BoardTable() = default;
-  // Index of the seat whose turn it is.
-  virtual int GetCurrentPlayerIndex() const = 0;
   // The local player's seat: its pawns are drawn last on a shared cell.
   virtual int MyPlayerIndex() const = 0;
   virtual bool IsBotSeat(int seat) const = 0;
   // The seat whose player sent an event from the room, or -1.
   virtual int SeatOfActor(int actorNumber) const = 0;
   virtual void SendFinishTurn() = 0;
-  virtual void FinishedGame() = 0;
+  // A landing ranked `seat` (its last needed pawn is home), or ended the match; `mine` when
+  // this device played that turn, so that it also reports it and hands the turn on.
+  virtual void SeatFinished(int seat, bool mine) = 0;
   virtual void PauseTimers() = 0;
   virtual void restartTimer() = 0;
   virtual void deductChances() = 0;

@@ -11,14 +11,12 @@ namespace vn {
 void GameDiceController::Start() {
   if (!button) button = gameObject()->GetComponent<Button>();
   if (Button* b = button.get()) b->interactable = false;
-  if (!online()) Debug::Log("Offline dice " + std::to_string(player) + " started");
 }
 
 void GameDiceController::RollDice() {
   if (!isMyDice) return;
   LudoGameController* lc = controller();
   if (!lc) return;
-  lc->SetNextShotPossible(false);
   lc->PauseTurnTimer();
   if (Button* b = button.get()) b->interactable = false;
   if (GameObject* arrow = arrowObject.get()) arrow->SetActive(false);
@@ -40,7 +38,6 @@ void GameDiceController::RollDiceStart(int value) {
 void GameDiceController::RollDiceBot(int value) {
   LudoGameController* lc = controller();
   if (!lc) return;
-  lc->SetNextShotPossible(false);
   lc->PauseTurnTimer();
   steps = value;
   RollDiceStart(value);
@@ -61,7 +58,6 @@ void GameDiceController::SetDiceValue() {
 
 void GameDiceController::EnableShot() {
   LudoGameController* lc = controller();
-  if (!online()) Debug::Log("Offline dice " + std::to_string(player) + " EnableShot");
   if (lc && lc->currentSeatIsBot()) {
     lc->BotTurn(false);
     if (GameObject* shadow = notInteractable.get()) shadow->SetActive(false);
@@ -76,7 +72,6 @@ void GameDiceController::EnableShot() {
 }
 
 void GameDiceController::DisableShot() {
-  if (!online()) Debug::Log("Offline dice " + std::to_string(player) + " DisableShot");
   if (GameObject* shadow = notInteractable.get()) shadow->SetActive(true);
   if (Button* b = button.get()) b->interactable = false;
   if (GameObject* arrow = arrowObject.get()) arrow->SetActive(false);

@@ -43,13 +43,7 @@ class GameDiceController : public Component {
   void DisableDiceShadow();
 
  protected:
-  virtual bool online() const { return true; }
   LudoGameController* controller() const { return LudoController.get(); }
-};
-
-class OfflineGameDiceController : public GameDiceController {
- protected:
-  bool online() const override { return false; }
 };
 
 // Sits on the rolling animation and reports its end to the dice.
@@ -62,7 +56,5 @@ class DiceController2 : public Component {
  private:
   int listener_ = 0;
 };
-
-class OfflineDiceController : public DiceController2 {};
 
 }  // namespace vn

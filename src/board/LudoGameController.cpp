@@ -1,7 +1,5 @@
 #include "board/LudoGameController.h"
 
-#include <stdexcept>
-
 #include "board/MatchMode.h"
 #include "board/rules/BoardEvents.h"
 #include "foundation/GameManager.h"
@@ -23,37 +21,24 @@ void LudoGameController::OnDestroy() {
   subscription_ = 0;
 }
 
-BoardTable* LudoGameController::table() const {
-  return dynamic_cast<BoardTable*>(GameGui.get());
-}
+BoardTable* LudoGameController::table() const { return GameGui.get(); }
 
-int LudoGameController::currentSeat() const {
-  const BoardTable* t = table();
-  return t ? t->GetCurrentPlayerIndex() : 0;
-}
+int LudoGameController::currentSeat() const { return match_ ? match_->seatInTurn() : 0; }
 
 bool LudoGameController::currentSeatIsBot() const {
   const BoardTable* t = table();
   return t && t->IsBotSeat(currentSeat());
 }
 
-bool LudoGameController::anyPawnTravelling() const {
-  if (!board_) return false;
-  for (int s = 0; s < board_->seatCount(); ++s) {
-    for (int i = 0; i < rules::kPawnsPerSeat; ++i) {
-      if (board_->pawn(rules::pawnId(s, i)).travelling) return true;
-    }
-  }
-  return false;
-}
+bool LudoGameController::anyPawnTravelling() const { return match_ && match_->anyPawnTravelling(); }
 
 LudoPawnController* LudoGameController::pawnOf(rules::PawnId p) const {
-  if (!board_ || !board_->validPawn(p)) return nullptr;
+  if (!match_ || !board().validPawn(p)) return nullptr;
   return pawnsByPosition[seatPositions_[p.seat]][p.pawn].get();
 }
 
 GameDiceController* LudoGameController::diceOfSeat(int seat) const {
-  if (!board_ || seat < 0 || seat >= board_->seatCount()) return nullptr;
+  if (!match_ || seat < 0 || seat >= board().seatCount()) return nullptr;
   return dice[seatPositions_[seat]].get();
 }
 
@@ -86,7 +71,7 @@ static std::optional<rules::BotScript> BotScriptOf(const GameManager& gm) {
   return script;
 }
 
-bool LudoGameController::SetUpBoard(std::span<const int> positions) {
+bool LudoGameController::SetUpBoard(std::span<const int> positions, int firstSeat) {
   assert(positions.size() >= rules::kMinSeats && positions.size() <= rules::kMaxSeats &&
          "two to four seats");
   BoardTable* t = table();
@@ -98,43 +83,44 @@ bool LudoGameController::SetUpBoard(std::span<const int> positions) {
     return false;
   }
   bool needsScript = false;
-  for (size_t s = 0; s < positions.size(); ++s) needsScript = needsScript || t->IsBotSeat(static_cast<int>(s));
+  for (size_t s = 0; s < positions.size(); ++s)
+    needsScript = needsScript || t->IsBotSeat(static_cast<int>(s));
   if (std::optional<rules::BotScript> script = BotScriptOf(gm)) {
     botScript_ = *script;
   } else if (needsScript) {
     Debug::LogError("Board not set up: the bot script is malformed");
     return false;
   }
-  board_.emplace(*mode, positions);
+  match_.emplace(*mode, positions,
+                 std::clamp(firstSeat, 0, static_cast<int>(positions.size()) - 1));
   gm.miniGame = this;
   for (size_t s = 0; s < positions.size(); ++s) seatPositions_[s] = positions[s];
   for (int c = 0; c < rules::kCellCount; ++c) {
     if (LudoPathObjectController* cell = cells[c].get()) {
       cell->cellId = static_cast<rules::CellId>(c);
-      cell->isProtectedPlace = board_->cell(static_cast<rules::CellId>(c)).isProtectedPlace;
-      cell->Bind(&*board_);
+      cell->isProtectedPlace = board().cell(static_cast<rules::CellId>(c)).isProtectedPlace;
+      cell->Bind(&board());
     }
   }
-  for (int s = 0; s < board_->seatCount(); ++s) {
+  for (int s = 0; s < board().seatCount(); ++s) {
     for (int i = 0; i < rules::kPawnsPerSeat; ++i) {
       LudoPawnController* pawn = pawnsByPosition[seatPositions_[s]][i].get();
       if (!pawn) continue;
       pawn->setPlayerIndex(s);
       pawn->index = i;
       pawn->ludoController = this;
-      pawn->canMakeJoint = rules::pairsAllowed(*mode);
       if (GameDiceController* d = dice[seatPositions_[s]].get()) {
         pawn->dice = d->gameObject();
         pawn->diceController = d;
       }
-      for (int k = 0; k < rules::kPathLength; ++k) pawn->path[k] = cells[board_->pathCellOf(s, k)];
+      for (int k = 0; k < rules::kPathLength; ++k) pawn->path[k] = cells[board().pathCellOf(s, k)];
     }
   }
   return true;
 }
 
 void LudoGameController::ResetTurn() {
-  rules::startTurn(turn_);
+  if (match_) match_->beginTurn();
   setDiceShot(false);
 }
 
@@ -151,7 +137,8 @@ void LudoGameController::setOpponentTurn() {
   Unhighlight();
 }
 
-void LudoGameController::CheckShot() { throw std::logic_error("CheckShot is not used by Ludo"); }
+// Ludo has no shot to check: the dice decide through `HighlightPawnsToMove`.
+void LudoGameController::CheckShot() {}
 
 void LudoGameController::BotTurn(bool first) {
   if (first) ResetTurn();
@@ -160,11 +147,8 @@ void LudoGameController::BotTurn(bool first) {
   Invoke("RollDiceWithDelay", pause, [this] { RollDiceWithDelay(); });
 }
 
-void LudoGameController::setOpponentTurnForOffline(int, int) {
-  throw std::logic_error("setOpponentTurnForOffline is for the pass-and-play table");
-}
-
-void OfflineLudoGameController::setOpponentTurnForOffline(int i, int before) {
+// Pass-and-play: the right to roll moves from the dice at `before` to the dice at `i`.
+void LudoGameController::setOpponentTurnForOffline(int i, int before) {
   ResetTurn();
   if (GameDiceController* d = dice[before].get()) d->DisableShot();
   if (GameDiceController* d = dice[i].get()) d->EnableShot();
@@ -176,11 +160,10 @@ void OfflineLudoGameController::setOpponentTurnForOffline(int i, int before) {
 void LudoGameController::HighlightPawnsToMove(int /*player*/, int value) {
   botPawns.clear();
   RestartTurnTimer();
-  if (!board_) return;
-  const int seat = currentSeat();
+  if (!match_ || match_->isOver()) return;
   steps = value;
   const bool bot = currentSeatIsBot();
-  const rules::DiceReaction reaction = rules::reactToDiceValue(*board_, turn_, seat, value);
+  const rules::DiceReaction reaction = match_->onDice(value);
   if (reaction.choice == rules::DiceChoice::ThirdSix) {
     Debug::Log("Third six: the turn ends");
     if (table()) sendFinishTurnWithDelay();
@@ -206,7 +189,7 @@ void LudoGameController::HighlightPawnsToMove(int /*player*/, int value) {
       break;
     case rules::DiceChoice::Choose:
       if (bot) {
-        movePawn(pawnOf(rules::chooseBotPawn(*board_, reaction.movable.view(), value)), true);
+        movePawn(pawnOf(rules::chooseBotPawn(board(), reaction.movable.view(), value)), true);
       }
       break;
     case rules::DiceChoice::None:
@@ -245,6 +228,33 @@ Routine LudoGameController::MovePawnRoutine(Handle<LudoPawnController> pawn, boo
 void LudoGameController::RollDiceWithDelay() {
   const int value = botScript_.diceValueAfter(botCounter);
   if (GameDiceController* d = diceOfSeat(currentSeat())) d->RollDiceBot(value);
+}
+
+void LudoGameController::OnLandingDecided(rules::TurnStep step, int seat, bool mine) {
+  BoardTable* t = table();
+  if (!t) return;
+  switch (step) {
+    case rules::TurnStep::Wait:
+      return;
+    case rules::TurnStep::RollAgain:
+      if (mine) {
+        if (GameDiceController* d = diceOfSeat(seat)) d->EnableShot();
+      }
+      RestartTurnTimer();
+      return;
+    case rules::TurnStep::PassTurn:
+      // Another device's turn goes on there: its hand-back arrives as an event.
+      if (mine) {
+        sendFinishTurnWithDelay();
+      } else {
+        RestartTurnTimer();
+      }
+      return;
+    case rules::TurnStep::SeatFinished:
+    case rules::TurnStep::MatchOver:
+      t->SeatFinished(seat, mine);
+      return;
+  }
 }
 
 void LudoGameController::sendFinishTurnWithDelay() {
@@ -286,16 +296,17 @@ void LudoGameController::OnEvent(std::uint8_t code, const EventContent& content,
     return;
   }
   const auto* text = std::get_if<std::string>(&content);
-  if (!text || !board_ || !table()) {
+  if (!text || !match_ || !table()) {
     Debug::LogError("Board event dropped: no text content");
     return;
   }
-  const int seatCount = board_->seatCount();
+  const int seatCount = board().seatCount();
   // Only the player of the seat in turn rolls and moves; anything else is forged or stale.
   const int senderSeat = table()->SeatOfActor(senderId);
   auto fromSeatInTurn = [&](int seat) {
     if (seat == senderSeat && seat == currentSeat() && !table()->IsBotSeat(seat)) return true;
-    Debug::LogError("Board event dropped: seat " + std::to_string(seat) + " is not the sender's turn");
+    Debug::LogError("Board event dropped: seat " + std::to_string(seat) +
+                    " is not the sender's turn");
     return false;
   };
   switch (static_cast<rules::EnumGame>(code)) {
@@ -319,7 +330,7 @@ void LudoGameController::OnEvent(std::uint8_t code, const EventContent& content,
       }
       if (!fromSeatInTurn(e.value->seat)) return;
       const rules::PawnId p = rules::pawnId(e.value->seat, e.value->pawn);
-      if (board_->pawn(p).travelling || !rules::canMove(*board_, p, e.value->value)) {
+      if (board().pawn(p).travelling || !rules::canMove(board(), p, e.value->value)) {
         Debug::LogError("Board event dropped: pawn " + std::to_string(e.value->pawn) +
                         " cannot move " + std::to_string(e.value->value));
         return;
@@ -339,8 +350,8 @@ void LudoGameController::OnEvent(std::uint8_t code, const EventContent& content,
         return;
       }
       const rules::PawnId p = rules::pawnId(e.value->seat, e.value->pawn);
-      if (!board_->pawn(p).isOnBoard() || board_->pawn(p).travelling) return;
-      for (rules::PawnId sent : rules::sendToBase(*board_, p)) {
+      if (!board().pawn(p).isOnBoard() || board().pawn(p).travelling) return;
+      for (rules::PawnId sent : match_->sendHome(p)) {
         if (LudoPawnController* pawn = pawnOf(sent)) pawn->GoToInitPosition(false);
       }
       return;

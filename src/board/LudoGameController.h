@@ -1,7 +1,8 @@
 #pragma once
-// The Ludo side of a match table: gives the right to roll, reacts to every dice value by
-// offering the legal pawns or moving one, plays the bot seats from the room's shared script,
-// and mirrors the local player's rolls and moves to the room as board events.
+// The Ludo side of a match table: holds the match (the rules core's state machine), gives the
+// right to roll, shows what the match answers to every dice value by offering the legal pawns
+// or moving one, plays the bot seats from the room's shared script, and mirrors the local
+// player's rolls and moves to the room as board events.
 #include <array>
 #include <memory>
 #include <optional>
@@ -14,9 +15,9 @@
 #include "board/LudoPathObjectController.h"
 #include "board/LudoPawnController.h"
 #include "board/rules/BotScript.h"
-#include "board/rules/Rules.h"
+#include "board/rules/Match.h"
 #include "platform/engine/GameObject.h"
-#include "table/RealtimeEvents.h"
+#include "platform/services/realtime/RealtimeEvents.h"
 
 namespace vn {
 
@@ -27,7 +28,7 @@ class LudoGameController : public IMiniGame {
 
   // Scene data: one dice and four pawns per display position, the board's cells by id.
   std::array<Handle<GameDiceController>, rules::kBoardPositions> dice{};
-  Handle<Component> GameGui;
+  Handle<BoardTable> GameGui;
   std::array<std::array<Handle<LudoPawnController>, rules::kPawnsPerSeat>, rules::kBoardPositions>
       pawnsByPosition{};
   std::array<Handle<LudoPathObjectController>, rules::kCellCount> cells{};
@@ -43,11 +44,12 @@ class LudoGameController : public IMiniGame {
   void Start() override;
   void OnDestroy() override;
 
-  // The table seats the players: seat s sits at display position positions[s]. Builds the
-  // rules core's board in the match's mode, hands every pawn its seat, path and cells, takes
-  // the room's bot script from the match state and registers this board as its `miniGame`.
-  // False (logged, nothing built) for a mode outside the three or a malformed bot script.
-  bool SetUpBoard(std::span<const int> positions);
+  // The table seats the players: seat s sits at display position positions[s] and
+  // `firstSeat` rolls first. Starts the match in the match state's mode, hands every pawn its
+  // seat, path and cells, takes the room's bot script from the match state and registers this
+  // board as its `miniGame`. False (logged, nothing built) for a mode outside the three or a
+  // malformed bot script.
+  bool SetUpBoard(std::span<const int> positions, int firstSeat = 0);
   // The current seat has rolled in this turn (the match state's `diceShot`).
   bool diceShot() const;
   void setDiceShot(bool shot);
@@ -66,13 +68,17 @@ class LudoGameController : public IMiniGame {
   void sendFinishTurnWithDelay();
   void OnEvent(std::uint8_t code, const EventContent& content, int senderId);
 
-  bool nextShotPossible() const { return turn_.nextShotPossible; }
-  void SetNextShotPossible(bool on) { turn_.nextShotPossible = on; }
-  int SixStepsCount() const { return turn_.sixStepsCount; }
+  bool nextShotPossible() const { return match_ && match_->turn().nextShotPossible; }
+  int SixStepsCount() const { return match_ ? match_->turn().sixStepsCount : 0; }
 
-  // What the pawns and dice reach through the controller.
-  rules::Board& board() { return *board_; }
-  bool hasBoard() const { return board_.has_value(); }
+  // The match every component reads: the board, the seat in turn, the places.
+  rules::Match& match() { return *match_; }
+  const rules::Match& match() const { return *match_; }
+  const rules::Board& board() const { return match_->board(); }
+  bool hasBoard() const { return match_.has_value(); }
+  // A pawn's landing decided `step` for its seat; `mine` when this device plays that seat's
+  // turn (the local player's own move, or a bot), so that it also rolls on or hands back.
+  void OnLandingDecided(rules::TurnStep step, int seat, bool mine);
   // Some pawn is on its way (a move or a way back to base) and has not landed yet.
   bool anyPawnTravelling() const;
   BoardTable* table() const;
@@ -80,8 +86,6 @@ class LudoGameController : public IMiniGame {
   bool currentSeatIsBot() const;
   LudoPawnController* pawnOf(rules::PawnId p) const;
   GameDiceController* diceOfSeat(int seat) const;
-  LudoPathObjectController* cellObject(rules::CellId c) const { return cells[c].get(); }
-  int positionOfSeat(int seat) const { return seatPositions_[seat]; }
 
   // Online hooks: the turn timer and the board events; the pass-and-play twin has neither.
   virtual void PauseTurnTimer();
@@ -93,8 +97,7 @@ class LudoGameController : public IMiniGame {
   Routine MovePawnRoutine(Handle<LudoPawnController> pawn, bool delay);
   void ResetTurn();
 
-  std::optional<rules::Board> board_;
-  rules::TurnState turn_;
+  std::optional<rules::Match> match_;
   rules::BotScript botScript_{};
   std::array<int, rules::kMaxSeats> seatPositions_{0, 1, 2, 3};
   int subscription_ = 0;
@@ -104,7 +107,6 @@ class LudoGameController : public IMiniGame {
 // timers and no room events.
 class OfflineLudoGameController : public LudoGameController {
  public:
-  void setOpponentTurnForOffline(int i, int before) override;
   void PauseTurnTimer() override {}
   void RestartTurnTimer() override {}
   void RaiseDiceRoll(int, int) override {}

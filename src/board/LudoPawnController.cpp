@@ -14,7 +14,23 @@ void LudoPawnController::Start() {
   if (auto* b = gameObject()->GetComponent<Button>()) b->interactable = false;
 }
 
-rules::Board& LudoPawnController::board() const { return ludoController->board(); }
+const rules::Board& LudoPawnController::board() const { return ludoController->board(); }
+
+int LudoPawnController::currentPosition() const {
+  const LudoGameController* lc = ludoController.get();
+  return lc && lc->hasBoard() ? board().pawn(id()).currentPosition : rules::kBasePosition;
+}
+
+bool LudoPawnController::mainInJoint() const {
+  const LudoGameController* lc = ludoController.get();
+  return lc && lc->hasBoard() && board().pawn(id()).mainInJoint;
+}
+
+LudoPawnController* LudoPawnController::pawnInJoint() const {
+  const LudoGameController* lc = ludoController.get();
+  if (!lc || !lc->hasBoard() || !board().pawn(id()).inPair()) return nullptr;
+  return lc->pawnOf(board().partnerOf(id()));
+}
 
 Vec2 LudoPawnController::CellPosition(int pathIndex) const {
   if (LudoPathObjectController* c = path[pathIndex].get()) return c->position();
@@ -32,18 +48,8 @@ void LudoPawnController::PlaySound(const std::string& name) {
   }
 }
 
-void LudoPawnController::SyncFromBoard() {
-  const rules::Pawn& p = board().pawn(id());
-  currentPosition = p.currentPosition;
-  isOnBoard = p.isOnBoard();
-  mainInJoint = p.mainInJoint;
-  pawnInJoint = p.inPair() ? Handle<LudoPawnController>(ludoController->pawnOf(board().partnerOf(id())))
-                           : Handle<LudoPawnController>();
-}
-
 void LudoPawnController::ShowPairState() {
-  SyncFromBoard();
-  const bool paired = static_cast<bool>(pawnInJoint);
+  const bool paired = pawnInJoint() != nullptr;
   if (GameObject* top = pawnTop.get()) top->SetActive(!paired);
   if (GameObject* multiple = pawnTopMultiple.get()) multiple->SetActive(paired);
 }
@@ -53,10 +59,6 @@ void LudoPawnController::ShowPairState() {
 void LudoPawnController::GoToInitPosition(bool /*callEnd*/) {
   PlaySound(killedPawnSound);
   gameObject()->SetAsLastSibling();
-  currentPosition = rules::kBasePosition;
-  isOnBoard = false;
-  pawnInJoint.reset();
-  mainInJoint = false;
   if (GameObject* top = pawnTop.get()) top->SetActive(true);
   if (GameObject* multiple = pawnTopMultiple.get()) multiple->SetActive(false);
   StartRoutine(MoveDelayed(0, rectTransform().anchoredPosition, initPosition,
@@ -65,17 +67,16 @@ void LudoPawnController::GoToInitPosition(bool /*callEnd*/) {
 
 void LudoPawnController::GoToStartPosition() {
   gameObject()->SetAsLastSibling();
-  currentPosition = 0;
   StartRoutine(MoveDelayed(0, initPosition, CellPosition(0), MoveToStartPositionSpeed, true, true));
 }
 
 void LudoPawnController::MoveBySteps(int cellsToGo) {
   gameObject()->SetAsLastSibling();
   // The core already names the arrival cell; the hops start where the pawn stood.
-  const int from = currentPosition - cellsToGo;
+  const int from = currentPosition() - cellsToGo;
   for (int k = 0; k < cellsToGo; ++k) {
-    StartRoutine(MoveDelayed(k, CellPosition(from + k), CellPosition(from + k + 1),
-                             singlePathSpeed, k == cellsToGo - 1, true));
+    StartRoutine(MoveDelayed(k, CellPosition(from + k), CellPosition(from + k + 1), singlePathSpeed,
+                             k == cellsToGo - 1, true));
   }
 }
 
@@ -126,17 +127,6 @@ void LudoPawnController::Highlight(bool active) {
   if (GameObject* h = highlight.get()) h->SetActive(on);
 }
 
-bool LudoPawnController::CheckIfCanMove(int value) {
-  if (travelling() || board().pawn(id()).travelling) return false;
-  const bool can = rules::canMove(board(), id(), value);
-  if (can) Highlight(true);
-  return can;
-}
-
-int LudoPawnController::GetMoveScore(int value) const {
-  return rules::moveScore(ludoController->board(), id(), value);
-}
-
 void LudoPawnController::MakeMove() {
   LudoGameController* lc = ludoController.get();
   if (!lc || !lc->hasBoard()) return;
@@ -166,7 +156,7 @@ void LudoPawnController::MakeMovePC() {
 
 void LudoPawnController::StartMove() {
   LudoGameController* lc = ludoController.get();
-  const rules::MovePlan plan = rules::startMove(board(), id(), lc->steps);
+  const rules::MovePlan plan = lc->match().startMove(id(), lc->steps);
   if (!plan.fromBase) lc->steps = plan.cells;
   for (int i = 0; i < plan.travellerCount; ++i) {
     LudoPawnController* traveller = lc->pawnOf(plan.travellers[i]);
@@ -175,10 +165,8 @@ void LudoPawnController::StartMove() {
     if (plan.fromBase) {
       traveller->GoToStartPosition();
     } else {
-      traveller->currentPosition = board().pawn(plan.travellers[i]).currentPosition;
       traveller->MoveBySteps(plan.cells);
     }
-    traveller->isOnBoard = true;
   }
   if (plan.departsCell) {
     const int left = board().cell(plan.fromCell).pawns.size();
@@ -195,8 +183,9 @@ void LudoPawnController::MoveFinished() {
   resetScale();
   LudoGameController* lc = ludoController.get();
   if (!lc || !lc->hasBoard()) return;
-  if (currentPosition == rules::kBasePosition) return;  // the way back to base ended
-  const rules::LandingResult r = rules::arrive(board(), id());
+  if (!board().pawn(id()).travelling) return;  // the way back to base ended
+  const rules::Landing landing = lc->match().onLanded(id());
+  const rules::LandingResult& r = landing.result;
   if (!r.landed) return;  // a pair's partner: its main member handles the landing
   // Whose pawn landed decides, not whose turn it is now: a watching device may already have
   // been handed the next turn when a remote player's mirrored move lands.
@@ -215,35 +204,18 @@ void LudoPawnController::MoveFinished() {
   }
   ShowPairState();
   if (r.layOutCell) {
-    RepositionPawns(board().cell(board().cellOf(id())).pawns.size(), currentPosition);
+    RepositionPawns(board().cell(board().cellOf(id())).pawns.size(), currentPosition());
   }
   if (!r.finished.empty()) {
     Debug::Log("Pawn finished: seat " + std::to_string(playerIndex));
     PlaySound(inHomeSound);
   }
-  if (r.extraRoll) lc->SetNextShotPossible(true);
-  if (r.seatFinished) {
-    if (myTurn || bot) lc->table()->FinishedGame();
-    return;
-  }
-  if (!r.carriesTurnOn) return;
-  if ((myTurn && lc->diceShot()) || bot) {
-    if (lc->nextShotPossible()) {
-      if (GameDiceController* d = lc->diceOfSeat(lc->currentSeat())) d->EnableShot();
-      lc->RestartTurnTimer();
-    } else {
-      CheckTurnDelay();
-    }
-  } else {
-    lc->RestartTurnTimer();
-  }
-}
-
-void LudoPawnController::CheckTurnDelay() {
-  Debug::Log("Turn hand-back in 1 second");
-  Invoke("CheckTurnDelay", LudoGameController::kFinishTurnDelay, [this] {
-    if (LudoGameController* lc = ludoController.get()) lc->table()->SendFinishTurn();
-  });
+  // This device plays the turn on when it made the move: its own tap after its own roll, or
+  // a bot it plays.
+  const bool finishing =
+      landing.step == rules::TurnStep::SeatFinished || landing.step == rules::TurnStep::MatchOver;
+  const bool mine = bot || (myTurn && (finishing || lc->diceShot()));
+  lc->OnLandingDecided(landing.step, playerIndex, mine);
 }
 
 }  // namespace vn

@@ -30,13 +30,9 @@ class LudoPawnController : public Component {
   Handle<GameObject> pawnTopMultiple;
   Handle<GameObject> dice;
   Handle<GameDiceController> diceController;
-  Handle<LudoPawnController> pawnInJoint;
-  bool mainInJoint = false;
   Handle<GameObject> highlight;
-  bool isOnBoard = false;
   Handle<LudoGameController> ludoController;
   std::array<Handle<LudoPathObjectController>, rules::kPathLength> path{};
-  int currentPosition = rules::kBasePosition;
   float singlePathSpeed = kDefaultSinglePathSpeed;
   float MoveToStartPositionSpeed = kDefaultMoveToStartPositionSpeed;
   Vec3 initScale{1, 1, 1};
@@ -45,13 +41,19 @@ class LudoPawnController : public Component {
   int playerIndex = 0;
   std::vector<std::string> sound{"hop0", "hop1", "hop2", "hop3"};
   Vec2 initPosition{};
-  bool canMakeJoint = false;
   int currentAudioSource = 0;
 
   void Start() override;
 
   void setPlayerIndex(int seat) { playerIndex = seat; }
   rules::PawnId id() const { return rules::pawnId(playerIndex, index); }
+
+  // Read from the board: the path index (-1 in base; the arrival cell while travelling),
+  // whether the pawn is out of base, and its pair.
+  int currentPosition() const;
+  bool isOnBoard() const { return currentPosition() != rules::kBasePosition; }
+  bool mainInJoint() const;
+  LudoPawnController* pawnInJoint() const;
 
   // Placement: the hops of a move the rules core has already started.
   void GoToInitPosition(bool callEnd);
@@ -64,12 +66,9 @@ class LudoPawnController : public Component {
 
   // Moves.
   void Highlight(bool active);
-  bool CheckIfCanMove(int steps);
   void MakeMove();
   void MakeMovePC();
   void MoveFinished();
-  void CheckTurnDelay();
-  int GetMoveScore(int steps) const;
 
   // The pawn shows the core's pair link and its single or paired picture.
   void ShowPairState();
@@ -82,10 +81,9 @@ class LudoPawnController : public Component {
 
  private:
   void StartMove();
-  void SyncFromBoard();
   Vec2 CellPosition(int pathIndex) const;
   void PlaySound(const std::string& name);
-  rules::Board& board() const;
+  const rules::Board& board() const;
 
   int hopsRunning_ = 0;
 };

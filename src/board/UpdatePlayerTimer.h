@@ -19,7 +19,7 @@ class UpdatePlayerTimer : public Component {
   bool timeSoundsStarted = false;
   // Entry 0 plays the warning.
   Handle<AudioSource> warningSource;
-  Handle<Component> GUIController;
+  Handle<BoardTable> GUIController;
   bool myTimer = false;
   bool paused = false;
 
@@ -34,7 +34,7 @@ class UpdatePlayerTimer : public Component {
 
  protected:
   virtual bool recordsMissedTurns() const { return true; }
-  BoardTable* table() const { return dynamic_cast<BoardTable*>(GUIController.get()); }
+  BoardTable* table() const { return GUIController.get(); }
 
  private:
   void CacheTimer();

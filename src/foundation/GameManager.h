@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "accounts/MyPlayerData.h"
+#include "foundation/MyPlayerData.h"
 #include "foundation/Enums.h"
 #include "foundation/PlayerObject.h"
 #include "foundation/Sprite.h"
@@ -27,8 +27,10 @@ class FacebookManager;
 class ControlAvatars;
 class ConnectionLostController;
 class IMiniGame;
-class ChatClient;
 class SocialClient;
+namespace services {
+class ChatClient;
+}
 
 // The seats of a match in turn order. The table controller and `GameManager` hold the same
 // list object.
@@ -90,7 +92,7 @@ class GameManager {
   Handle<GameObject> dialog;
   std::string facebookIDMy;
   Handle<GameObject> invitationDialog;
-  std::shared_ptr<ChatClient> chatClient;
+  std::shared_ptr<services::ChatClient> chatClient;
   bool roomOwner = false;
   Handle<GameObject> friendButtonMenu;
   Handle<GameObject> smallMenu;

@@ -12,7 +12,7 @@ PlayerObject::PlayerObject(std::string name, std::string id, Sprite avatar)
   isActive = true;
   if (IsBotId(this->id)) {
     isBot = true;
-    data.emplace(InventBotStatistics(), ProfileOf::OtherPlayer);
+    data.emplace(InventBotStatistics());
   } else {
     isBot = false;
     getPlayerDataRequest(this->id);
@@ -47,7 +47,7 @@ void PlayerObject::getPlayerDataRequest(const std::string& id) {
       id,
       [this, alive](const UserDataRecords& records) {
         if (alive.expired()) return;
-        data.emplace(records, ProfileOf::OtherPlayer);
+        data.emplace(records);
       },
       [](const BackendError& error) { Debug::LogError("Data updated error " + error.message); });
 }

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "accounts/MyPlayerData.h"
+#include "foundation/MyPlayerData.h"
 #include "foundation/Sprite.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Handle.h"

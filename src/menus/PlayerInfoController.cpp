@@ -1,9 +1,10 @@
 #include "menus/PlayerInfoController.h"
 
 #include <algorithm>
-
 #include <cmath>
 
+#include "foundation/GameManager.h"
+#include "platform/engine/Debug.h"
 #include "platform/ui/Build.h"
 
 namespace vn {
@@ -29,8 +30,28 @@ void PlayerInfoController::Start() {
   if (Image* img = avatar.get()) defaultAvatar = img->sprite;
 }
 
-void PlayerInfoController::ShowPlayerInfo(const std::string& avatarSprite,
-                                          const std::string& name,
+void PlayerInfoController::ShowPlayerInfo(int seatIndex) {
+  Start();
+  index = seatIndex;
+  GameManager& gm = matchState ? *matchState : GameManager::Instance();
+  if (GameObject* w = window.get()) w->SetActive(true);
+  const bool own = seatIndex == 0;
+  if (GameObject* b = addFriendButton.get()) b->SetActive(!own);
+  if (GameObject* b = editProfileButton.get()) b->SetActive(own);
+  if (own) {
+    FillData(gm.avatarMy, gm.nameMy, gm.myPlayerData);
+    return;
+  }
+  Debug::Log("Player info " + std::to_string(seatIndex));
+  if (!gm.playerObjects || seatIndex < 0 ||
+      seatIndex >= static_cast<int>(gm.playerObjects->size())) {
+    return;
+  }
+  const PlayerObject& p = *(*gm.playerObjects)[seatIndex];
+  FillData(p.avatar, p.name, p.data);
+}
+
+void PlayerInfoController::ShowPlayerInfo(const std::string& avatarSprite, const std::string& name,
                                           const std::optional<MyPlayerData>& data) {
   Start();
   if (GameObject* b = editProfileButton.get()) b->SetActive(false);
@@ -77,23 +98,28 @@ PlayerInfoController* BuildPlayerInfoWindow(GameObject* parent, std::function<vo
   ui::Picture(window, "Panel", {{0, 0}, {400, 560}}, "window");
   c->avatar = ui::Picture(window, "Avatar", {{0, 170}, {120, 120}}, "avatar0");
   ui::Picture(window, "Frame", {{0, 170}, {128, 128}}, "avatar_frame")->raycastTarget = false;
-  c->playername = ui::Label(window, "Name", {{0, 85}, {340, 44}}, "", 30, Color::FromRgb(70, 40, 90));
+  c->playername =
+      ui::Label(window, "Name", {{0, 85}, {340, 44}}, "", 30, Color::FromRgb(70, 40, 90));
   c->playername->bold = true;
   const Color dark = Color::FromRgb(70, 40, 90);
   struct Line {
     const char* label;
     Handle<Text>* value;
   };
-  Line lines[] = {{"Total earnings", &c->TotalEarningsValue}, {"Coins", &c->CurrentMoneyValue},
-                  {"Games played", &c->GamesPlayedValue},     {"Games won", &c->GamesWonValue},
-                  {"Win rate", &c->WinRateValue},             {"Two-player wins", &c->TwoPlayerWinsValue},
+  Line lines[] = {{"Total earnings", &c->TotalEarningsValue},
+                  {"Coins", &c->CurrentMoneyValue},
+                  {"Games played", &c->GamesPlayedValue},
+                  {"Games won", &c->GamesWonValue},
+                  {"Win rate", &c->WinRateValue},
+                  {"Two-player wins", &c->TwoPlayerWinsValue},
                   {"Four-player wins", &c->FourPlayerWinsValue}};
   float y = 40;
   for (const Line& line : lines) {
     Text* label = ui::Label(window, std::string(line.label) + "Label", {{-60, y}, {220, 30}},
                             line.label, 20, dark);
     label->align = Text::Align::Left;
-    Text* value = ui::Label(window, std::string(line.label) + "Value", {{120, y}, {120, 30}}, "0", 22, dark);
+    Text* value =
+        ui::Label(window, std::string(line.label) + "Value", {{120, y}, {120, 30}}, "0", 22, dark);
     value->bold = true;
     value->align = Text::Align::Right;
     *line.value = value;
@@ -106,12 +132,12 @@ PlayerInfoController* BuildPlayerInfoWindow(GameObject* parent, std::function<vo
     if (onAddFriend) onAddFriend();
   });
   c->addFriendButton = add->gameObject();
-  c->editProfileButton =
-      ui::MakeButton(window, "EditProfileButton", {{-90, -235}, {160, 56}}, "button_orange",
-                     "EDIT", 22)
-          ->gameObject();
+  c->editProfileButton = ui::MakeButton(window, "EditProfileButton", {{-90, -235}, {160, 56}},
+                                        "button_orange", "EDIT", 22)
+                             ->gameObject();
   c->editProfileButton->SetActive(false);
-  Button* close = ui::MakeButton(window, "CloseButton", {{90, -235}, {160, 56}}, "button_red", "CLOSE", 22);
+  Button* close =
+      ui::MakeButton(window, "CloseButton", {{90, -235}, {160, 56}}, "button_red", "CLOSE", 22);
   close->onClick.AddListener([h = Handle<PlayerInfoController>(c)] {
     if (h) h->Hide();
   });

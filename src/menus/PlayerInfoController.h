@@ -6,12 +6,14 @@
 #include <optional>
 #include <string>
 
-#include "accounts/MyPlayerData.h"
+#include "foundation/MyPlayerData.h"
 #include "platform/engine/GameObject.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
 
 namespace vn {
+
+class GameManager;
 
 // "0%" without wins or matches; otherwise 100 × wins / matches to the nearest integer,
 // halves to the even neighbour.
@@ -35,8 +37,14 @@ class PlayerInfoController : public Component {
   Handle<GameObject> addFriendButton;
   Handle<GameObject> editProfileButton;
   bool isFourPlayerModeEnabled = true;
+  // The match state whose seats and profile the window shows (the process-wide one unless a
+  // test gives each "device" its own).
+  GameManager* matchState = nullptr;
 
   void Start() override;
+  // Index 0 is the local player: the own picture, name and records, with the edit button.
+  // Another index shows that seat of the match state, with the add-friend button.
+  void ShowPlayerInfo(int index);
   void ShowPlayerInfo(const std::string& avatarSprite, const std::string& name,
                       const std::optional<MyPlayerData>& data);
   void FillData(const std::string& avatarSprite, const std::string& name,

@@ -4,27 +4,22 @@
 #include <charconv>
 #include <set>
 
+#include "accounts/PlayerDataService.h"
 #include "board/rules/Rules.h"
+#include "foundation/StaticStrings.h"
 #include "platform/engine/Debug.h"
 #include "platform/engine/Random.h"
 #include "platform/engine/SceneManager.h"
-#include "foundation/StaticStrings.h"
 #include "platform/store/Device.h"
+#include "table/MissedTurns.h"
 #include "table/SeatOrder.h"
 
 namespace vn {
 namespace {
 
-std::vector<std::string> SplitFields(const std::string& text) {
-  std::vector<std::string> fields;
-  size_t start = 0;
-  while (true) {
-    const size_t end = text.find(';', start);
-    fields.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
-    if (end == std::string::npos) break;
-    start = end + 1;
-  }
-  return fields;
+ProfileTotals TotalsOf(const MyPlayerData& profile) {
+  return {profile.GetCoins(),         profile.GetCash(),          profile.GetPlayedGamesCount(),
+          profile.GetTotalEarnings(), profile.GetTwoPlayerWins(), profile.GetFourPlayerWins()};
 }
 
 }  // namespace
@@ -32,6 +27,7 @@ std::vector<std::string> SplitFields(const std::string& text) {
 // ------------------------------------------------------------------ lifecycle
 
 void GameGUIController::Start() {
+  if (PlayerInfoController* info = PlayerInfoWindow.get()) info->matchState = &Match();
   if (realtime && subscription_ == 0) {
     subscription_ = realtime->Subscribe(
         [token = token(), this](std::uint8_t code, const EventContent& content, int sender) {
@@ -123,7 +119,6 @@ void GameGUIController::SeatPlayers(const std::vector<std::string>& ids,
     playerObjects->push_back(std::move(seats[k]));
   }
   seatPositions.assign(playerObjects->size(), 0);
-  ActivePlayersInRoom = seatCount();
 }
 
 void GameGUIController::LayOutPanels(int n) {
@@ -173,7 +168,8 @@ void GameGUIController::SeatAroundBoard() {
       }
     }
     if (p < static_cast<int>(ActivePlayers.size())) {
-      if (PlayerAvatarController* panel = ActivePlayers[p].get()) seat.AvatarObject = panel->gameObject();
+      if (PlayerAvatarController* panel = ActivePlayers[p].get())
+        seat.AvatarObject = panel->gameObject();
     }
     if (PlayerAvatarController* panel = panelOf(s)) {
       if (Text* t = panel->Name.get()) t->text = seat.name;
@@ -182,7 +178,13 @@ void GameGUIController::SeatAroundBoard() {
     ++p;
     s = (s + 1) % n;
   } while (s != myIndex);
-  if (LudoGameController* lc = ludo.get()) lc->SetUpBoard(positions);
+  if (LudoGameController* lc = ludo.get()) {
+    lc->SetUpBoard(positions, std::clamp(Match().firstPlayerInGame, 0, n - 1));
+    // Each panel reads its seat's status from the board's match.
+    for (int seat = 0; seat < n; ++seat) {
+      if (PlayerAvatarController* panel = panelOf(seat)) panel->Bind(lc, seat);
+    }
+  }
 }
 
 void GameGUIController::ShowPrizes() {
@@ -212,28 +214,44 @@ void GameGUIController::ApplyMode() {
   }
 }
 
+// The lock shows whether the seat's home column is still shut on the board.
 void GameGUIController::HideHomeLock(int seat) {
   if (seat < 0 || seat >= seatCount()) return;
-  if (GameObject* lock = seatAt(seat).homeLockObjects.get()) lock->SetActive(false);
+  const rules::Match* m = match();
+  const bool shut =
+      m && Match().needToKillOpponentToEnterHome && !m->board().seat(seat).canEnterHome;
+  if (GameObject* lock = seatAt(seat).homeLockObjects.get()) lock->SetActive(shut);
 }
 
 void GameGUIController::ChargeStake() {
-  GameManager& gm = Match();
-  MyPlayerData& profile = gm.myPlayerData;
-  const bool coin = gm.playWith == MyGamePlayWith::Coin;
-  const std::optional<int32_t> balance = coin ? profile.GetCoins() : profile.GetCash();
-  const std::optional<int32_t> played = profile.GetPlayedGamesCount();
-  if (coin && wallet) wallet->DeductBalance(myId, std::to_string(gm.payoutCoins));
-  UserDataEntries updates;
-  if (balance) {
-    updates.emplace_back(coin ? MyPlayerData::CoinsKey : MyPlayerData::CashKey,
-                         std::to_string(std::int64_t{*balance} - gm.payoutCoins));
-  } else {
+  const GameManager& gm = Match();
+  const Settlement s = vn::ChargeStake(gm.playWith, gm.payoutCoins, TotalsOf(gm.myPlayerData));
+  if (s.balanceUnread)
     Debug::LogError("Stake not charged locally: the balance record cannot be read");
+  Apply(s);
+}
+
+void GameGUIController::Settle(int place) {
+  const GameManager& gm = Match();
+  const Settlement s = SettlePlace(place, gm.playWith, gm.type, {firstPlacePrize, secondPlacePrize},
+                                   TotalsOf(gm.myPlayerData));
+  if (s.balanceUnread)
+    Debug::LogError("Prize not credited locally: the balance record cannot be read");
+  Apply(s);
+}
+
+void GameGUIController::Apply(const Settlement& s) {
+  if (s.winSound) PlaySound(WinSound);
+  if (s.wallet && wallet) {
+    if (s.wallet->kind == WalletCall::Kind::DeductBalance) {
+      wallet->DeductBalance(myId, s.wallet->amount);
+    } else {
+      wallet->UpdateBalance(myId, s.wallet->amount);
+    }
   }
-  updates.emplace_back(MyPlayerData::GamesPlayedKey,
-                       std::to_string(std::int64_t{std::max(played.value_or(0), 0)} + 1));
-  profile.UpdateUserData(updates);
+  if (!s.updates.empty()) {
+    PlayerDataService(Match().backendClient, Match().myPlayerData).UpdateUserData(s.updates);
+  }
 }
 
 void GameGUIController::SetUp() {
@@ -244,7 +262,6 @@ void GameGUIController::SetUp() {
   // The local id is also the player's name in the room.
   myId = LocalPlayerName();
   ChargeStake();
-  currentPlayerIndex = 0;
   std::vector<std::string> ids{myId};
   std::vector<std::string> names{gm.nameMy};
   std::vector<Sprite> avatars{gm.avatarMy};
@@ -269,10 +286,9 @@ void GameGUIController::SetUp() {
   }
   gm.myPlayerIndex = myIndex;
   SeatAroundBoard();
-  currentPlayerIndex = std::clamp(gm.firstPlayerInGame, 0, n - 1);
-  gm.currentPlayer = &seatAt(currentPlayerIndex);
+  gm.currentPlayer = &seatAt(currentPlayerIndex());
   gm.playerObjects = playerObjects;
-  const Prizes defaults = DefaultPrizes(gm.payoutCoins, ActivePlayersInRoom);
+  const Prizes defaults = DefaultPrizes(gm.payoutCoins, ActivePlayersInRoom());
   firstPlacePrize = defaults.first;
   secondPlacePrize = defaults.second;
   ShowPrizes();
@@ -289,7 +305,6 @@ void GameGUIController::SetUp() {
       setPlayerDisconnected(s);
     }
   }
-  CheckPlayersIfShouldFinishGame();
   StartRoutine(waitForPlayersToStart());
 }
 
@@ -322,11 +337,39 @@ void GameGUIController::getPrizeListData() {
       }
     }
     const Prizes p =
-        PrizesFromPercentages(Match().payoutCoins, ActivePlayersInRoom, w, secondPlacePrize);
+        PrizesFromPercentages(Match().payoutCoins, ActivePlayersInRoom(), w, secondPlacePrize);
     firstPlacePrize = p.first;
     secondPlacePrize = p.second;
     ShowPrizes();
   });
+}
+
+// ------------------------------------------------------------------ the board's match
+
+rules::Match* GameGUIController::match() const {
+  LudoGameController* lc = ludo.get();
+  return lc && lc->hasBoard() ? &lc->match() : nullptr;
+}
+
+int GameGUIController::currentPlayerIndex() const {
+  const rules::Match* m = match();
+  return m ? m->seatInTurn() : 0;
+}
+
+int GameGUIController::ActivePlayersInRoom() const {
+  const rules::Match* m = match();
+  return m ? m->playingSeatCount() : seatCount();
+}
+
+std::vector<int> GameGUIController::playersFinished() const {
+  const rules::Match* m = match();
+  if (!m) return {};
+  return {m->places().begin(), m->places().end()};
+}
+
+bool GameGUIController::iFinished() const {
+  const rules::Match* m = match();
+  return policy.online && m && myIndex < m->seatCount() && m->placeOf(myIndex) > 0;
 }
 
 // ------------------------------------------------------------------ turn cycle
@@ -337,19 +380,20 @@ void GameGUIController::SetTurn() {
   for (int s = 0; s < seatCount(); ++s) {
     if (GameDiceController* d = diceOf(s)) d->EnableDiceShadow();
   }
-  if (GameDiceController* d = diceOf(currentPlayerIndex)) d->DisableDiceShadow();
-  PlayerObject& current = seatAt(currentPlayerIndex);
-  Match().currentPlayer = &current;
+  const int current = currentPlayerIndex();
+  if (GameDiceController* d = diceOf(current)) d->DisableDiceShadow();
+  PlayerObject& seat = seatAt(current);
+  Match().currentPlayer = &seat;
   const bool twoSeats = seatCount() == 2;
   auto showDice = [&](int shown, int hidden) {
     if (!twoSeats) return;
     if (GameDiceController* d = PlayersDices[shown].get()) d->gameObject()->SetActive(true);
     if (GameDiceController* d = PlayersDices[hidden].get()) d->gameObject()->SetActive(false);
   };
-  if (current.id == myId) {
+  if (seat.id == myId) {
     showDice(0, 2);
     SetMyTurn();
-  } else if (current.isBot) {
+  } else if (seat.isBot) {
     showDice(2, 0);
     BotTurn();
   } else {
@@ -378,15 +422,27 @@ void GameGUIController::BotTurn() {
 
 void GameGUIController::BotDelay() {
   if (FinishWindowActive) return;
-  setCurrentPlayerIndex(currentPlayerIndex);
-  if (EndIfBoardFrozen()) return;
+  PassTurn();
+}
+
+void GameGUIController::PassTurn() {
+  rules::Match* m = match();
+  if (!m || FinishWindowActive) return;
+  previousPlayerIndex_ = m->seatInTurn();
+  if (m->passTurn() == rules::TurnStep::MatchOver) {
+    Debug::Log("No pawn can reach home any more: the match ends");
+    ShowPlaces();
+    return;
+  }
+  Match().currentPlayer = &seatAt(m->seatInTurn());
   SetTurn();
 }
 
 void GameGUIController::StartTimer() {
+  if (!policy.online) return;
   for (int s = 0; s < seatCount(); ++s) {
     if (UpdatePlayerTimer* t = timerOf(s)) {
-      t->gameObject()->SetActive(static_cast<int>(s) == currentPlayerIndex);
+      t->gameObject()->SetActive(s == currentPlayerIndex());
     }
   }
 }
@@ -398,77 +454,75 @@ void GameGUIController::StopTimers() {
 }
 
 void GameGUIController::PauseTimers() {
-  if (UpdatePlayerTimer* t = timerOf(currentPlayerIndex)) t->Pause();
+  if (!policy.online) return;
+  if (UpdatePlayerTimer* t = timerOf(currentPlayerIndex())) t->Pause();
 }
 
 void GameGUIController::restartTimer() {
-  if (UpdatePlayerTimer* t = timerOf(currentPlayerIndex)) t->restartTimer();
+  if (!policy.online) return;
+  if (UpdatePlayerTimer* t = timerOf(currentPlayerIndex())) t->restartTimer();
 }
 
+// The turn of the local player or of a bot is over (the board's delay after the last move,
+// or the local player's timer).
 void GameGUIController::SendFinishTurn() {
-  if (FinishWindowActive || ActivePlayersInRoom < 2) return;
-  if (seatAt(currentPlayerIndex).isBot) {
-    BotDelay();
-    return;
-  }
-  RaiseEvent(EnumPhoton::NextPlayerTurn, std::int32_t{myIndex});
-  Debug::Log("PLAYER BEFORE: " + std::to_string(currentPlayerIndex));
-  setCurrentPlayerIndex(myIndex);
-  Debug::Log("PLAYER AFTER: " + std::to_string(currentPlayerIndex) +
-             " isbot: " + (seatAt(currentPlayerIndex).isBot ? "True" : "False"));
-  if (EndIfBoardFrozen()) return;
-  SetTurn();
-  if (IMiniGame* board = miniGame()) board->setOpponentTurn();
-}
-
-void GameGUIController::setCurrentPlayerIndex(int current) {
-  const int n = seatCount();
-  int k = current + 1;
-  // Bounded: with no active seat left the turn stays where it is.
-  for (int tries = 0; tries < n; ++tries, ++k) {
-    const int candidate = k % n;
-    PlayerAvatarController* panel = panelOf(candidate);
-    if (panel && panel->Active) {
-      currentPlayerIndex = candidate;
-      Match().currentPlayer = &seatAt(candidate);
+  if (FinishWindowActive || !match()) return;
+  const int current = currentPlayerIndex();
+  if (policy.online) {
+    if (ActivePlayersInRoom() < 2) return;
+    if (seatAt(current).isBot) {
+      BotDelay();
       return;
     }
+    if (current != myIndex) {
+      Debug::LogError("Turn hand-back refused: seat " + std::to_string(current) + " is not ours");
+      return;
+    }
+    RaiseEvent(EnumPhoton::NextPlayerTurn, std::int32_t{myIndex});
+  }
+  Debug::Log("PLAYER BEFORE: " + std::to_string(current));
+  PassTurn();
+  Debug::Log("PLAYER AFTER: " + std::to_string(currentPlayerIndex()) +
+             " isbot: " + (seatAt(currentPlayerIndex()).isBot ? "True" : "False"));
+  if (policy.online && !FinishWindowActive) {
+    if (IMiniGame* board = miniGame()) board->setOpponentTurn();
   }
 }
 
 void GameGUIController::deductChances() {
   isChancesDeducted_ = true;
-  if (FinishWindowActive || ActivePlayersInRoom <= 1) return;
-  Debug::Log("Real Current Player *****: " + std::to_string(currentPlayerIndex));
-  // Every seat counts its own missed turns, two-seat tables included.
-  const int c = currentPlayerIndex;
-  if (static_cast<int>(chances.size()) <= c) chances.resize(c + 1, 0);
-  Debug::Log("Chances Current Player *****: " + std::to_string(chances[c]));
-  if (chances[c] < kMaxChances) {
-    const int m = chances[c] + 1;
-    Debug::Log("Left chances : ******" + std::to_string(m));
+  if (!policy.online || FinishWindowActive || ActivePlayersInRoom() <= 1) return;
+  const int c = currentPlayerIndex();
+  Debug::Log("Real Current Player *****: " + std::to_string(c));
+  const MissedTurn miss = RecordMissedTurn(chances, c);
+  if (!miss.removesSeat) {
+    Debug::Log("Left chances : ******" + std::to_string(miss.marked));
     const int q = seatPositions[c];
-    for (int i = 0; i < m && i < static_cast<int>(playersChances[q].size()); ++i) {
+    for (int i = 0; i < miss.marked && i < static_cast<int>(playersChances[q].size()); ++i) {
       if (Image* marker = playersChances[q][i].get()) marker->color = colorRed;
     }
-    chances[c] = m;
     return;
   }
-  setPlayerDisconnected(currentPlayerIndex);
-  if (seatCount() == 2) LeaveGame(true);
+  // The sixth miss removes the seat on every device. On a two-seat table only the idle
+  // player's own device leaves; the other player wins and is paid.
+  const bool mine = c == myIndex;
+  setPlayerDisconnected(c);
+  if (seatCount() == 2 && mine) LeaveGame(true);
 }
 
 void GameGUIController::ButtonClick(const std::string& id) {
   int seat = GetPlayerPosition(id);
   if (seat < 0) seat = 0;
   CurrentPlayerID = id;
+  PlayerInfoController* info = PlayerInfoWindow.get();
   PlayerAvatarController* panel = panelOf(seat);
-  if (panel && panel->Active) {
-    if (PlayerInfoController* info = PlayerInfoWindow.get()) {
-      const PlayerObject& s = seatAt(seat);
-      info->ShowPlayerInfo(s.avatar, s.name, s.data);
-    }
+  if (!info || !panel || !panel->Active()) return;
+  if (seat == myIndex) {
+    info->ShowPlayerInfo(0);
+    return;
   }
+  const PlayerObject& s = seatAt(seat);
+  info->ShowPlayerInfo(s.avatar, s.name, s.data);
 }
 
 void GameGUIController::TIPButton() {
@@ -479,186 +533,65 @@ void GameGUIController::TIPButton() {
 
 int GameGUIController::GetPlayerPosition(const std::string& id) const {
   for (int s = 0; s < seatCount(); ++s) {
-    if (seatAt(s).id == id) return static_cast<int>(s);
+    if (seatAt(s).id == id) return s;
   }
   return -1;
 }
 
-void GameGUIController::FinishedGame() {
-  const std::string& id = seatAt(currentPlayerIndex).id;
-  SetFinishGame(id, !LocalPlayerName().empty() && id == LocalPlayerName());
-}
+void GameGUIController::FinishedGame() { SeatFinished(currentPlayerIndex(), true); }
 
-void GameGUIController::RankSeat(int seat) {
-  playersFinished.push_back(seat);
-  const int place = static_cast<int>(playersFinished.size());
-  if (LudoGameController* lc = ludo.get(); lc && lc->hasBoard()) {
-    lc->board().seat(seat).state = rules::SeatState::Finished;
-  }
-  if (PlayerAvatarController* panel = panelOf(seat)) {
-    if (Text* t = panel->Name.get()) t->text.clear();
-    panel->Active = false;
-    panel->finished = true;
-    if (place == 1) {
-      if (GameObject* crown = panel->Crown.get()) crown->SetActive(true);
-    }
-  }
-  if (GameDiceController* d = diceOf(seat)) d->gameObject()->SetActive(false);
-}
-
-void GameGUIController::SetFinishGame(const std::string& id, bool me) {
-  if (me && iFinished) return;
-  const int i = GetPlayerPosition(id);
-  if (i < 0) {
-    Debug::LogError("Finish report for an unknown seat ignored");
-    return;
-  }
-  if (PlayerAvatarController* panel = panelOf(i); panel && panel->finished) return;
+void GameGUIController::SeatFinished(int seat, bool mine) {
   Debug::Log("SET FINISH");
-  --ActivePlayersInRoom;
-  RankSeat(i);
-  const int place = static_cast<int>(playersFinished.size());
-  OnSeatFinished(i, me);
-  if (me) Settle(place);
-  if (PlayerAvatarController* panel = panelOf(i)) panel->setPositionSprite(place);
-  CheckPlayersIfShouldFinishGame();
-  AfterRanking(place);
+  ShowPlaces();
+  if (FinishWindowActive || !mine) return;
+  // This device played the finishing turn: the turn passes on from here.
+  if (policy.online && seat == myIndex) Debug::Log("set finish call finish turn");
+  SendFinishTurn();
 }
 
-void GameGUIController::OnSeatFinished(int /*seat*/, bool me) {
-  if (!me) {
-    if (seatAt(currentPlayerIndex).isBot) SendFinishTurn();
-    return;
-  }
-  iFinished = true;
-  if (ActivePlayersInRoom >= 0) {
-    RaiseEvent(EnumPhoton::FinishedGame, LocalPlayerName());
-    Debug::Log("set finish call finish turn");
-    SendFinishTurn();
-  }
-}
-
-void GameGUIController::Settle(int place) {
-  if (place != 1 && place != 2) return;
-  GameManager& gm = Match();
-  MyPlayerData& profile = gm.myPlayerData;
-  const bool coin = gm.playWith == MyGamePlayWith::Coin;
-  const std::optional<int32_t> coins = profile.GetCoins();
-  const std::optional<int32_t> balance = coin ? coins : profile.GetCash();
-  const std::int64_t prize = place == 1 ? firstPlacePrize : secondPlacePrize;
-  // Totals are taken in 64 bits and written as decimal text; a record that cannot be read
-  // is left as it is rather than overwritten from a guess.
-  auto plus = [](std::optional<int32_t> value, std::int64_t add) {
-    return std::to_string(std::int64_t{*value} + add);
-  };
-  UserDataEntries updates;
-  if (place == 1) PlaySound(WinSound);
-  if (balance) {
-    updates.emplace_back(coin ? MyPlayerData::CoinsKey : MyPlayerData::CashKey, plus(balance, prize));
-  } else {
-    Debug::LogError("Prize not credited locally: the balance record cannot be read");
-  }
-  // The wallet is told the coin count plus the prize, for cash matches too.
-  if (place == 1 && wallet && coins) wallet->UpdateBalance(myId, plus(coins, prize));
-  if (const std::optional<int32_t> earnings = profile.GetTotalEarnings()) {
-    updates.emplace_back(MyPlayerData::TotalEarningsKey, plus(earnings, prize));
-  }
-  if (place == 1 && gm.type == MyGameType::TwoPlayer) {
-    if (const std::optional<int32_t> wins = profile.GetTwoPlayerWins()) {
-      updates.emplace_back(MyPlayerData::TwoPlayerWinsKey, plus(wins, 1));
+void GameGUIController::ShowPlaces() {
+  const rules::Match* m = match();
+  if (!m) return;
+  const std::span<const std::int8_t> places = m->places();
+  for (; placesShown_ < static_cast<int>(places.size()); ++placesShown_) {
+    const int seat = places[placesShown_];
+    const int place = placesShown_ + 1;
+    if (PlayerAvatarController* panel = panelOf(seat)) {
+      if (Text* t = panel->Name.get()) t->text.clear();
+      if (place == 1) {
+        if (GameObject* crown = panel->Crown.get()) crown->SetActive(true);
+      }
+      panel->setPositionSprite(place);
     }
-  } else if (place == 1 && gm.type == MyGameType::FourPlayer) {
-    if (const std::optional<int32_t> wins = profile.GetFourPlayerWins()) {
-      updates.emplace_back(MyPlayerData::FourPlayerWinsKey, plus(wins, 1));
-    }
-  }
-  profile.UpdateUserData(updates);
-}
-
-void GameGUIController::CheckPlayersIfShouldFinishGame() {
-  if (FinishWindowActive) return;
-  const int n = ActivePlayersInRoom;
-  if (n == 1 && !iFinished) {
-    StopAndFinishGame();
-  } else if (n == 1 && iFinished) {
-    if (CheckIfOtherPlayerIsBot()) {
-      AddBotToListOfWinners();
-      StopAndFinishGame();
-    }
-  } else if (n <= 0) {
-    StopAndFinishGame();
-  } else if (iFinished) {
-    if (GameObject* tip = TIPButtonObject.get()) tip->SetActive(true);
-  }
-}
-
-bool GameGUIController::CheckIfOtherPlayerIsBot() {
-  for (int s = 0; s < seatCount(); ++s) {
-    PlayerAvatarController* panel = panelOf(static_cast<int>(s));
-    if (seatAt(s).isBot && panel && panel->Active) {
-      panel->finished = true;
-      return true;
-    }
-  }
-  return false;
-}
-
-void GameGUIController::AddBotToListOfWinners() {
-  for (int s = 0; s < seatCount(); ++s) {
-    PlayerAvatarController* panel = panelOf(static_cast<int>(s));
-    if (seatAt(s).isBot && panel && panel->Active) {
-      playersFinished.push_back(static_cast<int>(s));
-      panel->Active = false;
-      panel->finished = true;
-      panel->setPositionSprite(static_cast<int>(playersFinished.size()));
-    }
-  }
-}
-
-void GameGUIController::StopAndFinishGame() {
-  StopTimers();
-  SetFinishGame(LocalPlayerName(), true);
-  ShowGameFinishWindow();
-}
-
-bool GameGUIController::EndIfBoardFrozen() {
-  LudoGameController* lc = ludo.get();
-  if (FinishWindowActive || !lc || !lc->hasBoard() || !rules::isBoardFrozen(lc->board())) {
-    return false;
-  }
-  Debug::Log("Board frozen: no pawn can move any more, the match ends");
-  frozenEnd = true;
-  for (int seat : rules::placeSeatsStillPlaying(lc->board())) {
-    PlayerAvatarController* panel = panelOf(seat);
-    if (!panel || !panel->Active) continue;
-    --ActivePlayersInRoom;
-    RankSeat(seat);
-    const int place = static_cast<int>(playersFinished.size());
-    if (seat == myIndex && !isPassAndPlay()) {
-      iFinished = true;
+    if (GameDiceController* d = diceOf(seat)) d->gameObject()->SetActive(false);
+    if (!policy.online) {
+      if (place == 1) PlaySound(WinSound);
+    } else if (seat == myIndex && !settled_) {
+      settled_ = true;
+      if (realtime) realtime->SetBackgroundTimeout(StaticStrings::photonDisconnectTimeoutLong);
+      RaiseEvent(EnumPhoton::FinishedGame, LocalPlayerName());
       Settle(place);
     }
-    panel->setPositionSprite(place);
   }
-  StopTimers();
-  ShowGameFinishWindow();
-  return true;
+  if (m->isOver()) {
+    StopTimers();
+    ShowGameFinishWindow();
+  } else if (iFinished()) {
+    if (GameObject* tip = TIPButtonObject.get()) tip->SetActive(true);
+  }
 }
 
 void GameGUIController::ShowGameFinishWindow() {
   if (FinishWindowActive) return;
   FinishWindowActive = true;
-  auto rowOf = [&](int s) {
-    return FinishRow{seatAt(s).id, seatAt(s).name, seatAt(s).avatar};
-  };
+  auto rowOf = [&](int s) { return FinishRow{seatAt(s).id, seatAt(s).name, seatAt(s).avatar}; };
   std::vector<FinishRow> finished;
-  for (int s : playersFinished) finished.push_back(rowOf(s));
+  for (int s : playersFinished()) finished.push_back(rowOf(s));
   std::vector<FinishRow> others;
+  const rules::Match* m = match();
   for (int s = 0; s < seatCount(); ++s) {
-    PlayerAvatarController* panel = panelOf(static_cast<int>(s));
-    if (panel && panel->Active && !panel->finished) others.push_back(rowOf(static_cast<int>(s)));
+    if (m && m->isPlaying(s)) others.push_back(rowOf(s));
   }
-  // Names were cleared on the panels, not in the seat records the window reads.
   if (GameFinishWindowController* w = GameFinishWindow.get()) {
     w->localPlayerId = LocalPlayerName();
     w->prizesAtStake = Match().payoutCoins != 0;
@@ -670,32 +603,25 @@ void GameGUIController::ShowGameFinishWindow() {
 void GameGUIController::setPlayerDisconnected(int i) {
   if (i < 0 || i >= seatCount()) return;
   --requiredToStart;
-  if (FinishWindowActive) return;
-  PlayerAvatarController* panel = panelOf(i);
-  const bool hadFinished = panel && panel->finished;
-  if (panel && !panel->Active && !panel->finished) return;  // already removed
-  if (!hadFinished) {
-    --ActivePlayersInRoom;
-    Debug::Log("Active players: " + std::to_string(ActivePlayersInRoom));
+  rules::Match* m = match();
+  if (FinishWindowActive || !m || !m->isPlaying(i)) return;
+  std::vector<LudoPawnController*> onBoard;
+  for (int k = 0; k < rules::kPawnsPerSeat; ++k) {
+    if (m->board().pawn(rules::pawnId(i, k)).isOnBoard()) {
+      onBoard.push_back(ludo->pawnOf(rules::pawnId(i, k)));
+    }
   }
-  if (panel) panel->PlayerLeftRoom();
-  if (i == currentPlayerIndex && ActivePlayersInRoom > 1) {
-    setCurrentPlayerIndex(i);
-    if (AllPlayersReady) SetTurn();
-  }
+  const rules::TurnStep step = m->removeSeat(i);
+  Debug::Log("Active players: " + std::to_string(ActivePlayersInRoom()));
+  if (PlayerAvatarController* panel = panelOf(i)) panel->PlayerLeftRoom();
   if (GameDiceController* d = diceOf(i)) d->gameObject()->SetActive(false);
-  LudoGameController* lc = ludo.get();
-  if (!hadFinished && lc && lc->hasBoard()) {
-    std::vector<LudoPawnController*> onBoard;
-    for (int k = 0; k < rules::kPawnsPerSeat; ++k) {
-      if (lc->board().pawn(rules::pawnId(i, k)).isOnBoard()) {
-        onBoard.push_back(lc->pawnOf(rules::pawnId(i, k)));
-      }
-    }
-    rules::removeSeatFromPlay(lc->board(), i);
-    for (LudoPawnController* pawn : onBoard) {
-      if (pawn) pawn->GoToInitPosition(false);
-    }
+  for (LudoPawnController* pawn : onBoard) {
+    if (pawn) pawn->GoToInitPosition(false);
+  }
+  if (step == rules::TurnStep::MatchOver) {
+    ShowPlaces();
+  } else if (step == rules::TurnStep::PassTurn && AllPlayersReady) {
+    SetTurn();
   }
 }
 
@@ -703,11 +629,10 @@ void GameGUIController::OnPlayerLeftRoom(const std::string& playerName) {
   Debug::Log("Player disconnected: " + playerName);
   const int seat = GetPlayerPosition(playerName);
   if (seat >= 0) setPlayerDisconnected(seat);
-  CheckPlayersIfShouldFinishGame();
 }
 
 void GameGUIController::LeaveGame(bool finishWindow) {
-  if (iFinished && !finishWindow) {
+  if (iFinished() && !finishWindow) {
     if (FinishWindowActive) {
       if (GameFinishWindowController* w = GameFinishWindow.get()) {
         if (GameObject* window = w->Window.get()) window->SetActive(true);
@@ -722,6 +647,14 @@ void GameGUIController::LeaveGame(bool finishWindow) {
     const std::string key(MyPlayerData::GamesPlayedKey);
     Device::prefs().SetInt(key, Device::prefs().GetInt(key, 1) + 1);
   }
+  if (realtime) {
+    realtime->SetBackgroundTimeout(StaticStrings::photonDisconnectTimeoutLong);
+    realtime->LeaveRoom();
+  }
+  GameManager& gm = Match();
+  gm.roomOwner = false;
+  // The next table waits for its own players again, with its own opponents.
+  gm.resetAllData();
   const std::string target = SceneManager::HasScene(menuScene) ? menuScene : "LoginSplash";
   if (SceneManager::HasScene(target)) SceneManager::LoadScene(target);
 }
@@ -730,89 +663,77 @@ void GameGUIController::LeaveGame(bool finishWindow) {
 
 void GameGUIController::OnEvent(std::uint8_t code, const EventContent& content, int sender) {
   Debug::Log("received event: " + std::to_string(code));
-  const int n = seatCount();
-  const int senderSeat = SeatOfActor(sender);
-  const auto* text = std::get_if<std::string>(&content);
-  if (text && text->size() > kMaxEventTextChars) {
-    Debug::LogError("Match event dropped: text too long");
+  const std::optional<rules::Parsed<MatchEvent>> parsed =
+      ParseMatchEvent(code, content, seatCount());
+  if (!parsed) return;
+  if (!*parsed) {
+    Debug::LogError("Match event " + std::to_string(code) + " dropped: " + parsed->error);
     return;
   }
-  switch (static_cast<EnumPhoton>(code)) {
-    case EnumPhoton::ReadyToPlay: {
-      static_assert(sizeof(int) >= 4);
-      if (!std::holds_alternative<std::int32_t>(content) || !countedReady_.insert(sender).second) {
-        Debug::LogError("ReadyToPlay dropped: malformed or repeated");
-        return;
-      }
-      ++Match().readyPlayersCount;
+  OnMatchEvent(*parsed->value, code, content, sender);
+}
+
+void GameGUIController::OnMatchEvent(const MatchEvent& event, std::uint8_t code,
+                                     const EventContent& content, int sender) {
+  const int senderSeat = SeatOfActor(sender);
+  auto recheckLater = [&](const char* name) {
+    Invoke(name, kLandingRecheckSeconds,
+           [this, code, content, sender] { OnEvent(code, content, sender); });
+  };
+  LudoGameController* lc = ludo.get();
+  rules::Match* m = match();
+  if (std::holds_alternative<ReadyToPlayEvent>(event)) {
+    if (!countedReady_.insert(sender).second) {
+      Debug::LogError("ReadyToPlay dropped: repeated");
       return;
     }
-    case EnumPhoton::NextPlayerTurn: {
-      const auto* seat = std::get_if<std::int32_t>(&content);
-      if (!seat || *seat < 0 || *seat >= n || *seat != senderSeat) {
-        Debug::LogError("NextPlayerTurn dropped: not the sender's seat");
-        return;
-      }
-      // The sender's last move may still be travelling here: the turn passes once it landed,
-      // so every device hands on from the same board.
-      if (LudoGameController* lc = ludo.get(); lc && lc->anyPawnTravelling()) {
-        Invoke("NextPlayerTurn", kLandingRecheckSeconds,
-               [this, code, content, sender] { OnEvent(code, content, sender); });
-        return;
-      }
-      // A seat that has just finished still hands its turn on.
-      PlayerAvatarController* panel = panelOf(*seat);
-      if (panel && (panel->Active || panel->finished) && *seat == currentPlayerIndex &&
-          !FinishWindowActive) {
-        setCurrentPlayerIndex(*seat);
-        if (EndIfBoardFrozen()) return;
-        SetTurn();
-      }
+    ++Match().readyPlayersCount;
+  } else if (const auto* turn = std::get_if<NextPlayerTurnEvent>(&event)) {
+    if (turn->seat != senderSeat) {
+      Debug::LogError("NextPlayerTurn dropped: not the sender's seat");
       return;
     }
-    case EnumPhoton::FinishedGame: {
-      if (!text || GetPlayerPosition(*text) < 0 || GetPlayerPosition(*text) != senderSeat) {
-        Debug::LogError("FinishedGame dropped: not the sender's seat");
-        return;
-      }
-      // Every device plays the bots itself, a little apart in time: a report that overtakes
-      // this device's bot turn or a landing waits for it, so the places come out alike.
-      LudoGameController* lc = ludo.get();
-      const PlayerAvatarController* current = panelOf(currentPlayerIndex);
-      const bool botPlaying = IsBotSeat(currentPlayerIndex) && current && current->Active;
-      if (!FinishWindowActive && lc && (lc->anyPawnTravelling() || botPlaying)) {
-        Invoke("FinishedGame", kLandingRecheckSeconds,
-               [this, code, content, sender] { OnEvent(code, content, sender); });
-        return;
-      }
-      SetFinishGame(*text, false);
+    // The sender's last move may still be travelling here: the turn passes once it landed,
+    // so every device hands on from the same board.
+    if (lc && lc->anyPawnTravelling()) {
+      recheckLater("NextPlayerTurn");
       return;
     }
-    case EnumPhoton::SendChatMessage:
-    case EnumPhoton::SendChatEmojiMessage: {
-      if (!text) return;
-      const std::vector<std::string> fields = SplitFields(*text);
-      if (fields.size() != 2 || GetPlayerPosition(fields[1]) != senderSeat || senderSeat < 0) {
-        Debug::LogError("Chat event dropped: not the sender's seat");
-        return;
-      }
-      Debug::Log("Received message " + fields[0] + " from " + fields[1]);
+    // A seat that has just finished still hands its turn on.
+    if (m && turn->seat == m->seatInTurn() && !m->hasLeft(turn->seat) && !FinishWindowActive) {
+      PassTurn();
+    }
+  } else if (const auto* finished = std::get_if<FinishedGameEvent>(&event)) {
+    const int seat = GetPlayerPosition(finished->playerId);
+    if (seat < 0 || seat != senderSeat) {
+      Debug::LogError("FinishedGame dropped: not the sender's seat");
       return;
     }
-    case EnumPhoton::AddFriend: {
-      if (!text) return;
-      const std::vector<std::string> fields = SplitFields(*text);
-      if (fields.size() != 3 || GetPlayerPosition(fields[0]) != senderSeat || senderSeat < 0) {
-        Debug::LogError("AddFriend dropped: not the sender's seat");
-        return;
-      }
-      if (Device::IsOpen() && Device::prefs().GetInt(std::string(StaticStrings::FriendsRequestesKey), 0) != 0) {
-        Debug::Log("Invitations OFF");
-      }
+    if (!m || m->placeOf(seat) > 0 || FinishWindowActive) return;  // this board ranked it too
+    // Every device plays the bots itself, a little apart in time: a report that overtakes
+    // this device's bot turn or a landing waits for it, so the places come out alike.
+    const bool botPlaying = IsBotSeat(m->seatInTurn()) && m->isPlaying(m->seatInTurn());
+    if (m->anyPawnTravelling() || botPlaying) {
+      recheckLater("FinishedGame");
       return;
     }
-    default:
+    m->rankSeat(seat);
+    ShowPlaces();
+  } else if (const auto* chat = std::get_if<ChatEvent>(&event)) {
+    if (senderSeat < 0 || GetPlayerPosition(chat->senderId) != senderSeat) {
+      Debug::LogError("Chat event dropped: not the sender's seat");
       return;
+    }
+    Debug::Log("Received message " + chat->message + " from " + chat->senderId);
+  } else if (const auto* request = std::get_if<AddFriendEvent>(&event)) {
+    if (senderSeat < 0 || GetPlayerPosition(request->requesterId) != senderSeat) {
+      Debug::LogError("AddFriend dropped: not the sender's seat");
+      return;
+    }
+    if (Device::IsOpen() &&
+        Device::prefs().GetInt(std::string(StaticStrings::FriendsRequestesKey), 0) != 0) {
+      Debug::Log("Invitations OFF");
+    }
   }
 }
 
@@ -837,10 +758,10 @@ void OfflineGameGUIController::SetUp() {
   LayOutPanels(n);
   myIndex = 0;
   gm.myPlayerIndex = 0;
+  gm.firstPlayerInGame = 0;
   myId = seatAt(0).id;
   SeatAroundBoard();
   for (int s = 0; s < seatCount(); ++s) seatAt(s).timer.reset();
-  currentPlayerIndex = 0;
   previousPlayerIndex_ = n - 1;
   gm.currentPlayer = &seatAt(0);
   gm.playerObjects = playerObjects;
@@ -872,57 +793,19 @@ Sprite OfflineGameGUIController::SeatAvatar(int seat) const {
   return std::string(kPrefix) + std::to_string((base + seat) % kAvatarPictures);
 }
 
+// The right to roll moves from the previous seat's dice to the current seat's on this device.
 void OfflineGameGUIController::SetTurn() {
   isChancesDeducted_ = false;
   for (int s = 0; s < seatCount(); ++s) {
     if (GameDiceController* d = diceOf(s)) d->EnableDiceShadow();
   }
-  if (GameDiceController* d = diceOf(currentPlayerIndex)) d->DisableDiceShadow();
-  Match().currentPlayer = &seatAt(currentPlayerIndex);
-  Debug::Log("Current Player Index  : " + std::to_string(currentPlayerIndex));
+  const int current = currentPlayerIndex();
+  if (GameDiceController* d = diceOf(current)) d->DisableDiceShadow();
+  Match().currentPlayer = &seatAt(current);
+  Debug::Log("Current Player Index  : " + std::to_string(current));
   if (IMiniGame* board = miniGame()) {
-    board->setOpponentTurnForOffline(seatPositions[currentPlayerIndex],
-                                     seatPositions[previousPlayerIndex_]);
+    board->setOpponentTurnForOffline(seatPositions[current], seatPositions[previousPlayerIndex_]);
   }
 }
-
-void OfflineGameGUIController::SendFinishTurn() {
-  if (FinishWindowActive) return;
-  Debug::Log("PLAYER BEFORE: " + std::to_string(currentPlayerIndex));
-  previousPlayerIndex_ = currentPlayerIndex;
-  setCurrentPlayerIndex(currentPlayerIndex);
-  Debug::Log("PLAYER AFTER: " + std::to_string(currentPlayerIndex) + " isbot: False");
-  if (EndIfBoardFrozen()) return;
-  SetTurn();
-}
-
-void OfflineGameGUIController::OnSeatFinished(int, bool) {}
-
-// Every seat of this table finishes with `me` false, so nothing else hands the turn on
-// after a seat's race ends: the table does it once the seat is ranked.
-void OfflineGameGUIController::AfterRanking(int place) {
-  if (place == 1) PlaySound(WinSound);
-  if (!FinishWindowActive) SendFinishTurn();
-}
-
-void OfflineGameGUIController::CheckPlayersIfShouldFinishGame() {
-  if (FinishWindowActive) return;
-  if (ActivePlayersInRoom <= 1) StopAndFinishGame();
-}
-
-void OfflineGameGUIController::StopAndFinishGame() {
-  // The one seat still playing takes the last place.
-  for (int s = 0; s < seatCount(); ++s) {
-    PlayerAvatarController* panel = panelOf(static_cast<int>(s));
-    if (panel && panel->Active && !panel->finished) {
-      --ActivePlayersInRoom;
-      RankSeat(static_cast<int>(s));
-      panel->setPositionSprite(static_cast<int>(playersFinished.size()));
-    }
-  }
-  ShowGameFinishWindow();
-}
-
-void OfflineGameGUIController::LeaveGame(bool finishWindow) { GameGUIController::LeaveGame(finishWindow); }
 
 }  // namespace vn

@@ -1,8 +1,9 @@
 #pragma once
-// The match table: seats the players around the board with their colours and objects, runs
-// the turn cycle (local player, bots, remote players), counts missed turns, ranks the seats
-// as they finish, settles the local player's stake and prizes and shows the results.
-// `OfflineGameGUIController` is the pass-and-play twin: one device, no stake, no events.
+// The match table: seats the players around the board with their colours and objects, hands
+// each turn to the local player, a bot or a remote player as the board's match decides,
+// counts missed turns, shows the places the match gives, settles the local player's stake and
+// prizes and shows the results. `OfflineGameGUIController` is the pass-and-play table: the
+// same table under `kPassAndPlayTable`, seated with the device's players.
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -19,32 +20,30 @@
 #include "menus/GameFinishWindowController.h"
 #include "menus/PlayerInfoController.h"
 #include "platform/ui/Button.h"
+#include "table/MatchEvents.h"
 #include "table/MatchServices.h"
 #include "table/PlayerAvatarController.h"
 #include "table/Prizes.h"
-#include "table/RealtimeEvents.h"
+#include "platform/services/realtime/RealtimeEvents.h"
+#include "table/Settlement.h"
 
 namespace vn {
-
-enum class EnumPhoton : std::uint8_t {
-  BeginPrivateGame = 171,
-  NextPlayerTurn = 172,
-  StartWithBots = 173,
-  StartGame = 174,
-  SendChatMessage = 175,
-  SendChatEmojiMessage = 176,
-  AddFriend = 177,
-  FinishedGame = 178,
-  ReadyToPlay = 179,
-};
 
 inline constexpr int kPositions = 4;
 // Avatar pictures "avatar0" to "avatar19".
 inline constexpr int kAvatarPictures = 20;
-inline constexpr int kMaxChances = 5;
-inline constexpr size_t kMaxEventTextChars = 256;
 // How often a turn hand-back that arrived before the mirrored move landed looks again.
 inline constexpr float kLandingRecheckSeconds = 0.05f;
+
+// What sets the pass-and-play table apart from the online one, as data: it sends no events,
+// charges and pays nothing, runs no turn timers and counts no missed turns, and every seat is
+// played on this device.
+struct TablePolicy {
+  bool online = true;
+  friend bool operator==(const TablePolicy&, const TablePolicy&) = default;
+};
+inline constexpr TablePolicy kOnlineTable{true};
+inline constexpr TablePolicy kPassAndPlayTable{false};
 
 // The table's scene objects and layout values, as the scene layout sets them.
 struct TableSceneData {
@@ -74,7 +73,7 @@ struct TableSceneData {
   Handle<PlayerInfoController> PlayerInfoWindow;
 };
 
-class GameGUIController : public Component, public BoardTable, public TableSceneData {
+class GameGUIController : public BoardTable, public TableSceneData {
  public:
   // Outside the scene: the match state (set-up, seats, profile; the process-wide one unless
   // a test gives each "device" its own), the room and the wallet (both absent offline).
@@ -96,37 +95,39 @@ class GameGUIController : public Component, public BoardTable, public TableScene
   int myIndex = 0;
   std::string myId;
   std::vector<Handle<PlayerAvatarController>> ActivePlayers;
-  int ActivePlayersInRoom = 0;
-  int currentPlayerIndex = 0;
   bool AllPlayersReady = false;
   bool isChancesDeducted_ = false;
   std::string CurrentPlayerID;
-  std::vector<int> playersFinished;  // seat indices, first place first
-  bool iFinished = false;
   bool FinishWindowActive = false;
   std::int64_t firstPlacePrize = 0;
   std::int64_t secondPlacePrize = 0;
-  bool frozenEnd = false;
+  TablePolicy policy = kOnlineTable;
+
+  // Read from the board's match: the seat in turn, the seats still playing, the seats in
+  // finishing order (first place first), and whether the local seat has its place.
+  int currentPlayerIndex() const;
+  int ActivePlayersInRoom() const;
+  std::vector<int> playersFinished() const;
+  bool iFinished() const;
 
   void Start() override;
   void OnDestroy() override;
 
   // --- BoardTable ---
-  int GetCurrentPlayerIndex() const override { return currentPlayerIndex; }
   int MyPlayerIndex() const override { return myIndex; }
   bool IsBotSeat(int seat) const override;
   int SeatOfActor(int actorNumber) const override;
   void SendFinishTurn() override;
-  void FinishedGame() override;
+  void SeatFinished(int seat, bool mine) override;
+  // The seat in turn finished on this device's own turn.
+  void FinishedGame();
   void PauseTimers() override;
   void restartTimer() override;
   void deductChances() override;
   bool isChancesDeducted() const override { return isChancesDeducted_; }
   void PlayMyTurnSound() override { PlaySound(myTurnSource); }
   void HideHomeLock(int seat) override;
-  GameManager& Match() const override {
-    return matchState ? *matchState : GameManager::Instance();
-  }
+  GameManager& Match() const override { return matchState ? *matchState : GameManager::Instance(); }
 
   // --- turn cycle ---
   virtual void SetTurn();
@@ -134,23 +135,23 @@ class GameGUIController : public Component, public BoardTable, public TableScene
   void SetOpponentTurn();
   void BotTurn();
   void BotDelay();
-  void setCurrentPlayerIndex(int current);
+  // The turn goes from the seat in turn to the next seat still playing, which starts its
+  // turn; a board that can no longer change ends the match instead.
+  void PassTurn();
   void StartTimer();
   void StopTimers();
   void ButtonClick(const std::string& id);
   void TIPButton();
 
   // --- match end ---
-  void SetFinishGame(const std::string& id, bool me);
   int GetPlayerPosition(const std::string& id) const;
-  virtual void CheckPlayersIfShouldFinishGame();
-  bool CheckIfOtherPlayerIsBot();
-  void AddBotToListOfWinners();
-  virtual void StopAndFinishGame();
+  // Shows every place the match gave since the last call (crown, badge, dice hidden), settles
+  // the local seat's place once, and opens the finish window when the match is over.
+  void ShowPlaces();
   void ShowGameFinishWindow();
   void setPlayerDisconnected(int i);
   void OnPlayerLeftRoom(const std::string& playerName);
-  virtual void LeaveGame(bool finishWindow);
+  void LeaveGame(bool finishWindow);
 
   // --- match events ---
   void OnEvent(std::uint8_t code, const EventContent& content, int sender);
@@ -174,46 +175,36 @@ class GameGUIController : public Component, public BoardTable, public TableScene
   void SeatAroundBoard();
   void ShowPrizes();
   void ApplyMode();
-  // After a turn passes: a board on which no pawn can ever move again ends the match.
-  bool EndIfBoardFrozen();
-  void RankSeat(int seat);
   void PlaySound(const std::string& name);
   virtual void SetUp();
   // The stake and the match count of the local profile, written at set-up.
   void ChargeStake();
-  virtual void Settle(int place);
-  virtual void OnSeatFinished(int seat, bool me);
-  virtual void AfterRanking(int /*place*/) {}
-  virtual bool isPassAndPlay() const { return false; }
+  void Settle(int place);
+  void Apply(const Settlement& settlement);
   Routine waitForPlayersToStart();
   void getPrizeListData();
   void RaiseEvent(EnumPhoton code, EventContent content);
+  void OnMatchEvent(const MatchEvent& event, std::uint8_t code, const EventContent& content,
+                    int sender);
+  rules::Match* match() const;
 
   int subscription_ = 0;
   int previousPlayerIndex_ = 0;
+  int placesShown_ = 0;
+  bool settled_ = false;
   std::set<int> countedReady_;
 };
 
 class OfflineGameGUIController : public GameGUIController {
  public:
+  OfflineGameGUIController() { policy = kPassAndPlayTable; }
   void SetTurn() override;
-  void SendFinishTurn() override;
-  void PauseTimers() override {}
-  void restartTimer() override {}
-  void deductChances() override {}
-  void CheckPlayersIfShouldFinishGame() override;
-  void StopAndFinishGame() override;
-  void LeaveGame(bool finishWindow) override;
 
  protected:
   void SetUp() override;
   // Pass-and-play seats share one profile; each gets its own picture so the players can
   // tell their panels apart: the local avatar for seat 0, then the next pictures in order.
   Sprite SeatAvatar(int seat) const;
-  void Settle(int) override {}
-  void OnSeatFinished(int seat, bool me) override;
-  void AfterRanking(int place) override;
-  bool isPassAndPlay() const override { return true; }
 };
 
 }  // namespace vn

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "table/RealtimeEvents.h"
+#include "platform/services/realtime/RealtimeEvents.h"
 
 namespace vn {
 

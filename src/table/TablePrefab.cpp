@@ -1,5 +1,7 @@
 #include "table/TablePrefab.h"
 
+#include "table/MissedTurns.h"
+
 #include "platform/ui/Build.h"
 
 namespace vn {
@@ -110,7 +112,7 @@ GameGUIController* BuildTable(GameObject* canvas, TableKind kind) {
     table.playersChances[q] = parts.chances;
     const bool left = q == 0 || q == 1;
     const Vec2 at = kPanelCentres[q] + Vec2{left ? 70.f : -70.f, 0};
-    GameDiceController* dice = BuildDice(canvas, "Dice" + std::to_string(q), at, kind);
+    GameDiceController* dice = BuildDice(canvas, "Dice" + std::to_string(q), at);
     // The arrows of the top dice point up from below them, clear of the prize box.
     if (GameObject* arrow = dice->arrowObject.get(); arrow && (q == 1 || q == 2)) {
       arrow->rect().anchoredPosition.y = -arrow->rect().anchoredPosition.y;

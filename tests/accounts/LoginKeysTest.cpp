@@ -22,5 +22,14 @@ TEST(LoginKeysTest, DeviceIdIsLowercaseGuidTextAndDiffersEachTime) {
   EXPECT_EQ(seen.size(), 50u);
 }
 
+// Two installs started with the same seed (or whose seeded generators happen to agree) must
+// still own different guest accounts.
+TEST(LoginKeysTest, DeviceIdDoesNotFollowTheGameSeed) {
+  Random::InitState(42);
+  const std::string first = NewUniqueIdentifier();
+  Random::InitState(42);
+  EXPECT_NE(NewUniqueIdentifier(), first);
+}
+
 }  // namespace
 }  // namespace vn

@@ -6,8 +6,9 @@
 #include <functional>
 #include <memory>
 
-#include "accounts/MyPlayerData.h"
+#include "accounts/PlayerDataService.h"
 #include "foundation/GameManager.h"
+#include "foundation/MyPlayerData.h"
 #include "foundation/StaticGameVariablesController.h"
 #include "foundation/StaticStrings.h"
 #include "platform/engine/Debug.h"
@@ -108,13 +109,13 @@ TEST_F(ProfileTest, GettersAnswerLoadedMissingAndMalformedRecordsAsSpecified) {
     SCOPED_TRACE(c.getter);
     MyPlayerData empty;
     EXPECT_EQ(c.read(empty), c.noRecords) << "no records loaded";
-    MyPlayerData without(Records({{"Other", "1"}}), ProfileOf::OtherPlayer);
+    MyPlayerData without(Records({{"Other", "1"}}));
     EXPECT_EQ(c.read(without), c.missing) << "record missing";
-    MyPlayerData loaded(Records({{std::string(c.key), c.stored}}), ProfileOf::OtherPlayer);
+    MyPlayerData loaded(Records({{std::string(c.key), c.stored}}));
     EXPECT_EQ(c.read(loaded), c.stored);
     if (c.malformed) {
       Debug::Clear();
-      MyPlayerData bad(Records({{std::string(c.key), *c.malformed}}), ProfileOf::OtherPlayer);
+      MyPlayerData bad(Records({{std::string(c.key), *c.malformed}}));
       EXPECT_EQ(c.read(bad), std::nullopt) << "value '" << *c.malformed << "'";
       EXPECT_EQ(Debug::Last(10).size(), 1u) << "a failed read logs one line";
     }
@@ -216,9 +217,9 @@ TEST_F(ProfileTest, InitialUserDataListsTheFirstLoginRecordsInOrder) {
 
 TEST_F(ProfileTest, ReadModifyWriteTwiceInARowComputesFromTheNewValue) {
   const std::string me = SignInWith(Records({{"Coins", "1000"}}));
-  gm.myPlayerData = MyPlayerData(Records({{"Coins", "1000"}}), ProfileOf::OtherPlayer);
-  gm.myPlayerData.addCoinsRequest(-300);
-  gm.myPlayerData.addCoinsRequest(50);  // the first write is still in flight
+  gm.myPlayerData = MyPlayerData(Records({{"Coins", "1000"}}));
+  PlayerDataService::SignedIn().addCoinsRequest(-300);
+  PlayerDataService::SignedIn().addCoinsRequest(50);  // the first write is still in flight
   EXPECT_EQ(gm.myPlayerData.GetCoins(), 750);
   EXPECT_EQ(backend->requests(),
             (std::vector<std::string>{"UpdateUserData Coins=700", "UpdateUserData Coins=750"}));
@@ -229,25 +230,25 @@ TEST_F(ProfileTest, ReadModifyWriteTwiceInARowComputesFromTheNewValue) {
 
 TEST_F(ProfileTest, CoinChangesMayGoNegativeButNeverWrapOrUseABadBalance) {
   SignInWith({});
-  gm.myPlayerData = MyPlayerData(Records({{"Coins", "100"}}), ProfileOf::OtherPlayer);
-  gm.myPlayerData.addCoinsRequest(-500);
+  gm.myPlayerData = MyPlayerData(Records({{"Coins", "100"}}));
+  PlayerDataService::SignedIn().addCoinsRequest(-500);
   EXPECT_EQ(gm.myPlayerData.GetCoins(), -400) << "callers check the price, not the write";
 
-  gm.myPlayerData = MyPlayerData(Records({{"Coins", "2147483000"}}), ProfileOf::OtherPlayer);
-  gm.myPlayerData.addCoinsRequest(1000);
+  gm.myPlayerData = MyPlayerData(Records({{"Coins", "2147483000"}}));
+  PlayerDataService::SignedIn().addCoinsRequest(1000);
   EXPECT_EQ(gm.myPlayerData.GetCoins(), 2147483000);
 
-  gm.myPlayerData = MyPlayerData(Records({{"Coins", "lots"}}), ProfileOf::OtherPlayer);
-  gm.myPlayerData.addCoinsRequest(10);
+  gm.myPlayerData = MyPlayerData(Records({{"Coins", "lots"}}));
+  PlayerDataService::SignedIn().addCoinsRequest(10);
   EXPECT_EQ(backend->requests(), (std::vector<std::string>{"UpdateUserData Coins=-400"}))
       << "no request from an overflowing sum or an unreadable balance";
 }
 
 TEST_F(ProfileTest, UpdateChangesOnlyLoadedKeysLocallyAndKeepsThemWhenTheWriteFails) {
   const std::string me = SignInWith({});
-  MyPlayerData profile(Records({{"Coins", "10"}}), ProfileOf::OtherPlayer);
+  MyPlayerData profile(Records({{"Coins", "10"}}));
   backend->FailEveryRequest(BackendError{std::string(kTransportError), "offline", {}});
-  profile.UpdateUserData({{"Coins", "20"}, {"Cash", "5"}});
+  PlayerDataService(backend, profile).UpdateUserData({{"Coins", "20"}, {"Cash", "5"}});
   EXPECT_EQ(profile.GetCoins(), 20);
   EXPECT_EQ(profile.GetCash(), 0) << "a key the loaded map lacks is not added locally";
   EXPECT_EQ(backend->requests().size(), 1u) << "one request for all entries";
@@ -256,7 +257,7 @@ TEST_F(ProfileTest, UpdateChangesOnlyLoadedKeysLocallyAndKeepsThemWhenTheWriteFa
   EXPECT_EQ(profile.GetCoins(), 20);
 
   backend->FailEveryRequest(std::nullopt);
-  profile.UpdateUserData({{"Cash", "5"}});
+  PlayerDataService(backend, profile).UpdateUserData({{"Cash", "5"}});
   world.Step(0.02f);
   EXPECT_EQ(BackendValue(me, "Cash"), "5") << "it reaches the backend";
   EXPECT_EQ(profile.GetCash(), 0);
@@ -266,10 +267,10 @@ TEST_F(ProfileTest, UpdateChangesOnlyLoadedKeysLocallyAndKeepsThemWhenTheWriteFa
 
 TEST_F(ProfileTest, MissingFortuneTimeIsWrittenAndAnsweredOnEveryCall) {
   const std::string me = SignInWith({});
-  MyPlayerData profile(Records({{"Coins", "1"}}), ProfileOf::OtherPlayer);
+  MyPlayerData profile(Records({{"Coins", "1"}}));
   const int64_t before = std::stoll(MyPlayerData::CurrentTimeStamp());
-  const auto first = profile.GetLastFortuneTime();
-  const auto second = profile.GetLastFortuneTime();
+  const auto first = PlayerDataService(backend, profile).GetLastFortuneTime();
+  const auto second = PlayerDataService(backend, profile).GetLastFortuneTime();
   const int64_t after = std::stoll(MyPlayerData::CurrentTimeStamp());
   ASSERT_TRUE(first && second);
   EXPECT_GE(std::stoll(*first), before);
@@ -277,7 +278,8 @@ TEST_F(ProfileTest, MissingFortuneTimeIsWrittenAndAnsweredOnEveryCall) {
   EXPECT_EQ(backend->requests().size(), 2u);
   world.Step(0.02f);
   EXPECT_EQ(BackendValue(me, "FortuneWheelLastFreeTime"), *second);
-  EXPECT_EQ(MyPlayerData().GetLastFortuneTime(), std::nullopt);
+  MyPlayerData none;
+  EXPECT_EQ(PlayerDataService(backend, none).GetLastFortuneTime(), std::nullopt);
 }
 
 struct PublishCase {
@@ -308,22 +310,21 @@ TEST_F(ProfileTest, OwnProfilePublishesAvatarAndNameOrStopsOnABadIndex) {
     Debug::Clear();
     UserDataRecords records = Records({{"AvatarIndex", c.avatarIndex}});
     if (c.playerName) records["PlayerName"].value = *c.playerName;
-    MyPlayerData own(records, ProfileOf::SignedInPlayer);
+    PlayerDataService::LoadOwnProfile(gm, records);
+    const MyPlayerData& own = gm.myPlayerData;
     EXPECT_EQ(gm.avatarMy, c.avatarMy);
     EXPECT_EQ(gm.nameMy, c.nameMy);
     EXPECT_EQ(LoggedContaining("MY DATA LOADED"), c.loaded);
     EXPECT_TRUE(own.data.has_value()) << "the records are kept either way";
   }
   gm.avatarMy = gm.nameMy = "before";
-  MyPlayerData other(Records({{"AvatarIndex", "0"}, {"PlayerName", "Dee"}}),
-                     ProfileOf::OtherPlayer);
+  MyPlayerData other(Records({{"AvatarIndex", "0"}, {"PlayerName", "Dee"}}));
   EXPECT_EQ(gm.nameMy, "before") << "another player's profile publishes nothing";
 }
 
 TEST_F(ProfileTest, SocialAvatarBeforeThePictureArrivesYieldsNoPicture) {
   gm.avatarMy = "old";
-  MyPlayerData own(Records({{"AvatarIndex", "fb"}, {"PlayerName", "Eve"}}),
-                   ProfileOf::SignedInPlayer);
+  PlayerDataService::LoadOwnProfile(gm, Records({{"AvatarIndex", "fb"}, {"PlayerName", "Eve"}}));
   EXPECT_EQ(gm.avatarMy, "");
   EXPECT_EQ(gm.nameMy, "Eve");
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
+#include <set>
 #include <sstream>
 
 #include "board/rules/BoardEvents.h"
@@ -73,7 +74,13 @@ TEST(SimulatorTrace, LinesDescribeEveryMatchAndRoll) {
       EXPECT_EQ(j["mode"], "Quick");
       EXPECT_EQ(j["paths"].size(), size_t(seats));
       EXPECT_EQ(j["paths"][0].size(), size_t(rules::kPathLength));
-      EXPECT_EQ(j["protected"].size(), 12u);
+      // Two seats: the safe track cells and the two finishing cells at the end of a path.
+      EXPECT_EQ(j["protected"].size(), 10u);
+      std::set<int> onPath;
+      for (const auto& path : j["paths"]) {
+        for (int c : path) onPath.insert(c);
+      }
+      for (int c : j["protected"]) EXPECT_TRUE(onPath.count(c)) << "cell " << c << " is on no path";
       EXPECT_TRUE(rules::extractBotMoves(j["script"].get<std::string>()));
     } else if (j.contains("places")) {
       EXPECT_EQ(j["match"], matchesSeen);
@@ -104,6 +111,74 @@ TEST(SimulatorTrace, LinesDescribeEveryMatchAndRoll) {
   EXPECT_EQ(matchesSeen, 60);
   EXPECT_EQ(frozenSeen, r.summary.frozen);
   EXPECT_GT(frozenSeen, 0) << "two-seat Quick matches freeze now and then";
+}
+
+// A fixed-seed run of every mode and seat count, pinned: any change of a rule, of the bot
+// choice or of the turn cycle changes one of these, and the commit that does so says why.
+TEST(SimulatorFingerprint, PinnedPerModeAndSeatCount) {
+  struct Case {
+    GameMode mode;
+    int seats;
+    const char* fingerprint;
+  };
+  const Case cases[] = {
+      {GameMode::Classic, 2, "c91c3112ab00721f"}, {GameMode::Classic, 4, "2490fec9ff144fed"},
+      {GameMode::Master, 2, "f31bd62f0538ebc4"},  {GameMode::Master, 4, "c03394b702e53d82"},
+      {GameMode::Quick, 2, "f214c97525dd9141"},   {GameMode::Quick, 4, "1945807d77e0aaed"},
+  };
+  for (const Case& c : cases) {
+    SimOptions o;
+    o.mode = c.mode;
+    o.seats = c.seats;
+    o.seed = 7;
+    o.matches = 40;
+    o.threads = 2;
+    const auto summary = nlohmann::json::parse(summaryJson(o, runSimulation(o)));
+    EXPECT_EQ(summary["fingerprint"], c.fingerprint) << gameModeName(c.mode) << " " << c.seats;
+  }
+}
+
+// Match 940 of seed 7 ends with two pairs of one seat before its locked home column. The
+// trace says so, does not call the board frozen, and its last roll shows the wall: an oracle
+// reading the trace alone confirms that the other seat cannot bring four pawns home.
+TEST(SimulatorTrace, AWalledInEndIsReportedAndCanBeConfirmed) {
+  SimOptions o;
+  o.mode = GameMode::Master;
+  o.seats = 2;
+  o.seed = 7;
+  o.matches = 1;
+  o.firstMatch = 940;
+  std::ostringstream out;
+  const SimSummary summary = runSimulation(o, &out);
+  ASSERT_EQ(summary.walledIn, 1);
+  const std::vector<nlohmann::json> all = lines(out.str());
+  ASSERT_GE(all.size(), 3u);
+  const nlohmann::json& header = all.front();
+  const nlohmann::json& last = all[all.size() - 2];
+  const nlohmann::json& end = all.back();
+  EXPECT_EQ(end["end"], "walledIn");
+  EXPECT_TRUE(end.value("walledIn", false));
+  EXPECT_FALSE(end.contains("frozen"));
+
+  int owner = -1;
+  for (int s = 0; s < 2; ++s) {
+    bool wall = !last["canEnterHome"][s].get<bool>();
+    for (int pos : last["pos"][s]) wall = wall && pos == rules::kLastTrackIndex;
+    int pairs = 0;
+    for (const auto& pair : last["pairs"]) pairs += pair[0] == s ? 1 : 0;
+    if (wall && pairs == 2) owner = s;
+  }
+  ASSERT_GE(owner, 0) << "a seat stands as two pairs before its locked home column";
+  const int other = 1 - owner;
+  const int wallCell = header["paths"][owner][rules::kLastTrackIndex];
+  int wallIndex = -1;
+  for (int k = 0; k < rules::kPathLength; ++k) {
+    if (header["paths"][other][k] == wallCell) wallIndex = k;
+  }
+  ASSERT_GE(wallIndex, 0);
+  int free = 0;
+  for (int pos : last["pos"][other]) free += pos >= wallIndex ? 1 : 0;
+  EXPECT_LT(free, rules::kPawnsPerSeat) << "some pawn of the other seat is behind the wall";
 }
 
 TEST(SimulatorTrace, RollLineKeysInOrder) {

@@ -1,7 +1,6 @@
 #pragma once
 // A board, its dice and its board controller on the virtual clock, seated at a small stand-in
-// table that says whose turn it is and counts what the board asks of it. Pawns are put
-// straight onto path indices.
+// table that counts what the board asks of it. Pawns are put straight onto path indices.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -18,9 +17,8 @@
 
 namespace vn::testing {
 
-class FakeTable : public Component, public BoardTable {
+class FakeTable : public BoardTable {
  public:
-  int current = 0;
   int me = 0;
   std::set<int> bots;
   std::map<int, int> seatOfActor;
@@ -28,7 +26,6 @@ class FakeTable : public Component, public BoardTable {
   int finishTurns = 0, finishedGames = 0, pauses = 0, restarts = 0, deducted = 0, myTurnSounds = 0;
   mutable GameManager match;
 
-  int GetCurrentPlayerIndex() const override { return current; }
   int MyPlayerIndex() const override { return me; }
   bool IsBotSeat(int seat) const override { return bots.contains(seat); }
   int SeatOfActor(int actor) const override {
@@ -36,7 +33,7 @@ class FakeTable : public Component, public BoardTable {
     return it == seatOfActor.end() ? -1 : it->second;
   }
   void SendFinishTurn() override { ++finishTurns; }
-  void FinishedGame() override { ++finishedGames; }
+  void SeatFinished(int, bool mine) override { finishedGames += mine ? 1 : 0; }
   void PauseTimers() override { ++pauses; }
   void restartTimer() override { ++restarts; }
   void deductChances() override {
@@ -71,7 +68,7 @@ struct BoardRig {
       lc->GameGui = table;
       lc->realtime = realtime;
       for (int q = 0; q < rules::kBoardPositions; ++q) {
-        dice[q] = BuildDice(canvas, "Dice" + std::to_string(q), {-200.f + 130.f * q, -380}, kind);
+        dice[q] = BuildDice(canvas, "Dice" + std::to_string(q), {-200.f + 130.f * q, -380});
         dice[q]->LudoController = lc;
         dice[q]->player = q;
         lc->dice[q] = dice[q];
@@ -94,14 +91,21 @@ struct BoardRig {
 
   // Stands a pawn on a path index, as if it had walked there.
   void Place(int seat, int i, int pathIndex) {
-    rules::Board& b = lc->board();
+    rules::Board b = lc->board();
     const rules::PawnId p = rules::pawnId(seat, i);
     b.pawn(p).currentPosition = static_cast<std::int8_t>(pathIndex);
     b.cell(b.cellOf(p)).pawns.push_back(p);
+    lc->match() = rules::Match(b, lc->match().seatInTurn());
     LudoPawnController& c = pawn(seat, i);
-    c.currentPosition = pathIndex;
-    c.isOnBoard = true;
     c.rectTransform().anchoredPosition = c.path[pathIndex]->position();
+  }
+
+  // The turn passes round the table until it is `seat`'s.
+  void SetSeatInTurn(int seat) {
+    for (int k = 0; k < rules::kMaxSeats && lc->match().seatInTurn() != seat; ++k) {
+      lc->match().passTurn();
+    }
+    ASSERT_EQ(lc->match().seatInTurn(), seat);
   }
 
   // The seat's dice rolls `value` and shows it (the roll animation ends); time 0 of what follows.

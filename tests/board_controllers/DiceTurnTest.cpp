@@ -87,7 +87,7 @@ TEST_P(RemoteRollTest, AMirroredRollAnimatesThatSeatsDiceOnly) {
     BoardRig rig(TableKind::Online, MyGameMode::Classic, 4, &here);
     room.AttachToWorld();
     rig.table->seatOfActor = {{here.LocalActorNumber(), 0}, {there.LocalActorNumber(), 2}};
-    rig.table->current = c.seatInTurn;
+    rig.SetSeatInTurn(c.seatInTurn);
     rig.Place(2, 0, 3);
     GameObject* anim = rig.dice[2]->diceAnim.get();
     there.RaiseEvent(static_cast<std::uint8_t>(rules::EnumGame::DiceRoll), std::string("4;2"),

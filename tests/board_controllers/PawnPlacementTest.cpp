@@ -50,7 +50,7 @@ TEST_P(PawnMoveTest, HopsTravelLargerAndLandOnce) {
 
   rig.Advance(c.landedBy - c.stillGoingAt);
   EXPECT_FALSE(rig.core(0, 0).travelling);
-  EXPECT_EQ(pawn.currentPosition, c.to);
+  EXPECT_EQ(pawn.currentPosition(), c.to);
   EXPECT_EQ(rig.core(0, 0).currentPosition, c.to);
   EXPECT_EQ(pawn.rectTransform().anchoredPosition, pawn.path[c.to]->position());
   EXPECT_FLOAT_EQ(pawn.rectTransform().localScale.x, init.x);
@@ -131,7 +131,7 @@ int SiblingIndex(const GameObject* o) {
 // On a protected cell nobody is captured; the local player's pawn stands right, on top.
 TEST(SharedCell, TheLocalPawnStandsRightOfAnOpponentOnAProtectedCell) {
   BoardRig rig(TableKind::Online);
-  rules::Board& b = rig.lc->board();
+  const rules::Board& b = rig.lc->board();
   int mine = -1;
   for (int p = 3; p <= rules::kLastTrackIndex && mine < 0; ++p) {
     if (b.cell(b.pathCellOf(0, p)).isProtectedPlace && b.pathCellOf(0, p) != b.pathCellOf(0, 0)) {
@@ -148,8 +148,8 @@ TEST(SharedCell, TheLocalPawnStandsRightOfAnOpponentOnAProtectedCell) {
   rig.Place(0, 0, mine - 3);
   rig.Show(0, 3);
   rig.Advance(1.5);
-  ASSERT_EQ(rig.pawn(0, 0).currentPosition, mine);
-  ASSERT_TRUE(rig.pawn(1, 0).isOnBoard);
+  ASSERT_EQ(rig.pawn(0, 0).currentPosition(), mine);
+  ASSERT_TRUE(rig.pawn(1, 0).isOnBoard());
   const Vec2 centre = rig.pawn(0, 0).path[mine]->position();
   EXPECT_NEAR(rig.pawn(1, 0).rectTransform().anchoredPosition.x - centre.x, -5, 0.01);
   EXPECT_NEAR(rig.pawn(0, 0).rectTransform().anchoredPosition.x - centre.x, 5, 0.01);

@@ -1,45 +1,32 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-
 #include <nlohmann/json.hpp>
 
 #include "tests/support/Process.h"
+#include "tests/support/Programs.h"
+#include "tests/support/TempDir.h"
 
 namespace vn {
 namespace {
 
 using nlohmann::json;
 
-std::string GameBinary() { return std::string(VN_BINARY_DIR) + "/src/app/vornelle"; }
+using test::GameBinary;
 
+// One device: a headless game with its own profile directory, removed afterwards.
 class GameProcess {
  public:
   explicit GameProcess(std::vector<std::string> extra = {}) {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("vornelle-e2e-" + std::to_string(::getpid()) + "-" + std::to_string(counter_++));
-    std::filesystem::create_directories(dir_);
-    std::vector<std::string> args{"--headless", "--automation", "--virtual-time",
-                                  "--profile-dir", dir_.string(), "--seed", "1"};
-    args.insert(args.end(), extra.begin(), extra.end());
-    process_ = std::make_unique<test::Process>(GameBinary(), args);
+    extra.insert(extra.end(), {"--seed", "1"});
+    program_ = std::make_unique<test::GameProgram>(dir_.path(), extra);
   }
-  ~GameProcess() {
-    process_.reset();
-    std::filesystem::remove_all(dir_);
-  }
-  json Send(const std::string& command) {
-    process_->WriteLine(command);
-    auto line = process_->ReadLine();
-    if (!line) return {{"ok", false}, {"error", "no answer to " + command}};
-    return json::parse(*line);
-  }
-  test::Process& process() { return *process_; }
+  json Send(const std::string& command) { return program_->Send(command); }
+  test::Process& process() { return program_->process(); }
 
  private:
-  static inline int counter_ = 0;
-  std::filesystem::path dir_;
-  std::unique_ptr<test::Process> process_;
+  test::TempDir dir_{"vornelle-e2e"};
+  std::unique_ptr<test::GameProgram> program_;
 };
 
 TEST(LoginSplashFlow, ChoosingSeatsAndModeThenPlayOpensThatTable) {
@@ -74,13 +61,12 @@ TEST(GameSceneFlow, TheOnlineTableReadsThePrizeListFromTheWallet) {
 }
 
 TEST(LoginSplashFlow, WithoutADisplayTheWindowedGameSaysSoAndExitsOne) {
-  const auto dir = std::filesystem::temp_directory_path() /
-                   ("vornelle-nodisplay-" + std::to_string(::getpid()));
-  test::Process game(GameBinary(), {"--profile-dir", dir.string()},
+  const test::TempDir dir("vornelle-nodisplay");
+  test::Process game(GameBinary(), {"--profile-dir", dir.path().string()},
                      {"DISPLAY=", "WAYLAND_DISPLAY="});
   EXPECT_EQ(game.Wait(), 1);
-  EXPECT_FALSE(std::filesystem::exists(dir / "server")) << "no server is started for nothing";
-  std::filesystem::remove_all(dir);
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "server"))
+      << "no server is started for nothing";
 }
 
 }  // namespace

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <chrono>
 #include <filesystem>
@@ -16,6 +15,7 @@
 #include "platform/engine/World.h"
 #include "platform/services/BackendClient.h"
 #include "services/app/EmbeddedServer.h"
+#include "tests/support/TempDir.h"
 
 namespace vn::test {
 
@@ -60,9 +60,8 @@ class ServiceTest : public ::testing::Test {
   static constexpr std::chrono::seconds kAnswerDeadline{30};
 
   void SetUp() override {
-    char pattern[] = "/tmp/vn-client-test-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
+    dirOwner_ = std::make_unique<test::TempDir>("vn-client-test");
+    dir_ = dirOwner_->path();
     server_ = std::make_unique<server::EmbeddedServer>(
         server::EmbeddedServerOptions{.dataDir = dir_, .threads = 2});
     auto error = server_->start();
@@ -70,8 +69,7 @@ class ServiceTest : public ::testing::Test {
   }
   void TearDown() override {
     server_.reset();
-    std::error_code ignored;
-    std::filesystem::remove_all(dir_, ignored);
+    dirOwner_.reset();
   }
 
   std::string backendUrl() const { return server_->url() + "/backend"; }
@@ -93,6 +91,7 @@ class ServiceTest : public ::testing::Test {
     return answer;
   }
 
+  std::unique_ptr<test::TempDir> dirOwner_;
   std::filesystem::path dir_;
   std::unique_ptr<server::EmbeddedServer> server_;
   VirtualClock clock;

@@ -107,17 +107,6 @@ int statusOf(const std::string& rawAnswer) {
   return std::atoi(rawAnswer.c_str() + 9);
 }
 
-TempDir::TempDir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "vn-server-XXXXXX").string();
-  if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-  path_ = pattern;
-}
-
-TempDir::~TempDir() {
-  std::error_code ec;
-  std::filesystem::remove_all(path_, ec);
-}
-
 std::filesystem::path serverBinary() {
   return std::filesystem::path(VN_BINARY_DIR) / "services" / "vornelle-server";
 }

@@ -9,6 +9,8 @@
 #include <optional>
 #include <string>
 
+#include "tests/support/TempDir.h"
+
 namespace vn::server::test {
 
 namespace http = boost::beast::http;
@@ -47,15 +49,7 @@ RawResult rawExchange(std::uint16_t port, const std::string& bytes);
 // First line of an HTTP answer's status, e.g. 400, or 0 when nothing came back.
 int statusOf(const std::string& rawAnswer);
 
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
+using TempDir = vn::test::TempDir;
 
 // The real vornelle-server binary, with its stdout on a pipe.
 class ServerProcess {

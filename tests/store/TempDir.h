@@ -2,23 +2,23 @@
 // A fresh directory per test, removed afterwards.
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
-
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <memory>
 #include <string>
+
+#include "tests/support/TempDir.h"
 
 namespace vn::store::test {
 
 class TempDirTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = ::testing::TempDir() + "vn-store-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
+    owner_ = std::make_unique<vn::test::TempDir>("vn-store");
+    dir_ = owner_->path();
   }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
+  void TearDown() override { owner_.reset(); }
 
   static std::string ReadFile(const std::filesystem::path& p) {
     std::ifstream in(p, std::ios::binary);
@@ -30,6 +30,7 @@ class TempDirTest : public ::testing::Test {
     std::ofstream(p, std::ios::binary) << bytes;
   }
 
+  std::unique_ptr<vn::test::TempDir> owner_;
   std::filesystem::path dir_;
 };
 

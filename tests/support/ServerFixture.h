@@ -3,7 +3,6 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <memory>
@@ -13,6 +12,7 @@
 #include "services/common/Clock.h"
 #include "services/common/Config.h"
 #include "services/common/TokenSigner.h"
+#include "tests/support/TempDir.h"
 
 namespace vn::test {
 
@@ -22,9 +22,8 @@ inline constexpr const char* kAppVersion = "1.4";
 class ServerFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/vn-service-test-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
+    dirOwner_ = std::make_unique<TempDir>("vn-service-test");
+    dir_ = dirOwner_->path();
     auto secret = server::loadOrCreateSecret(dir_);
     ASSERT_TRUE(secret);
     secret_ = secret.value();
@@ -33,8 +32,7 @@ class ServerFixture : public ::testing::Test {
   }
   void TearDown() override {
     server_.reset();
-    std::error_code ignored;
-    std::filesystem::remove_all(dir_, ignored);
+    dirOwner_.reset();
   }
 
   std::uint16_t port() const { return server_->port(); }
@@ -45,6 +43,7 @@ class ServerFixture : public ::testing::Test {
     return signer.sign({userId, appId, server::SystemClock().nowSeconds() + lifetime});
   }
 
+  std::unique_ptr<TempDir> dirOwner_;
   std::filesystem::path dir_;
   server::ServerSecret secret_{};
   std::unique_ptr<server::EmbeddedServer> server_;

@@ -68,7 +68,6 @@ TEST_P(OfflineMatchFlowTest, FourPeoplePlayToTheResultsWindow) {
 
 INSTANTIATE_TEST_SUITE_P(Modes, OfflineMatchFlowTest, ::testing::Values("Quick", "Classic"));
 
-
 // People sharing a device tell their seats apart by picture; nothing is at stake, so no
 // prize box covers the top dice.
 TEST(PassAndPlayTable, EverySeatHasItsOwnAvatarAndNoPrizeBoxShows) {
@@ -83,7 +82,8 @@ TEST(PassAndPlayTable, EverySeatHasItsOwnAvatarAndNoPrizeBoxShows) {
     for (int q = 0; q < 4; ++q) {
       const auto panel = game.Run("dump Canvas/Player" + std::to_string(q) + " 0")["node"];
       if (!panel["active"].get<bool>()) continue;
-      const auto avatar = game.Run("dump Canvas/Player" + std::to_string(q) + "/MainObject/Avatar 0");
+      const auto avatar =
+          game.Run("dump Canvas/Player" + std::to_string(q) + "/MainObject/Avatar 0");
       avatars.insert(avatar["node"]["components"][0]["sprite"].get<std::string>());
     }
     EXPECT_EQ(avatars.size(), static_cast<size_t>(seats));

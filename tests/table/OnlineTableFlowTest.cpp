@@ -47,7 +47,8 @@ TEST_P(OnlineTableFlowTest, ThePlayerAndTheBotsPlayToTheResultsWindow) {
   }
   ASSERT_TRUE(finished) << "no result after " << played << " s of play";
   for (int row = 0; row < seats; ++row) {
-    const auto dump = game.Run("dump Canvas/GameFinishWindow/Window/Row" + std::to_string(row) + " 0");
+    const auto dump =
+        game.Run("dump Canvas/GameFinishWindow/Window/Row" + std::to_string(row) + " 0");
     EXPECT_TRUE(dump["node"]["active"].get<bool>()) << "row " << row;
   }
   EXPECT_FALSE(game.Ok("click Canvas/Dice0"));

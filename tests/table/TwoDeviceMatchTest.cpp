@@ -3,120 +3,39 @@
 // prizes. Forged and malformed events change nothing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <iostream>
 #include <memory>
 
-#include "platform/engine/Debug.h"
-
+#include "TableFixture.h"
 #include "platform/automation/TestGame.h"
+#include "platform/engine/Debug.h"
 #include "platform/engine/Random.h"
-#include "table/LoopbackRoom.h"
-#include "table/TablePrefab.h"
 
 namespace vn {
 namespace {
 
-constexpr double kMaxMatchSeconds = 3 * 3600;
-
-class RecordingWallet : public MatchWallet {
- public:
-  std::vector<std::string> sent;
-  void DeductBalance(const std::string& id, const std::string& amount) override {
-    sent.push_back("DeductWallet " + id + " " + amount);
-  }
-  void UpdateBalance(const std::string& id, const std::string& amount) override {
-    sent.push_back("UpdateBalance " + id + " " + amount);
-  }
-  void getPrizeListData(std::function<void(std::optional<PrizeRows>)> done) override {
-    done(PrizeRows{{2, 80, 0}, {4, 60, 20}});
-  }
-};
-
-// The room's shared bot script, as matchmaking leaves it in the match state.
-void FillBotScript(GameManager& match) {
-  std::uint32_t x = 12345;
-  for (int i = 0; i < rules::kBotScriptLength; ++i) {
-    x = x * 1103515245u + 12345u;
-    match.botDiceValues.push_back(static_cast<int>((x >> 16) % 6) + 1);
-    match.botDelays.push_back(2.0f + 0.005f * static_cast<float>(i % 100));
-  }
-}
-
-std::string Record(const GameManager& match, std::string_view key) {
-  const auto it = match.myPlayerData.data->find(key);
-  return it == match.myPlayerData.data->end() ? std::string() : it->second.value;
-}
-
-struct Device {
-  std::string id;
-  LoopbackClient* client = nullptr;
-  GameGUIController* table = nullptr;
-  // Each device has its own match state, as two phones would.
-  GameManager match;
-  RecordingWallet wallet;
-};
+using testing::Device;
+using testing::kMaxMatchSeconds;
+using testing::Record;
 
 class TwoDeviceMatchTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    Random::InitState(seed());
-    room.AttachToWorld();
-    devices[0].id = "alice";
-    devices[1].id = "bob";
-    for (Device& d : devices) d.client = &room.Join(d.id);
-    World::BuildScope scope;
-    for (int k = 0; k < 2; ++k) Build(devices[k], devices[1 - k].id, k);
+    testing::TableSetUp setUp;
+    setUp.people = {"alice", "bob"};
+    setUp.bots = {"x_BOT", "m_BOT"};
+    setUp.seed = seed();
+    fixture = std::make_unique<testing::TableFixture>(setUp);
   }
-  void TearDown() override { room.DetachFromWorld(); }
+  void TearDown() override { fixture.reset(); }
   // The seed of every draw: colours, bot statistics, and so the whole course of the match.
   virtual unsigned seed() const { return 5; }
+  Device& devices(int k) { return fixture->device(k); }
+  void PlayFor(double seconds) { fixture->PlayFor(seconds); }
+  World& world() { return fixture->game.world(); }
 
-  void Build(Device& d, const std::string& other, int k) {
-    GameManager& m = d.match;
-    m.myPlayerData = MyPlayerData(
-        UserDataRecords{{"Coins", {"5000"}}, {"GamesPlayed", {"3"}}, {"TotalEarnings", {"0"}}},
-        ProfileOf::OtherPlayer);
-    m.mode = MyGameMode::Quick;
-    m.type = MyGameType::FourPlayer;
-    m.requiredPlayers = 4;
-    m.payoutCoins = 1000;
-    m.nameMy = d.id;
-    m.opponentsIDs = {other, "x_BOT", "m_BOT"};
-    m.opponentsNames = {other, "X", "M"};
-    FillBotScript(m);
-    GameObject* canvas = GameObject::Create(k == 0 ? "CanvasA" : "CanvasB");
-    canvas->rect().SetCentered({0, 0}, World::kCanvasSize);
-    GameGUIController* t = BuildTable(canvas, TableKind::Online);
-    t->matchState = &m;
-    t->realtime = d.client;
-    t->ludo->realtime = d.client;
-    t->wallet = &d.wallet;
-    d.table = t;
-  }
-
-  // The people tap their own dice and the first pawn they may move.
-  void PlayFor(double seconds) {
-    for (double t = 0; t < seconds; t += 0.25) {
-      for (Device& d : devices) {
-        GameGUIController* table = d.table;
-        if (table->FinishWindowActive) continue;
-        if (Button* b = table->PlayersDices[0]->gameObject()->GetComponent<Button>(); b && b->CanBeTapped()) {
-          b->Tap();
-        }
-        for (LudoPawnController* pawn : table->boardObjects.pawns[0]) {
-          Button* b = pawn->gameObject()->GetComponent<Button>();
-          if (b && b->CanBeTapped() && b->Tap()) break;
-        }
-      }
-      game.world().Advance(0.25);
-      if (devices[0].table->FinishWindowActive && devices[1].table->FinishWindowActive) return;
-    }
-  }
-
-  // Declared first so that it outlives the tables that hold its clients.
-  LoopbackRoom room;
-  Device devices[2];
-  TestGame game;
+  std::unique_ptr<testing::TableFixture> fixture;
 };
 
 // Seeds whose matches once ended apart: a turn hand-back overtaking a mirrored landing, and
@@ -128,31 +47,31 @@ class TwoDeviceWholeMatchTest : public TwoDeviceMatchTest,
 };
 
 TEST_P(TwoDeviceWholeMatchTest, BothDevicesKeepTheSameBoardPlacesAndPrizes) {
-  game.world().Advance(0.5);
-  GameGUIController& a = *devices[0].table;
-  GameGUIController& b = *devices[1].table;
+  world().Advance(0.5);
+  GameGUIController& a = *devices(0).table;
+  GameGUIController& b = *devices(1).table;
   ASSERT_TRUE(a.AllPlayersReady && b.AllPlayersReady);
   // One turn order on both devices, each showing itself at position 0.
   ASSERT_EQ(a.seatCount(), 4);
   for (int s = 0; s < 4; ++s) EXPECT_EQ(a.seatAt(s).id, b.seatAt(s).id);
   EXPECT_EQ(a.seatPositions[a.myIndex], 0);
   EXPECT_EQ(b.seatPositions[b.myIndex], 0);
-  EXPECT_EQ(devices[0].match.playerObjects, a.playerObjects);
-  EXPECT_EQ(devices[0].match.myPlayerIndex, a.myIndex);
+  EXPECT_EQ(devices(0).match.playerObjects, a.playerObjects);
+  EXPECT_EQ(devices(0).match.myPlayerIndex, a.myIndex);
   EXPECT_EQ(a.firstPlacePrize, 2400);
   EXPECT_EQ(a.secondPlacePrize, 800);
-  EXPECT_EQ(Record(devices[0].match, "Coins"), "4000");
-  EXPECT_EQ(Record(devices[0].match, "GamesPlayed"), "4");
-  EXPECT_EQ(devices[0].wallet.sent.front(), "DeductWallet alice 1000");
+  EXPECT_EQ(Record(devices(0).match, "Coins"), "4000");
+  EXPECT_EQ(Record(devices(0).match, "GamesPlayed"), "4");
+  EXPECT_EQ(devices(0).wallet.sent.front(), "DeductWallet alice 1000");
 
   // The whole match: rolls, moves and bot turns mirrored between the devices, to the end.
   PlayFor(kMaxMatchSeconds);
   ASSERT_TRUE(a.FinishWindowActive && b.FinishWindowActive)
-      << "no result: turn at seat " << a.currentPlayerIndex << " / " << b.currentPlayerIndex;
-  room.Pump();
+      << "no result: turn at seat " << a.currentPlayerIndex() << " / " << b.currentPlayerIndex();
+  fixture->room.Pump();
   std::vector<std::string> placesA, placesB;
-  for (int s : a.playersFinished) placesA.push_back(a.seatAt(s).id);
-  for (int s : b.playersFinished) placesB.push_back(b.seatAt(s).id);
+  for (int s : a.playersFinished()) placesA.push_back(a.seatAt(s).id);
+  for (int s : b.playersFinished()) placesB.push_back(b.seatAt(s).id);
   EXPECT_EQ(placesA, placesB);
   int onBoard = 0;
   for (int s = 0; s < 4; ++s) {
@@ -165,6 +84,33 @@ TEST_P(TwoDeviceWholeMatchTest, BothDevicesKeepTheSameBoardPlacesAndPrizes) {
     }
   }
   EXPECT_GT(onBoard, 0) << "nobody moved";
+  // The places are the board's: every seat but the last brought its pawn home (Quick), the
+  // last did not.
+  ASSERT_EQ(placesA.size(), 4u);
+  const std::vector<int> places = a.playersFinished();
+  for (size_t k = 0; k < places.size(); ++k) {
+    const int home = a.ludo->board().seat(places[k]).finishedPawns;
+    if (k + 1 < places.size()) {
+      EXPECT_GE(home, 1) << "place " << k + 1;
+    } else {
+      EXPECT_EQ(home, 0) << "the last place";
+    }
+  }
+  // Each device paid its own player by that player's place, once.
+  for (int k = 0; k < 2; ++k) {
+    const GameGUIController& t = *devices(k).table;
+    const int place = static_cast<int>(std::find(placesA.begin(), placesA.end(), devices(k).id) -
+                                       placesA.begin()) +
+                      1;
+    const std::int64_t prize = place == 1 ? t.firstPlacePrize : place == 2 ? t.secondPlacePrize : 0;
+    EXPECT_EQ(Record(devices(k).match, "Coins"), std::to_string(4000 + prize)) << devices(k).id;
+    EXPECT_EQ(Record(devices(k).match, "FourPlayerWins"), place == 1 ? "3" : "2") << devices(k).id;
+    const auto& sent = devices(k).wallet.sent;
+    EXPECT_EQ(std::count(sent.begin(), sent.end(),
+                         "UpdateBalance " + devices(k).id + " " + std::to_string(4000 + prize)),
+              place == 1 ? 1 : 0)
+        << devices(k).id;
+  }
   EXPECT_EQ(a.firstPlacePrize, b.firstPlacePrize);
   EXPECT_EQ(a.secondPlacePrize, b.secondPlacePrize);
   // A stake was paid: the results window shows both prizes.
@@ -177,12 +123,12 @@ TEST_P(TwoDeviceWholeMatchTest, BothDevicesKeepTheSameBoardPlacesAndPrizes) {
 INSTANTIATE_TEST_SUITE_P(Seeds, TwoDeviceWholeMatchTest, ::testing::Values(1u, 3u, 5u));
 
 TEST_F(TwoDeviceMatchTest, ForgedAndMalformedEventsChangeNothing) {
-  game.world().Advance(0.5);
-  GameGUIController& a = *devices[0].table;
-  const int current = a.currentPlayerIndex;
+  world().Advance(0.5);
+  GameGUIController& a = *devices(0).table;
+  const int current = a.currentPlayerIndex();
   const int bobSeat = a.GetPlayerPosition("bob");
   const int aliceSeat = a.GetPlayerPosition("alice");
-  const int bobActor = devices[1].client->LocalActorNumber();
+  const int bobActor = devices(1).client->LocalActorNumber();
   struct Case {
     std::uint8_t code;
     EventContent content;
@@ -206,9 +152,9 @@ TEST_F(TwoDeviceMatchTest, ForgedAndMalformedEventsChangeNothing) {
     a.OnEvent(c.code, c.content, bobActor);
     a.ludo->OnEvent(c.code, c.content, bobActor);
   }
-  EXPECT_EQ(a.currentPlayerIndex, current);
-  EXPECT_TRUE(a.playersFinished.empty());
-  EXPECT_EQ(a.ActivePlayersInRoom, 4);
+  EXPECT_EQ(a.currentPlayerIndex(), current);
+  EXPECT_TRUE(a.playersFinished().empty());
+  EXPECT_EQ(a.ActivePlayersInRoom(), 4);
   for (int s = 0; s < 4; ++s) {
     for (int i = 0; i < 4; ++i) {
       EXPECT_FALSE(a.ludo->board().pawn(rules::pawnId(s, i)).isOnBoard() &&
@@ -218,15 +164,16 @@ TEST_F(TwoDeviceMatchTest, ForgedAndMalformedEventsChangeNothing) {
 }
 
 TEST_F(TwoDeviceMatchTest, ASeatThatLeavesGoesHomeAndIsSkipped) {
-  game.world().Advance(0.5);
-  GameGUIController& a = *devices[0].table;
-  room.Leave("bob");
+  world().Advance(0.5);
+  GameGUIController& a = *devices(0).table;
+  fixture->room.Leave("bob");
   a.OnPlayerLeftRoom("bob");
   const int bobSeat = a.GetPlayerPosition("bob");
-  EXPECT_FALSE(a.panelOf(bobSeat)->Active);
-  EXPECT_EQ(a.ActivePlayersInRoom, 3);
-  EXPECT_NE(a.currentPlayerIndex, bobSeat);
-  for (int i = 0; i < 4; ++i) EXPECT_FALSE(a.ludo->board().pawn(rules::pawnId(bobSeat, i)).isOnBoard());
+  EXPECT_FALSE(a.panelOf(bobSeat)->Active());
+  EXPECT_EQ(a.ActivePlayersInRoom(), 3);
+  EXPECT_NE(a.currentPlayerIndex(), bobSeat);
+  for (int i = 0; i < 4; ++i)
+    EXPECT_FALSE(a.ludo->board().pawn(rules::pawnId(bobSeat, i)).isOnBoard());
 }
 
 }  // namespace

@@ -1,6 +1,5 @@
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <functional>
@@ -16,6 +15,7 @@
 #include "services/common/Config.h"
 #include "services/wallet/SqliteWalletStore.h"
 #include "services/wallet/WalletService.h"
+#include "tests/support/TempDir.h"
 #include "wallet/WalletClient.h"
 
 namespace vn {
@@ -28,15 +28,9 @@ namespace wire = protocol::backend;
 // and accounts made as a device login makes them.
 class WalletEndToEnd : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = ::testing::TempDir() + "vn-wallet-e2e-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
   void TearDown() override {
     client_.reset();
     server_.reset();
-    std::filesystem::remove_all(dir_);
   }
   void Start(server::EmbeddedServerOptions options = {}) {
     options.dataDir = dir_;
@@ -92,7 +86,8 @@ class WalletEndToEnd : public ::testing::Test {
         std::make_shared<server::SystemClock>(), server::wallet::WalletConfig{});
   }
 
-  std::filesystem::path dir_;
+  const test::TempDir dirOwner_{"vn-wallet-e2e"};
+  const std::filesystem::path& dir_ = dirOwner_.path();
   net::HttpClient http_;
   std::unique_ptr<server::EmbeddedServer> server_;
   std::unique_ptr<wallet::WalletClient> client_;

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "board/rules/BotScript.h"
-#include "board/rules/Rules.h"
+#include "board/rules/Match.h"
 
 namespace vn::rules {
 
@@ -40,10 +40,7 @@ class MatchObserver {
   virtual void onRoll(const RollRecord& roll, const Board& board) = 0;
 };
 
-// Frozen: no pawn can move. WalledIn: walls before locked home columns leave nobody a way
-// home. Stalled: the script's rolls repeat in a loop that no move breaks, or the roll bound.
-enum class MatchEnd : std::uint8_t { OneSeatLeft, Frozen, WalledIn, Stalled };
-
+// Stalled here: the script's rolls repeat in a loop that no move breaks, or the roll bound.
 struct MatchOutcome {
   std::array<std::int8_t, kMaxSeats> places{};  // seats in finishing order
   int placeCount = 0;

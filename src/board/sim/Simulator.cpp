@@ -66,6 +66,20 @@ std::uint64_t packPositions(const Board& board) {
   return v;
 }
 
+std::string_view matchEndName(rules::MatchEnd end) {
+  switch (end) {
+    case rules::MatchEnd::OneSeatLeft:
+      return "oneSeatLeft";
+    case rules::MatchEnd::Frozen:
+      return "frozen";
+    case rules::MatchEnd::WalledIn:
+      return "walledIn";
+    case rules::MatchEnd::Stalled:
+      return "stalled";
+  }
+  return "oneSeatLeft";
+}
+
 nlohmann::ordered_json pawnPair(PawnId p) {
   return nlohmann::ordered_json::array({p.seat, p.pawn});
 }
@@ -98,9 +112,17 @@ class MatchRecorder : public rules::MatchObserver {
       for (rules::CellId c : board.path(s)) path.push_back(c);
       j["paths"].push_back(path);
     }
+    // Only protected cells some seat's pawns can stand on: a two-seat board leaves the home
+    // columns of the empty positions out.
+    std::array<bool, rules::kCellCount> onPath{};
+    for (int s = 0; s < board.seatCount(); ++s) {
+      for (rules::CellId c : board.path(s)) onPath[c] = true;
+    }
     j["protected"] = nlohmann::ordered_json::array();
     for (int c = 0; c < rules::kCellCount; ++c) {
-      if (board.cell(static_cast<rules::CellId>(c)).isProtectedPlace) j["protected"].push_back(c);
+      if (onPath[c] && board.cell(static_cast<rules::CellId>(c)).isProtectedPlace) {
+        j["protected"].push_back(c);
+      }
     }
     line(j);
   }
@@ -114,9 +136,10 @@ class MatchRecorder : public rules::MatchObserver {
     j["match"] = index_;
     j["places"] = nlohmann::ordered_json::array();
     for (int i = 0; i < out.placeCount; ++i) j["places"].push_back(out.places[i]);
-    if (out.end == rules::MatchEnd::Frozen || out.end == rules::MatchEnd::WalledIn) {
-      j["frozen"] = true;
-    }
+    j["end"] = std::string(matchEndName(out.end));
+    // A walled-in board is not frozen: pawns behind the walls may still move, only nobody
+    // can get home.
+    if (out.end == rules::MatchEnd::Frozen) j["frozen"] = true;
     if (out.end == rules::MatchEnd::WalledIn) j["walledIn"] = true;
     if (out.end == rules::MatchEnd::Stalled) j["stalled"] = true;
     line(j);
@@ -222,7 +245,8 @@ SimSummary runSimulation(const SimOptions& options, std::ostream* trace) {
     std::atomic<std::int64_t> next{0};
     auto work = [&] {
       for (std::int64_t i = next++; i < count; i = next++) {
-        reports[static_cast<size_t>(i)] = playMatch(options, first + i, tracing);
+        reports[static_cast<size_t>(i)] =
+            playMatch(options, options.firstMatch + first + i, tracing);
       }
     };
     {

@@ -21,6 +21,8 @@ struct SimOptions {
   int seats = 4;
   std::uint64_t seed = 1;
   std::int64_t matches = 1;
+  // The index of the first match played, so that one match of a long run can be replayed.
+  std::int64_t firstMatch = 0;
   int threads = 1;
 };
 

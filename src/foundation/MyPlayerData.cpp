@@ -1,48 +1,14 @@
-#include "accounts/MyPlayerData.h"
+#include "foundation/MyPlayerData.h"
 
 #include <charconv>
 #include <chrono>
 #include <ctime>
 #include <limits>
 
-#include "foundation/GameManager.h"
-#include "foundation/StaticGameVariablesController.h"
 #include "foundation/StaticStrings.h"
 #include "platform/engine/Debug.h"
-#include "platform/engine/World.h"
 
 namespace vn {
-
-MyPlayerData::MyPlayerData(UserDataRecords records, ProfileOf whose) : data(std::move(records)) {
-  if (whose == ProfileOf::SignedInPlayer) PublishOwnProfile();
-}
-
-void MyPlayerData::PublishOwnProfile() {
-  GameManager& gm = GameManager::Instance();
-  const std::optional<std::string> avatarIndex = GetAvatarIndex();
-  if (!avatarIndex) return;  // the read has logged why
-  if (*avatarIndex == kSocialAvatar) {
-    gm.avatarMy = gm.facebookAvatar;
-  } else {
-    const std::optional<int32_t> index = ParseInt32(*avatarIndex);
-    GameObject* container =
-        World::CurrentOrNull()
-            ? GameObject::FindIncludingInactive(StaticGameVariablesController::kObjectName)
-            : nullptr;
-    const auto* table =
-        container ? container->GetComponent<StaticGameVariablesController>() : nullptr;
-    if (!index || !table || *index < 0 || static_cast<size_t>(*index) >= table->avatars.size()) {
-      Debug::LogError("Profile not published: no avatar " + avatarIndex->substr(0, 32) +
-                      (table ? "" : " (no avatar table)"));
-      return;
-    }
-    gm.avatarMy = table->avatars[static_cast<size_t>(*index)];
-  }
-  const std::optional<std::string> name = GetPlayerName();
-  if (!name) return;
-  gm.nameMy = *name;
-  Debug::Log("MY DATA LOADED");
-}
 
 const std::string* MyPlayerData::Find(std::string_view key) const {
   if (!data) return nullptr;
@@ -104,32 +70,20 @@ std::optional<std::string> MyPlayerData::GetPlayerName() const {
   return ReadText(PlayerName, "Error");
 }
 
-std::optional<std::string> MyPlayerData::GetLastFortuneTime() {
-  if (!data) return ReadText(FortuneWheelLastFreeKey, std::nullopt);
+std::optional<std::string> MyPlayerData::FindLastFortuneTime() const {
   if (const std::string* text = Find(FortuneWheelLastFreeKey)) return *text;
-  std::string stamp = CurrentTimeStamp();
-  UpdateUserData({{std::string(FortuneWheelLastFreeKey), stamp}});
-  return stamp;
+  return std::nullopt;
 }
 
-void MyPlayerData::UpdateUserData(const UserDataEntries& entries) {
-  if (data) {
-    for (const auto& [key, value] : entries) {
-      Debug::Log("SAVE: " + key);
-      if (auto it = data->find(key); it != data->end()) {
-        Debug::Log("AA");
-        it->second.value = value;
-      }
+void MyPlayerData::ApplyToLoadedRecords(const UserDataEntries& entries) {
+  if (!data) return;
+  for (const auto& [key, value] : entries) {
+    Debug::Log("SAVE: " + key);
+    if (auto it = data->find(key); it != data->end()) {
+      Debug::Log("AA");
+      it->second.value = value;
     }
   }
-  const auto& backend = GameManager::Instance().backendClient;
-  if (!backend) {
-    Debug::LogError("Data updated error no backend service");
-    return;
-  }
-  backend->UpdateUserData(
-      entries, UserDataPermission::Public, [] { Debug::Log("Data updated successfull "); },
-      [](const BackendError& error) { Debug::LogError("Data updated error " + error.message); });
 }
 
 UserDataEntries MyPlayerData::InitialUserData(bool fb) {
@@ -149,16 +103,16 @@ UserDataEntries MyPlayerData::InitialUserData(bool fb) {
   };
 }
 
-void MyPlayerData::addCoinsRequest(int32_t count) {
+std::optional<std::string> MyPlayerData::CoinsAfterAdding(int32_t count) const {
   const std::optional<int32_t> coins = GetCoins();
-  if (!coins) return;  // the read has logged why
+  if (!coins) return std::nullopt;  // the read has logged why
   const int64_t total = int64_t{*coins} + count;
   if (total < std::numeric_limits<int32_t>::min() || total > std::numeric_limits<int32_t>::max()) {
     Debug::LogError("Coins not changed: " + std::to_string(*coins) + " + " + std::to_string(count) +
                     " leaves the 32-bit range");
-    return;
+    return std::nullopt;
   }
-  UpdateUserData({{std::string(CoinsKey), std::to_string(total)}});
+  return std::to_string(total);
 }
 
 std::string MyPlayerData::PackItem(int32_t pack) { return ";'" + std::to_string(pack) + "'"; }

@@ -1,21 +1,19 @@
 #pragma once
-// A player's profile: the backend's user-data records of the account (key -> value text),
-// read through typed getters and written back through UpdateUserData. Counters and balances
-// are decimal text, parsed on every read; a read that cannot be answered gives no value and
-// has logged one line, and the operation that needed it stops.
+// A player's profile, as a plain value: the backend's user-data records of the account
+// (key -> value text), read through typed getters. Counters and balances are decimal text,
+// parsed on every read; a read that cannot be answered gives no value and has logged one
+// line, and the operation that needed it stops. Writing and publishing the signed-in
+// player's profile is the accounts service's job (accounts/PlayerDataService.h).
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "platform/services/BackendClient.h"
 
 namespace vn {
-
-// Whose records a profile holds: the signed-in player's own profile also publishes the
-// player's picture and name to `GameManager`.
-enum class ProfileOf { OtherPlayer, SignedInPlayer };
 
 class MyPlayerData {
  public:
@@ -37,9 +35,8 @@ class MyPlayerData {
 
   // An empty profile: no records loaded.
   MyPlayerData() = default;
-  // A profile of loaded records; the signed-in player's own one publishes `avatarMy` and
-  // `nameMy` (and logs "MY DATA LOADED").
-  MyPlayerData(UserDataRecords records, ProfileOf whose);
+  // A profile of loaded records.
+  explicit MyPlayerData(UserDataRecords records) : data(std::move(records)) {}
 
   // The records, or none for an empty profile. Filled only as a whole, never key by key.
   std::optional<UserDataRecords> data;
@@ -60,21 +57,21 @@ class MyPlayerData {
   std::optional<std::string> GetEmoji() const;
   // No value with no records; "Error" without the record.
   std::optional<std::string> GetPlayerName() const;
-  // No value with no records. Without the record: the current time stamp, which is also
-  // written to the backend (and, because the loaded map lacks the key, only there).
-  std::optional<std::string> GetLastFortuneTime();
+  // No value with no records or no record (nothing logged for a missing one: the caller
+  // decides what a first fortune time is).
+  std::optional<std::string> FindLastFortuneTime() const;
 
-  // Updates the loaded records that already exist, then sends all entries in one request
-  // marked public. The local values stay as set whatever the backend answers.
-  void UpdateUserData(const UserDataEntries& entries);
+  // Sets the loaded records that already exist to the entries' values; keys the profile has
+  // not loaded stay absent. Nothing happens without records.
+  void ApplyToLoadedRecords(const UserDataEntries& entries);
 
   // The first-login records of a new account (`fb`: created by social-network login), in the
   // order they are written.
   static UserDataEntries InitialUserData(bool fb);
 
-  // Writes "Coins" = GetCoins() + count; count is negative for purchases. Refused (nothing
-  // written, one log line) when the balance cannot be read or the sum leaves 32 bits.
-  void addCoinsRequest(int32_t count);
+  // The "Coins" text of GetCoins() + count (count is negative for purchases), or no value
+  // (one log line) when the balance cannot be read or the sum leaves 32 bits.
+  std::optional<std::string> CoinsAfterAdding(int32_t count) const;
 
   // Owned-pack lists ("Chats", "Emoji"): one item ;'n' per purchase, in purchase order.
   static std::string PackItem(int32_t pack);
@@ -92,7 +89,6 @@ class MyPlayerData {
   static std::string CurrentTimeStamp();
 
  private:
-  void PublishOwnProfile();
   // The record's value text, or nullptr.
   const std::string* Find(std::string_view key) const;
   std::optional<int32_t> ReadInt(std::string_view key, std::optional<int32_t> noRecords,

@@ -35,6 +35,10 @@ class RealtimeEvents {
   // The players now in the room, by name, and the actor number of a player (-1 if absent).
   virtual std::vector<std::string> PlayerNames() const = 0;
   virtual int ActorOf(const std::string& playerName) const = 0;
+  // Leaving the room, and how long the room keeps this player's seat while the game is in
+  // the background; a room that lives only in this process has neither.
+  virtual void LeaveRoom() {}
+  virtual void SetBackgroundTimeout(double /*seconds*/) {}
 };
 
 }  // namespace vn

@@ -1,0 +1,73 @@
+#include "accounts/PlayerDataService.h"
+
+#include "foundation/GameManager.h"
+#include "foundation/StaticGameVariablesController.h"
+#include "platform/engine/Debug.h"
+#include "platform/engine/World.h"
+
+namespace vn {
+
+PlayerDataService::PlayerDataService(std::shared_ptr<BackendClient> backend, MyPlayerData& profile)
+    : backend_(std::move(backend)), profile_(profile) {}
+
+PlayerDataService PlayerDataService::SignedIn() {
+  GameManager& gm = GameManager::Instance();
+  return PlayerDataService(gm.backendClient, gm.myPlayerData);
+}
+
+void PlayerDataService::UpdateUserData(const UserDataEntries& entries) {
+  profile_.ApplyToLoadedRecords(entries);
+  if (!backend_) {
+    Debug::LogError("Data updated error no backend service");
+    return;
+  }
+  backend_->UpdateUserData(
+      entries, UserDataPermission::Public, [] { Debug::Log("Data updated successfull "); },
+      [](const BackendError& error) { Debug::LogError("Data updated error " + error.message); });
+}
+
+void PlayerDataService::addCoinsRequest(int32_t count) {
+  if (std::optional<std::string> coins = profile_.CoinsAfterAdding(count))
+    UpdateUserData({{std::string(MyPlayerData::CoinsKey), *coins}});
+}
+
+std::optional<std::string> PlayerDataService::GetLastFortuneTime() {
+  if (!profile_.data) {
+    Debug::LogError("Profile not loaded: no " + std::string(MyPlayerData::FortuneWheelLastFreeKey));
+    return std::nullopt;
+  }
+  if (std::optional<std::string> stamp = profile_.FindLastFortuneTime()) return stamp;
+  std::string stamp = MyPlayerData::CurrentTimeStamp();
+  UpdateUserData({{std::string(MyPlayerData::FortuneWheelLastFreeKey), stamp}});
+  return stamp;
+}
+
+void PlayerDataService::LoadOwnProfile(GameManager& gm, UserDataRecords records) {
+  gm.myPlayerData = MyPlayerData(std::move(records));
+  const MyPlayerData& profile = gm.myPlayerData;
+  const std::optional<std::string> avatarIndex = profile.GetAvatarIndex();
+  if (!avatarIndex) return;  // the read has logged why
+  if (*avatarIndex == MyPlayerData::kSocialAvatar) {
+    gm.avatarMy = gm.facebookAvatar;
+  } else {
+    const std::optional<int32_t> index = MyPlayerData::ParseInt32(*avatarIndex);
+    GameObject* container =
+        World::CurrentOrNull()
+            ? GameObject::FindIncludingInactive(StaticGameVariablesController::kObjectName)
+            : nullptr;
+    const auto* table =
+        container ? container->GetComponent<StaticGameVariablesController>() : nullptr;
+    if (!index || !table || *index < 0 || static_cast<size_t>(*index) >= table->avatars.size()) {
+      Debug::LogError("Profile not published: no avatar " + avatarIndex->substr(0, 32) +
+                      (table ? "" : " (no avatar table)"));
+      return;
+    }
+    gm.avatarMy = table->avatars[static_cast<size_t>(*index)];
+  }
+  const std::optional<std::string> name = profile.GetPlayerName();
+  if (!name) return;
+  gm.nameMy = *name;
+  Debug::Log("MY DATA LOADED");
+}
+
+}  // namespace vn
