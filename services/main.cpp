@@ -1,4 +1,6 @@
 // vornelle-server: every service on one port until SIGINT or SIGTERM.
+#include <sys/resource.h>
+
 #include <CLI/CLI.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/signal_set.hpp>
@@ -11,10 +13,20 @@
 #include "services/app/EmbeddedServer.h"
 #include "services/app/Schema.h"
 #include "services/common/Config.h"
+#include "services/common/IoPool.h"
+#include "services/common/Limits.h"
+#include "services/common/Listener.h"
 #include "services/common/Log.h"
 #include "services/wallet/OperatorCommands.h"
 
 namespace {
+
+void raiseDescriptorLimit() {
+  rlimit limit{};
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur >= limit.rlim_max) return;
+  limit.rlim_cur = limit.rlim_max;
+  setrlimit(RLIMIT_NOFILE, &limit);
+}
 
 std::filesystem::path defaultDataDir() {
   if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) {
@@ -38,7 +50,8 @@ int main(int argc, char** argv) {
   CLI::App app{"vornelle-server: accounts, rooms, chat, social stand-in and wallet on one port"};
   std::string listen = "127.0.0.1:0";
   std::string dataDir = defaultDataDir().string();
-  int threads = limits::kDefaultServerThreads;
+  int threads = defaultServerThreads();
+  int maxConnections = 0;
   std::string durability = "normal";
   int loginAttempts = 120;
   std::string publicUrl;
@@ -46,9 +59,12 @@ int main(int argc, char** argv) {
       ->capture_default_str();
   app.add_option("--data-dir", dataDir, "directory for the database and the server secret")
       ->capture_default_str();
-  app.add_option("--threads", threads, "request threads")
+  app.add_option("--threads", threads, "network and request threads (default: one per core)")
       ->check(CLI::Range(1, 64))
       ->capture_default_str();
+  app.add_option("--max-connections", maxConnections,
+                 "open connections at once (default: what the descriptor limit leaves room for)")
+      ->check(CLI::Range(1, limits::kMaxConnectionsCeiling));
   app.add_option("--durability", durability,
                  "normal: survives a crash of the server; full: also survives power loss")
       ->check(CLI::IsMember({"normal", "full"}))
@@ -82,10 +98,16 @@ int main(int argc, char** argv) {
     if (!ec) received = signal;
   });
 
+  // A server holds one descriptor per connection: take all the system allows this process,
+  // then size the connection limit from it.
+  raiseDescriptorLimit();
+  if (maxConnections == 0) maxConnections = connectionsForDescriptorLimit();
+
   EmbeddedServer server({.dataDir = dataDir,
                          .host = address->host,
                          .port = address->port,
                          .threads = threads,
+                         .maxConnections = maxConnections,
                          .clock = nullptr,
                          .durability = durability == "full" ? Durability::Full : Durability::Normal,
                          .loginAttemptsPerAddressPerMinute = loginAttempts,
@@ -95,6 +117,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   const bool v6 = server.host().find(':') != std::string::npos;
+  serverLog().info("{} threads, at most {} connections", threads, maxConnections);
   std::printf("listening %s:%u\n", (v6 ? "[" + server.host() + "]" : server.host()).c_str(),
               static_cast<unsigned>(server.port()));
   std::fflush(stdout);

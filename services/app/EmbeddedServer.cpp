@@ -1,12 +1,11 @@
 #include "services/app/EmbeddedServer.h"
 
-#include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/address.hpp>
-#include <thread>
-#include <vector>
+#include <boost/asio/thread_pool.hpp>
 
 #include "services/app/Services.h"
 #include "services/common/Config.h"
+#include "services/common/IoPool.h"
 #include "services/common/Listener.h"
 #include "services/common/Log.h"
 
@@ -30,16 +29,15 @@ struct EmbeddedServer::Impl {
   // the router's services, so the context goes first.
   std::shared_ptr<Router> router;
   std::unique_ptr<ServiceContext> context;
-  std::unique_ptr<net::io_context> io;
+  std::unique_ptr<IoPool> io;
   std::unique_ptr<net::thread_pool> work;
   std::shared_ptr<Listener> listener;
-  std::vector<std::thread> threads;
 };
 
 EmbeddedServer::EmbeddedServer(EmbeddedServerOptions options) : impl_(std::make_unique<Impl>()) {
   impl_->options = std::move(options);
   if (!impl_->options.clock) impl_->options.clock = std::make_shared<SystemClock>();
-  if (impl_->options.threads < 1) impl_->options.threads = 1;
+  if (impl_->options.threads < 1) impl_->options.threads = defaultServerThreads();
 }
 
 EmbeddedServer::~EmbeddedServer() { stop(); }
@@ -56,18 +54,25 @@ std::optional<Error> EmbeddedServer::start() {
   auto secret = loadOrCreateSecret(s.options.dataDir);
   if (!secret) return secret.error();
 
-  auto io = std::make_unique<net::io_context>(s.options.threads);
+  auto io = std::make_unique<IoPool>(s.options.threads);
   auto work = std::make_unique<net::thread_pool>(limits::kPasswordThreads);
   auto router = std::make_shared<Router>();
   // Bound before the services are installed, so that they know the address players reach;
-  // nothing is accepted before run().
-  auto listener = Listener::create(*io, {address, s.options.port}, router);
+  // nothing is accepted before run(). A connection lives on one thread for its whole life,
+  // the threads taken in turn.
+  IoPool* pool = io.get();
+  auto listener = Listener::create(
+      io->main(), {address, s.options.port}, router,
+      ListenerOptions{.maxConnections = s.options.maxConnections,
+                      .executors = [pool]() -> net::any_io_executor {
+                        return pool->next().get_executor();
+                      }});
   if (!listener) return listener.error();
   std::string publicUrl = s.options.publicUrl.empty()
                               ? urlOf(s.options.host, listener.value()->port())
                               : s.options.publicUrl;
   auto context = std::make_unique<ServiceContext>(ServiceContext{
-      s.options.dataDir, secret.value(), s.options.clock, *io, *work, s.options.threads,
+      s.options.dataDir, secret.value(), s.options.clock, io->main(), *work, s.options.threads,
       s.options.durability, s.options.loginAttemptsPerAddressPerMinute, std::move(publicUrl)});
   if (auto error = installServices(*router, *context)) return error;
 
@@ -78,9 +83,7 @@ std::optional<Error> EmbeddedServer::start() {
   s.listener = std::move(listener.value());
   s.port = s.listener->port();
   s.listener->run();
-  for (int i = 0; i < s.options.threads; ++i) {
-    s.threads.emplace_back([io = s.io.get()] { io->run(); });
-  }
+  s.io->run();
   serverLog().info("serving on {}", url());
   return std::nullopt;
 }
@@ -90,8 +93,6 @@ void EmbeddedServer::stop() {
   if (!s.io) return;
   s.listener->stop();
   s.io->stop();
-  for (auto& t : s.threads) t.join();
-  s.threads.clear();
   // Work still queued is dropped; its replies would go to connections that are closing.
   // This goes before the context: a reply holds its connection, which needs the context.
   s.work->stop();
@@ -106,6 +107,9 @@ void EmbeddedServer::stop() {
 }
 
 std::uint16_t EmbeddedServer::port() const { return impl_->port; }
+int EmbeddedServer::maxConnections() const {
+  return impl_->listener ? impl_->listener->maxConnections() : 0;
+}
 const std::string& EmbeddedServer::host() const { return impl_->options.host; }
 
 std::string EmbeddedServer::url() const { return urlOf(impl_->options.host, impl_->port); }

@@ -19,7 +19,10 @@ struct EmbeddedServerOptions {
   std::filesystem::path dataDir = {};
   std::string host = "127.0.0.1";
   std::uint16_t port = 0;  // 0: an ephemeral port, see port()
-  int threads = limits::kDefaultServerThreads;
+  // Network and request threads; 0: one per core.
+  int threads = 0;
+  // Open connections at once; 0: as many as the descriptor limit leaves room for.
+  int maxConnections = 0;
   // Time for expiries and rate limits; the system clock when not set.
   std::shared_ptr<const Clock> clock = nullptr;
   // Normal survives a crash or kill of the server; Full also survives power loss.
@@ -48,6 +51,8 @@ class EmbeddedServer {
   const std::string& host() const;
   // "http://HOST:PORT"; WebSocket services sit at "ws://HOST:PORT/...".
   std::string url() const;
+  // The open connections the server accepts at once.
+  int maxConnections() const;
 
  private:
   struct Impl;

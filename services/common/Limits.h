@@ -17,9 +17,12 @@ inline constexpr std::chrono::seconds kHttpIdleTimeout{30};
 
 // WebSocket: lowered from the 16 MB default; game messages are small.
 inline constexpr std::size_t kWebSocketMessageMax = 16 * 1024;
-// Outgoing messages waiting behind the one write in flight; a peer that falls
-// further behind is closed rather than buffered without limit.
-inline constexpr std::size_t kWebSocketQueueMax = 64;
+// How far a peer may fall behind the messages it is sent: bytes waiting behind the one
+// write in flight, and how long that write may take while more is waiting. A peer past
+// either is closed rather than buffered without limit; a peer that keeps reading is kept,
+// however many small messages a burst leaves waiting.
+inline constexpr std::size_t kWebSocketBytesBehindMax = 1024 * 1024;
+inline constexpr std::chrono::seconds kWebSocketTimeBehindMax{10};
 // Messages that wait are written together, one a line, in frames of at most this size.
 inline constexpr std::size_t kWebSocketBatchMax = 64 * 1024;
 inline constexpr std::chrono::seconds kWebSocketHandshakeTimeout{10};
@@ -28,8 +31,12 @@ inline constexpr std::chrono::seconds kWebSocketIdleTimeout{60};
 
 // Connections accepted at once; further clients wait in the kernel's backlog.
 inline constexpr int kListenBacklog = 512;
-// Open connections (HTTP and WebSocket together); a client beyond it is closed at once.
-inline constexpr int kMaxConnections = 10'000;
+// Open connections (HTTP and WebSocket together) by default: what the descriptor limit
+// leaves after the descriptors the server keeps for itself, within these bounds. A client
+// beyond the limit is closed at once.
+inline constexpr int kReservedDescriptors = 256;
+inline constexpr int kMaxConnectionsFloor = 64;
+inline constexpr int kMaxConnectionsCeiling = 1'000'000;
 // Pause before accepting again after a failed accept (typically out of descriptors).
 inline constexpr std::chrono::milliseconds kAcceptRetryDelay{100};
 
@@ -38,8 +45,6 @@ inline constexpr std::chrono::milliseconds kAcceptRetryDelay{100};
 inline constexpr int kPasswordThreads = 2;
 inline constexpr int kPasswordQueueMax = 32;
 
-// Threads that run the network and request handlers.
-inline constexpr int kDefaultServerThreads = 4;
 
 // Keys a rate limiter tracks at once.
 inline constexpr std::size_t kRateLimiterMaxKeys = 100'000;

@@ -1,5 +1,10 @@
 #include "services/common/Listener.h"
 
+#include <sys/resource.h>
+
+#include <unistd.h>
+
+#include <algorithm>
 #include <boost/asio/strand.hpp>
 
 #include "services/common/Limits.h"
@@ -11,16 +16,35 @@ namespace vn::server {
 namespace net = boost::asio;
 using tcp = net::ip::tcp;
 
-Listener::Listener(net::io_context& ioc, std::shared_ptr<const Router> router)
+int connectionsForDescriptorLimit() {
+  rlimit limit{};
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) {
+    return limits::kMaxConnectionsCeiling;
+  }
+  const auto room = static_cast<long long>(limit.rlim_cur) - limits::kReservedDescriptors;
+  return static_cast<int>(
+      std::clamp<long long>(room, limits::kMaxConnectionsFloor, limits::kMaxConnectionsCeiling));
+}
+
+Listener::Listener(net::io_context& ioc, std::shared_ptr<const Router> router,
+                   ListenerOptions options)
     : ioc_(ioc),
       acceptor_(net::make_strand(ioc)),
       retry_(acceptor_.get_executor()),
-      router_(std::move(router)) {}
+      router_(std::move(router)),
+      executors_(std::move(options.executors)),
+      maxConnections_(options.maxConnections > 0 ? options.maxConnections
+                                                 : connectionsForDescriptorLimit()) {
+  if (!executors_) {
+    executors_ = [&ioc]() -> net::any_io_executor { return net::make_strand(ioc); };
+  }
+}
 
 Result<std::shared_ptr<Listener>> Listener::create(net::io_context& ioc,
                                                    const tcp::endpoint& endpoint,
-                                                   std::shared_ptr<const Router> router) {
-  auto listener = std::make_shared<Listener>(ioc, std::move(router));
+                                                   std::shared_ptr<const Router> router,
+                                                   ListenerOptions options) {
+  auto listener = std::make_shared<Listener>(ioc, std::move(router), std::move(options));
   boost::system::error_code ec;
   auto& a = listener->acceptor_;
   if (a.open(endpoint.protocol(), ec); ec) return Error{"cannot open socket: " + ec.message()};
@@ -49,9 +73,8 @@ void Listener::stop() {
 }
 
 void Listener::doAccept() {
-  // Each connection gets its own strand, so its handlers never run at the same time.
   acceptor_.async_accept(
-      net::make_strand(ioc_),
+      acceptor_.get_executor(),
       [self = shared_from_this()](boost::system::error_code ec, tcp::socket socket) {
         if (ec == net::error::operation_aborted || !self->acceptor_.is_open()) return;
         if (ec) {
@@ -63,17 +86,37 @@ void Listener::doAccept() {
           });
           return;
         }
-        if (++*self->open_ > limits::kMaxConnections) {
+        if (++*self->open_ > self->maxConnections_) {
           // Over the limit: the new client is turned away at once rather than starving the rest.
           --*self->open_;
           serverLog().warn("connection limit reached; refusing a client");
           boost::system::error_code ignored;
           socket.close(ignored);
+        } else if (auto homed = self->rehome(std::move(socket))) {
+          startHttpSession(std::move(*homed), self->router_, ConnectionSlot(self->open_));
         } else {
-          startHttpSession(std::move(socket), self->router_, ConnectionSlot(self->open_));
+          --*self->open_;
         }
         self->doAccept();
       });
+}
+
+std::optional<tcp::socket> Listener::rehome(tcp::socket socket) {
+  // Each connection gets an executor of its own (a strand, or a thread of its own), so its
+  // handlers never run at the same time. It is accepted on the listener's own and moved
+  // there, so that no pending accept ever holds a socket of another thread's context.
+  boost::system::error_code ec;
+  const auto protocol = socket.local_endpoint(ec).protocol();
+  if (ec) return std::nullopt;
+  const auto handle = socket.release(ec);
+  if (ec) return std::nullopt;
+  tcp::socket homed(executors_());
+  homed.assign(protocol, handle, ec);
+  if (ec) {
+    ::close(handle);
+    return std::nullopt;
+  }
+  return homed;
 }
 
 }  // namespace vn::server

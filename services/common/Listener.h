@@ -1,42 +1,66 @@
-// Accepts TCP connections on one port and gives each its own session on its own strand;
-// the session decides between plain HTTP and a WebSocket upgrade.
+// Accepts TCP connections on one port and gives each its own session, on the executor the
+// owner chooses (by default its own strand); the session decides between plain HTTP and a
+// WebSocket upgrade.
 #pragma once
 
 #include <atomic>
+#include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 
 #include "services/common/Result.h"
 #include "services/common/Router.h"
 
 namespace vn::server {
 
+// Where a new connection runs: every handler of one connection on one executor.
+using ConnectionExecutors = std::function<boost::asio::any_io_executor()>;
+
+struct ListenerOptions {
+  // Open connections (HTTP and WebSocket together); a client beyond it is closed at once.
+  int maxConnections = 0;  // 0: as many as the descriptor limit leaves room for
+  // Not set: a strand of the listener's context for each connection.
+  ConnectionExecutors executors = nullptr;
+};
+
 class Listener : public std::enable_shared_from_this<Listener> {
  public:
   // Binds and listens at once, so that the port is known (and connectable) on return.
   static Result<std::shared_ptr<Listener>> create(boost::asio::io_context& ioc,
                                                   const boost::asio::ip::tcp::endpoint& endpoint,
-                                                  std::shared_ptr<const Router> router);
+                                                  std::shared_ptr<const Router> router,
+                                                  ListenerOptions options = {});
 
   void run();
   // Stops accepting; open connections go on until they end or the context stops.
   void stop();
   std::uint16_t port() const { return port_; }
 
-  Listener(boost::asio::io_context& ioc, std::shared_ptr<const Router> router);
+  Listener(boost::asio::io_context& ioc, std::shared_ptr<const Router> router,
+           ListenerOptions options);
+  int maxConnections() const { return maxConnections_; }
 
  private:
   void doAccept();
+  std::optional<boost::asio::ip::tcp::socket> rehome(boost::asio::ip::tcp::socket socket);
 
   boost::asio::io_context& ioc_;
   boost::asio::ip::tcp::acceptor acceptor_;
   boost::asio::steady_timer retry_;
   std::shared_ptr<const Router> router_;
+  ConnectionExecutors executors_;
+  int maxConnections_ = 0;
   std::uint16_t port_ = 0;
   std::shared_ptr<std::atomic<int>> open_ = std::make_shared<std::atomic<int>>(0);
 };
+
+// The open connections the process's descriptor limit leaves room for, after what the
+// server itself holds open (database, logs, the listening socket).
+int connectionsForDescriptorLimit();
 
 }  // namespace vn::server

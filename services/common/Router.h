@@ -3,6 +3,7 @@
 // request threads share it without a lock.
 #pragma once
 
+#include <boost/asio/any_io_executor.hpp>
 #include <boost/beast/http/message.hpp>
 #include <boost/beast/http/string_body.hpp>
 #include <boost/beast/http/verb.hpp>
@@ -43,6 +44,9 @@ class WebSocketPeer {
   virtual void send(std::shared_ptr<const std::string> text) = 0;
   virtual void close() = 0;
   virtual const std::string& remoteAddress() const = 0;
+  // Where the connection's handlers run: state that mostly talks to this connection (a
+  // room it creates) can live there and reach it without a hand-over between threads.
+  virtual boost::asio::any_io_executor executor() const = 0;
   // How long the peer may stay silent (pings go out at half of it) before it is counted
   // as gone. Takes effect from the next read; called from a handler callback, at once.
   virtual void setIdleTimeout(std::chrono::seconds timeout) = 0;

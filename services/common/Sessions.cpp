@@ -5,7 +5,9 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
+#include <chrono>
 #include <deque>
+#include <vector>
 #include <optional>
 
 #include "services/common/Limits.h"
@@ -19,6 +21,8 @@ namespace websocket = beast::websocket;
 using tcp = net::ip::tcp;
 
 namespace {
+
+constexpr char kLineBreak[] = "\n";
 
 std::string_view targetOf(const HttpRequest& request) {
   const auto target = request.target();
@@ -35,7 +39,10 @@ class WebSocketSession final : public WebSocketPeer,
                                public std::enable_shared_from_this<WebSocketSession> {
  public:
   WebSocketSession(tcp::socket&& socket, std::string remote, ConnectionSlot slot)
-      : slot_(std::move(slot)), ws_(std::move(socket)), remote_(std::move(remote)) {}
+      : slot_(std::move(slot)),
+        ws_(std::move(socket)),
+        executor_(ws_.get_executor()),
+        remote_(std::move(remote)) {}
 
   void run(HttpRequest request, const WebSocketFactory& factory) {
     auto [path, query] = splitTarget(targetOf(request));
@@ -62,9 +69,12 @@ class WebSocketSession final : public WebSocketPeer,
   }
 
   void send(std::shared_ptr<const std::string> text) override {
-    net::post(ws_.get_executor(), [self = shared_from_this(), text = std::move(text)]() mutable {
-      self->enqueue(std::move(text));
-    });
+    // From the connection's own thread (a room or answer on the same thread) the text is
+    // queued at once; from another thread it is handed over to this one.
+    net::dispatch(ws_.get_executor(),
+                  [self = shared_from_this(), text = std::move(text)]() mutable {
+                    self->enqueue(std::move(text));
+                  });
   }
 
   void close() override {
@@ -72,6 +82,8 @@ class WebSocketSession final : public WebSocketPeer,
   }
 
   const std::string& remoteAddress() const override { return remote_; }
+
+  net::any_io_executor executor() const override { return executor_; }
 
   void setIdleTimeout(std::chrono::seconds idle) override {
     // dispatch: inside a handler callback this runs before the next read arms its timer.
@@ -135,42 +147,62 @@ class WebSocketSession final : public WebSocketPeer,
 
   void enqueue(std::shared_ptr<const std::string> text) {
     if (!open_ || closing_) return;
-    if (queue_.size() >= limits::kWebSocketQueueMax) {
-      serverLog().warn("websocket client {} fell behind; closing", remote_);
-      // Later sends are dropped; the write in flight keeps its buffer until it fails.
-      open_ = false;
-      beast::get_lowest_layer(ws_).close();
-      return;
+    if (writing_) {
+      const bool tooMuch = queuedBytes_ + text->size() > limits::kWebSocketBytesBehindMax;
+      const bool tooLong = std::chrono::steady_clock::now() - writeStarted_ >
+                           limits::kWebSocketTimeBehindMax;
+      if (tooMuch || tooLong) {
+        serverLog().warn("websocket client {} fell behind ({} bytes waiting); closing", remote_,
+                         queuedBytes_);
+        // Later sends are dropped; the write in flight keeps its buffers until it fails.
+        open_ = false;
+        queue_.clear();
+        queuedBytes_ = 0;
+        beast::get_lowest_layer(ws_).close();
+        return;
+      }
     }
+    queuedBytes_ += text->size();
     queue_.push_back(std::move(text));
-    if (!inFlight_) doWrite();
+    if (!writing_) doWrite();
   }
 
   // Messages waiting for this connection leave in one frame, one JSON text a line: a busy
-  // connection then costs one write instead of one per message.
+  // connection then costs one write instead of one per message. The frame is gathered from
+  // the shared texts themselves, and the vectors keep their capacity, so a write copies and
+  // allocates nothing.
   void doWrite() {
-    if (queue_.size() == 1) {
-      inFlight_ = std::move(queue_.front());
-      queue_.pop_front();
-    } else {
-      auto batch = std::make_shared<std::string>();
-      while (!queue_.empty() && (batch->empty() || batch->size() + 1 + queue_.front()->size() <=
-                                                       limits::kWebSocketBatchMax)) {
-        if (!batch->empty()) batch->push_back('\n');
-        batch->append(*queue_.front());
-        queue_.pop_front();
+    inFlight_.clear();
+    pieces_.clear();
+    std::size_t frame = 0;
+    std::size_t taken = 0;
+    while (taken < queue_.size()) {
+      const std::size_t size = queue_[taken]->size();
+      if (taken > 0 && frame + 1 + size > limits::kWebSocketBatchMax) break;
+      if (taken > 0) {
+        pieces_.push_back(net::buffer(kLineBreak, 1));
+        ++frame;
       }
-      inFlight_ = std::move(batch);
+      pieces_.push_back(net::buffer(*queue_[taken]));
+      frame += size;
+      ++taken;
     }
+    for (std::size_t i = 0; i < taken; ++i) inFlight_.push_back(std::move(queue_[i]));
+    queue_.erase(queue_.begin(), queue_.begin() + static_cast<std::ptrdiff_t>(taken));
+    queuedBytes_ -= frame - (taken - 1);
+    writing_ = true;
+    writeStarted_ = std::chrono::steady_clock::now();
     ws_.text(true);
-    ws_.async_write(net::buffer(*inFlight_),
+    ws_.async_write(pieces_,
                     beast::bind_front_handler(&WebSocketSession::onWrite, shared_from_this()));
   }
 
   void onWrite(beast::error_code ec, std::size_t) {
-    inFlight_.reset();
+    writing_ = false;
+    inFlight_.clear();
     if (ec) {
       queue_.clear();
+      queuedBytes_ = 0;
       return;  // the read side sees the failure and finishes
     }
     if (!queue_.empty()) {
@@ -183,7 +215,7 @@ class WebSocketSession final : public WebSocketPeer,
   void beginClose() {
     if (!open_ || closing_) return;
     closing_ = true;
-    if (!inFlight_ && queue_.empty()) sendClose();
+    if (!writing_ && queue_.empty()) sendClose();
   }
 
   void sendClose() {
@@ -200,12 +232,18 @@ class WebSocketSession final : public WebSocketPeer,
 
   ConnectionSlot slot_;
   websocket::stream<beast::tcp_stream> ws_;
+  const net::any_io_executor executor_;
   std::string remote_;
   HttpRequest upgrade_;
   beast::flat_buffer buffer_;
   std::unique_ptr<WebSocketHandler> handler_;
-  std::deque<std::shared_ptr<const std::string>> queue_;
-  std::shared_ptr<const std::string> inFlight_;
+  std::vector<std::shared_ptr<const std::string>> queue_;
+  std::size_t queuedBytes_ = 0;
+  // The texts of the write in flight, and the frame gathered from them.
+  std::vector<std::shared_ptr<const std::string>> inFlight_;
+  std::vector<net::const_buffer> pieces_;
+  std::chrono::steady_clock::time_point writeStarted_;
+  bool writing_ = false;
   bool open_ = false;
   bool closing_ = false;
   bool finished_ = false;

@@ -10,7 +10,7 @@
 
 namespace vn::server {
 
-// One open connection counted against limits::kMaxConnections; the count drops when the
+// One open connection counted against the listener's connection limit; the count drops when the
 // slot is destroyed with the session that holds it.
 class ConnectionSlot {
  public:

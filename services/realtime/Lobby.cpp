@@ -36,7 +36,7 @@ rt::ListedRoom listedRoom(const std::string& name, const RoomListing& listing) {
 }
 
 Lobby::Lobby(net::io_context& io)
-    : io_(io), strand_(net::make_strand(io)), names_(std::random_device{}()) {}
+    : strand_(net::make_strand(io)), names_(std::random_device{}()) {}
 
 void Lobby::enter(std::shared_ptr<Member> member) {
   net::post(strand_, [self = shared_from_this(), member = std::move(member)] {
@@ -89,7 +89,10 @@ void Lobby::createRoom(std::shared_ptr<Member> member, rt::CreateRoom request) {
                 return self->fail(*member, rt::OperationKind::CreateRoom, rt::errors::kNameTaken,
                                   "A room with this name exists.");
               }
-              auto room = std::make_shared<Room>(self->io_, self->weak_from_this(), name, request);
+              // The room runs on its creator's thread: one of its players, at least, then
+              // reaches it without a hand-over.
+              auto room =
+                  std::make_shared<Room>(member->home(), self->weak_from_this(), name, request);
               Entry entry{room, room->initialListing(), self->nextOrder_++};
               entry.listing.playerCount = 1;  // the creator, counted before the room confirms
               self->byAge_.emplace(entry.order, name);

@@ -50,7 +50,6 @@ class Lobby : public std::enable_shared_from_this<Lobby> {
   void publish(const std::string& name, const Entry* entry, bool wasListed);
   std::string freshName();
 
-  boost::asio::io_context& io_;
   Strand strand_;
   std::unordered_map<std::string, Entry> rooms_;
   std::map<std::uint64_t, std::string> byAge_;  // random joins fill the oldest room first

@@ -1,8 +1,10 @@
 // One authenticated realtime connection as the lobby and the rooms see it: who it is,
-// where its messages go, and which room it is in. The room's strand decides membership;
-// the connection reads it under the lock to know where to post its requests.
+// where its messages go, which thread it runs on, and which room it is in. The room
+// decides membership; the connection reads it under the lock to know where to send its
+// requests.
 #pragma once
 
+#include <boost/asio/any_io_executor.hpp>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -18,11 +20,14 @@ class Member {
  public:
   enum class Stage { Master, Joining, InRoom, Leaving };
 
-  Member(std::uint64_t id, std::string userId, std::weak_ptr<WebSocketPeer> peer)
-      : id_(id), userId_(std::move(userId)), peer_(std::move(peer)) {}
+  Member(std::uint64_t id, std::string userId, std::weak_ptr<WebSocketPeer> peer,
+         boost::asio::any_io_executor home)
+      : id_(id), userId_(std::move(userId)), peer_(std::move(peer)), home_(std::move(home)) {}
 
   std::uint64_t id() const { return id_; }
   const std::string& userId() const { return userId_; }
+  // The connection's executor: a room made by this member runs there.
+  const boost::asio::any_io_executor& home() const { return home_; }
 
   void send(std::shared_ptr<const std::string> text) const {
     if (auto p = peer_.lock()) p->send(std::move(text));
@@ -73,6 +78,7 @@ class Member {
   const std::uint64_t id_;
   const std::string userId_;
   const std::weak_ptr<WebSocketPeer> peer_;
+  const boost::asio::any_io_executor home_;
   mutable std::mutex mutex_;
   Place place_;
 };

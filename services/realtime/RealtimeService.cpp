@@ -34,7 +34,11 @@ class Connection final : public GuardedConnection<Connection, RealtimeWire> {
         service_(std::move(service)),
         id_(service_->nextConnectionId()) {}
 
-  ~Connection() override { leaveEverything(); }
+  // Only when the server shuts down does a connection end without onClose; the rooms and
+  // lobbies are going away with it then, and other threads may be gone already.
+  ~Connection() override {
+    if (member_) member_->close();
+  }
 
   void onClose() override { leaveEverything(); }
 
@@ -56,7 +60,9 @@ class Connection final : public GuardedConnection<Connection, RealtimeWire> {
       closeConnection();
       return;
     }
-    member_ = std::make_shared<Member>(id_, claims->userId, peer());
+    auto p = peer().lock();
+    if (!p) return;
+    member_ = std::make_shared<Member>(id_, claims->userId, peer(), p->executor());
     markAuthenticated();
     sendText(rt::encodeReport(rt::ConnectedToMaster{claims->userId}));
   }

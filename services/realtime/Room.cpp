@@ -1,6 +1,7 @@
 #include "services/realtime/Room.h"
 
 #include <algorithm>
+#include <boost/asio/dispatch.hpp>
 #include <boost/asio/post.hpp>
 
 #include "protocol/realtime/RealtimeWireLimits.h"
@@ -45,9 +46,9 @@ bool applyChanges(rt::Properties& target, const rt::Properties& changes) {
   return true;
 }
 
-Room::Room(net::io_context& io, std::weak_ptr<Lobby> lobby, std::string name,
+Room::Room(net::any_io_executor home, std::weak_ptr<Lobby> lobby, std::string name,
            const rt::CreateRoom& options)
-    : strand_(net::make_strand(io)),
+    : home_(std::move(home)),
       lobby_(std::move(lobby)),
       name_(std::move(name)),
       maxPlayers_(options.maxPlayers > 0 ? options.maxPlayers : rt::kMaxPlayersLimit),
@@ -65,14 +66,14 @@ RoomListing Room::initialListing() const {
 }
 
 void Room::join(std::shared_ptr<Member> member, JoinKind kind) {
-  net::post(strand_, [self = shared_from_this(), member = std::move(member), kind] {
+  net::post(home_, [self = shared_from_this(), member = std::move(member), kind] {
     self->doJoin(member, kind);
   });
 }
 
 void Room::leave(std::shared_ptr<Member> member) {
-  net::post(strand_,
-            [self = shared_from_this(), member = std::move(member)] { self->doLeave(member); });
+  net::dispatch(home_,
+                [self = shared_from_this(), member = std::move(member)] { self->doLeave(member); });
 }
 
 void Room::fail(const Member& member, JoinKind kind, std::string_view code, std::string message) {
@@ -162,7 +163,7 @@ Room::Player* Room::find(const Member& member) {
 }
 
 void Room::raiseEvent(std::shared_ptr<Member> member, rt::RaiseEvent event) {
-  net::post(strand_, [self = shared_from_this(), member = std::move(member),
+  net::dispatch(home_, [self = shared_from_this(), member = std::move(member),
                       event = std::move(event)]() mutable {
     const Player* sender = self->find(*member);
     if (!sender) return;  // left meanwhile: the event belongs to no room any more
@@ -179,7 +180,7 @@ void Room::raiseEvent(std::shared_ptr<Member> member, rt::RaiseEvent event) {
 }
 
 void Room::setProperties(std::shared_ptr<Member> member, rt::Properties changes) {
-  net::post(strand_, [self = shared_from_this(), member = std::move(member),
+  net::dispatch(home_, [self = shared_from_this(), member = std::move(member),
                       changes = std::move(changes)] {
     if (!self->find(*member)) return;
     if (!applyChanges(self->properties_, changes)) {
@@ -193,7 +194,7 @@ void Room::setProperties(std::shared_ptr<Member> member, rt::Properties changes)
 }
 
 void Room::setFlags(std::shared_ptr<Member> member, rt::SetRoomFlags flags) {
-  net::post(strand_, [self = shared_from_this(), member = std::move(member), flags] {
+  net::dispatch(home_, [self = shared_from_this(), member = std::move(member), flags] {
     if (!self->find(*member)) return;
     if (flags.isOpen) self->isOpen_ = *flags.isOpen;
     if (flags.isVisible) self->isVisible_ = *flags.isVisible;
@@ -203,7 +204,7 @@ void Room::setFlags(std::shared_ptr<Member> member, rt::SetRoomFlags flags) {
 }
 
 void Room::setPlayerProperties(std::shared_ptr<Member> member, rt::Properties changes) {
-  net::post(strand_, [self = shared_from_this(), member = std::move(member),
+  net::dispatch(home_, [self = shared_from_this(), member = std::move(member),
                       changes = std::move(changes)] {
     // Only the sender's own player: the actor comes from the server's record.
     Player* p = self->find(*member);

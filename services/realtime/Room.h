@@ -1,10 +1,10 @@
 // One room: its players with their actor numbers, the master client, the room and player
-// properties and the events between them. All of its state lives on its own strand;
-// connections and the lobby post to it.
+// properties and the events between them. All of its state lives on the executor of the
+// connection that made it (one thread, no lock); connections and the lobby hand their
+// requests to it.
 #pragma once
 
-#include <boost/asio/io_context.hpp>
-#include <boost/asio/strand.hpp>
+#include <boost/asio/any_io_executor.hpp>
 #include <memory>
 #include <string>
 #include <vector>
@@ -28,15 +28,15 @@ struct RoomListing {
 
 class Room : public std::enable_shared_from_this<Room> {
  public:
-  using Strand = boost::asio::strand<boost::asio::io_context::executor_type>;
-
-  Room(boost::asio::io_context& io, std::weak_ptr<Lobby> lobby, std::string name,
+  // `home` runs the room's handlers one at a time: a single-threaded context or a strand.
+  Room(boost::asio::any_io_executor home, std::weak_ptr<Lobby> lobby, std::string name,
        const protocol::realtime::CreateRoom& options);
 
   const std::string& name() const { return name_; }
   RoomListing initialListing() const;
 
-  // Each posts to the room's strand.
+  // Each runs on the room's executor: at once when called there (so one connection's
+  // requests keep their order), else queued for it. A join from the lobby is queued.
   enum class JoinKind { Created, ByName, Random };
   void join(std::shared_ptr<Member> member, JoinKind kind);
   void leave(std::shared_ptr<Member> member);
@@ -60,7 +60,7 @@ class Room : public std::enable_shared_from_this<Room> {
   void reportListing();
   void fail(const Member& member, JoinKind kind, std::string_view code, std::string message);
 
-  Strand strand_;
+  boost::asio::any_io_executor home_;
   std::weak_ptr<Lobby> lobby_;
   const std::string name_;
   const int maxPlayers_;

@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
+#include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -19,6 +21,7 @@
 #include "platform/services/http/SocialClient.h"
 #include "platform/automation/AutomationDriver.h"
 #include "platform/engine/Debug.h"
+#include "platform/engine/FramePacer.h"
 #include "platform/engine/Random.h"
 #include "platform/engine/SceneManager.h"
 #include "platform/engine/Time.h"
@@ -39,6 +42,10 @@ namespace vn {
 namespace {
 
 constexpr double kFrameSeconds = 1.0 / 60.0;
+
+double SteadySeconds() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
 
 std::string DefaultProfileDir() {
   if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg)
@@ -111,10 +118,6 @@ std::optional<int> ParseOptions(int argc, char** argv, AppOptions& o) {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
     return app.exit(e);
-  }
-  if (o.virtualTime && !o.headless) {
-    std::cerr << "vornelle: --virtual-time needs --headless\n";
-    return 2;
   }
   if (o.gallery) o.scene = "Gallery";
   return std::nullopt;
@@ -237,6 +240,19 @@ int RunGame(const AppOptions& options) {
   Debug::Log("Vornelle starting in " + options.scene + (options.headless ? " (headless)" : ""));
 
   bool windowOpen = true;
+  // Frames are paced to a deadline grid; the wait ends early when input arrives.
+  FramePacer pacer(kFrameSeconds);
+  auto waitForNextFrame = [&] {
+    const double wait = pacer.NextWait(SteadySeconds());
+#ifdef VN_HAS_WINDOW
+    if (window) {
+      window->WaitForEvents(wait);
+      return;
+    }
+#endif
+    pollfd none{-1, 0, 0};
+    ::poll(&none, 0, static_cast<int>(std::ceil(wait * 1000)));
+  };
   auto runFrame = [&] {
 #ifdef VN_HAS_WINDOW
     if (window && !window->PumpEvents()) {
@@ -257,14 +273,8 @@ int RunGame(const AppOptions& options) {
 
   if (!options.automation) {
     while (!world.quitRequested() && windowOpen) {
-      const double start = Time::unscaledTime();
       runFrame();
-      (void)start;
-      if (!options.virtualTime) {
-        // Frame pacing: about sixty frames a second.
-        pollfd none{-1, 0, 0};
-        ::poll(&none, 0, 16);
-      }
+      if (!options.virtualTime) waitForNextFrame();
     }
     PlayerPrefs().Save();
     return 0;
@@ -279,17 +289,18 @@ int RunGame(const AppOptions& options) {
         if (window) window->PumpEvents();
 #endif
         world.Step(static_cast<float>(step));
+#ifdef VN_HAS_WINDOW
+        // Every game frame is offered to the window, as in real time; an unchanged one is
+        // not drawn.
+        if (window) window->Render();
+#endif
         left -= step;
       }
-#ifdef VN_HAS_WINDOW
-      if (window) window->Render();
-#endif
     } else {
       const double end = Time::unscaledTime() + seconds;
       while (Time::unscaledTime() < end && !world.quitRequested()) {
         runFrame();
-        pollfd none{-1, 0, 0};
-        ::poll(&none, 0, 16);
+        waitForNextFrame();
       }
     }
   };
@@ -301,6 +312,10 @@ int RunGame(const AppOptions& options) {
     std::string error;
     if (!window->Screenshot(path, &error)) return {{"ok", false}, {"error", error}};
     return {{"ok", true}, {"file", path}};
+  });
+  driver.AddCommand("frames", [&](const std::string&) -> nlohmann::json {
+    if (!window) return {{"ok", false}, {"error", "no window in headless mode"}};
+    return {{"ok", true}, {"drawn", window->framesDrawn()}, {"renderer", window->rendererName()}};
   });
 #else
   driver.AddCommand("screenshot", [](const std::string&) -> nlohmann::json {
@@ -319,7 +334,9 @@ int RunGame(const AppOptions& options) {
   // The first frame draws the starting scene before the first command is read.
   runFrame();
   while (!world.quitRequested() && windowOpen) {
-    const int waitMs = options.virtualTime ? -1 : 16;
+    const int waitMs = options.virtualTime
+                           ? -1
+                           : static_cast<int>(std::ceil(pacer.NextWait(SteadySeconds()) * 1000));
     if (auto line = reader.Next(waitMs)) {
       if (line->empty()) continue;
       std::cout << driver.ExecuteLine(*line) << std::endl;

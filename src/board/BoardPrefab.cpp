@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "board/FinishedPawnsCount.h"
+#include "board/TurnCue.h"
 #include "platform/ui/Animator.h"
 #include "platform/ui/Audio.h"
 #include "platform/ui/Build.h"
@@ -12,12 +14,17 @@ namespace {
 
 constexpr float kBoardSpriteSize = 528;
 constexpr Vec2 kPawnSize{34, 34};
-// The pawn picture's foot sits below its centre: drawn a little above the cell centre.
-constexpr Vec2 kPawnTopOffset{0, 7};
-constexpr Vec2 kPawnTopSize{30, 41};
-constexpr Vec2 kPawnMultipleSize{40, 40};
-constexpr Vec2 kHighlightSize{46, 46};
-constexpr float kPulseSeconds = 0.8f;
+// A pawn stands inside its cell (34 units): the pin is as tall as the cell less a small
+// margin, its foot a little below the centre, so neighbours and the frame stay clear.
+constexpr Vec2 kPawnTopOffset{0, 1};
+constexpr Vec2 kPawnTopSize{24, 32};
+constexpr Vec2 kPawnMultipleSize{34, 34};
+constexpr Vec2 kHighlightSize{42, 42};
+constexpr Vec2 kCountSize{22, 22};
+constexpr Vec2 kCountOffset{0, 15};
+constexpr Color kCountColor = Color::FromRgb(28, 22, 48, 235);
+constexpr Vec2 kDiceGlowSize{92, 92};
+constexpr Color kDiceGlowColor = Color::FromRgb(255, 240, 160, 170);
 constexpr float kDiceRollSeconds = 0.5f;
 constexpr int kDiceRollFrames = 8;
 
@@ -34,17 +41,12 @@ LudoPawnController* BuildPawn(GameObject* parent, int position, int index, Table
   const Vec2 spot = ToVec(rules::baseSpot(position, index));
   GameObject* pawn = ui::Node(parent, "Pawn" + std::to_string(position) + "_" + std::to_string(index),
                               {spot, kPawnSize});
-  GameObject* highlight =
-      Decoration(pawn, "Highlight", {{0, 4}, kHighlightSize}, "highlight")->gameObject();
-  auto* pulse = highlight->AddComponent<Animator>();
-  pulse->AddState("Pulse", {kPulseSeconds,
-                            [h = Handle<GameObject>(highlight)](float t) {
-                              if (!h) return;
-                              const float s = 1.0f + 0.1f * std::sin(t * 6.2831853f);
-                              h->rect().localScale = {s, s, 1};
-                            },
-                            true});
-  pulse->Play("Pulse");
+  Image* ring = Decoration(pawn, "Highlight", {{0, 0}, kHighlightSize}, "highlight");
+  GameObject* highlight = ring->gameObject();
+  auto* pulse = highlight->AddComponent<TurnCue>();
+  pulse->glow = ring;
+  pulse->scaleAmplitude = 0.18f;
+  pulse->alphaLow = 0.45f;
   highlight->SetActive(false);
   Image* top = ui::Picture(pawn, "PawnTop", {kPawnTopOffset, kPawnTopSize}, "pawn");
   top->preserveAspect = true;
@@ -96,20 +98,71 @@ BoardObjects BuildBoard(GameObject* parent, Vec2 centre, TableKind kind) {
   for (int p = 0; p < rules::kBoardPositions; ++p) {
     for (int i = 0; i < rules::kPawnsPerSeat; ++i) b.pawns[p][i] = BuildPawn(pawns, p, i, kind);
   }
+  // Above the pawns: how many of each position's pawns are home.
+  GameObject* counts = ui::Node(b.root, "FinishedCounts", {{0, 0}, {kBoardSpriteSize, kBoardSpriteSize}});
+  for (int p = 0; p < rules::kBoardPositions; ++p) {
+    const Vec2 home = ToVec(rules::cellPosition(rules::pathCell(p, rules::kPathLength - 1)));
+    GameObject* badge = ui::Node(counts, "FinishedCount" + std::to_string(p), {home + kCountOffset, kCountSize});
+    Image* disc = Decoration(badge, "Back", {{0, 0}, kCountSize}, "");
+    disc->color = kCountColor;
+    disc->cornerRadius = kCountSize.x / 2;
+    Text* label = ui::Label(badge, "Count", {{0, 0}, kCountSize}, "0", 16);
+    label->bold = true;
+    auto* count = counts->AddComponent<FinishedPawnsCount>();
+    for (int i = 0; i < rules::kPawnsPerSeat; ++i) count->pawns[i] = b.pawns[p][i];
+    count->badge = badge;
+    count->count = label;
+    badge->SetActive(false);
+  }
   return b;
 }
 
+namespace {
+
+// The per-colour pawn pictures keep their white cap and halo on any cell; a tinted grey pawn
+// takes the seat colour on its cap too and vanishes on its own start cell and home column.
+struct PawnFamily {
+  Color color;
+  const char* single;
+  const char* multiple;
+};
+constexpr PawnFamily kPawnFamilies[] = {
+    {Color::FromRgb(192, 7, 13), "pawn_red", "pawn_multiple_red"},
+    {Color::FromRgb(50, 189, 255), "pawn_blue", "pawn_multiple_blue"},
+    {Color::FromRgb(254, 210, 27), "pawn_yellow", "pawn_multiple_yellow"},
+    {Color::FromRgb(3, 164, 74), "pawn_green", "pawn_multiple_green"},
+};
+
+const PawnFamily& NearestFamily(Color c) {
+  const PawnFamily* best = &kPawnFamilies[0];
+  float bestDistance = 1e9f;
+  for (const PawnFamily& f : kPawnFamilies) {
+    const float d = (f.color.r - c.r) * (f.color.r - c.r) + (f.color.g - c.g) * (f.color.g - c.g) +
+                    (f.color.b - c.b) * (f.color.b - c.b);
+    if (d < bestDistance) bestDistance = d, best = &f;
+  }
+  return *best;
+}
+
+}  // namespace
+
 void TintPawns(const BoardObjects& board, int position, Color color) {
+  const PawnFamily& family = NearestFamily(color);
   for (LudoPawnController* pawn : board.pawns[position]) {
-    for (GameObject* picture : {pawn->pawnTop.get(), pawn->pawnTopMultiple.get()}) {
-      if (!picture) continue;
-      if (auto* img = picture->GetComponent<Image>()) img->color = color;
-    }
+    if (GameObject* top = pawn->pawnTop.get())
+      if (auto* img = top->GetComponent<Image>()) img->sprite = family.single, img->color = Color::White();
+    if (GameObject* pair = pawn->pawnTopMultiple.get())
+      if (auto* img = pair->GetComponent<Image>()) img->sprite = family.multiple, img->color = Color::White();
   }
 }
 
 GameDiceController* BuildDice(GameObject* parent, const std::string& name, Vec2 position) {
   GameObject* dice = ui::Node(parent, name, {position, {72, 72}});
+  // A warm glow behind the dice of the seat that may roll; it breathes for a few seconds.
+  Image* glow = Decoration(dice, "TurnGlow", {{0, 0}, kDiceGlowSize}, "");
+  glow->color = kDiceGlowColor;
+  glow->cornerRadius = 26;
+  glow->gameObject()->SetActive(false);
   ui::Picture(dice, "Background", {{0, 0}, {72, 72}}, "dice_background");
   Image* face = Decoration(dice, "DiceValue", {{0, 0}, {52, 52}}, "dice6");
   Image* roll = Decoration(dice, "DiceAnim", {{0, 0}, {58, 58}}, "dice_roll0");
@@ -126,7 +179,13 @@ GameDiceController* BuildDice(GameObject* parent, const std::string& name, Vec2 
   roll->gameObject()->SetActive(false);
   Image* shadow = Decoration(dice, "Shadow", {{0, 0}, {60, 60}}, "dice_shadow");
   Image* arrow = Decoration(dice, "Arrow", {{0, 58}, {26, 32}}, "dice_arrow");
+  arrow->gameObject()->AddComponent<TurnCue>()->scaleAmplitude = 0.2f;
   arrow->gameObject()->SetActive(false);
+  auto* cue = dice->AddComponent<TurnCue>();
+  cue->watch = TurnCue::Watch::ShownWhileActive;
+  cue->watched = arrow->gameObject();
+  cue->target = glow->gameObject();
+  cue->glow = glow;
   auto* button = dice->AddComponent<Button>();
   button->interactable = false;
   dice->AddComponent<AudioSource>();

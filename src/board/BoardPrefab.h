@@ -26,7 +26,7 @@ struct BoardObjects {
 
 BoardObjects BuildBoard(GameObject* parent, Vec2 centre, TableKind kind);
 
-// Tints a position's pawns (single and paired pictures) with its colour.
+// Gives a position's pawns (single and paired pictures) the pictures of its colour.
 void TintPawns(const BoardObjects& board, int position, Color color);
 
 GameDiceController* BuildDice(GameObject* parent, const std::string& name, Vec2 position);

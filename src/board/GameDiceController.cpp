@@ -1,5 +1,7 @@
 #include "board/GameDiceController.h"
 
+#include "board/TableBanner.h"
+
 #include "board/LudoGameController.h"
 #include "foundation/StaticStrings.h"
 #include "platform/engine/Debug.h"
@@ -50,6 +52,9 @@ void GameDiceController::SetDiceValue() {
     face->SetActive(true);
   }
   if (GameObject* anim = diceAnim.get()) anim->SetActive(false);
+  // A six is good news for whoever rolled it (a third one is announced by the turn cycle).
+  if (steps == 6)
+    if (TableBanner* b = TableBanner::Find()) b->Show(banner::kSix, banner::kGoodNewsSound);
   LudoGameController* lc = controller();
   if (!lc) return;
   lc->RestartTurnTimer();

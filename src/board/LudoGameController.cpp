@@ -1,6 +1,7 @@
 #include "board/LudoGameController.h"
 
 #include "board/MatchMode.h"
+#include "board/TableBanner.h"
 #include "board/rules/BoardEvents.h"
 #include "foundation/GameManager.h"
 #include "platform/engine/Debug.h"
@@ -166,6 +167,7 @@ void LudoGameController::HighlightPawnsToMove(int /*player*/, int value) {
   const rules::DiceReaction reaction = match_->onDice(value);
   if (reaction.choice == rules::DiceChoice::ThirdSix) {
     Debug::Log("Third six: the turn ends");
+    if (TableBanner* b = TableBanner::Find()) b->Show(banner::kThreeSixes, banner::kTurnLostSound);
     if (table()) sendFinishTurnWithDelay();
     return;
   }

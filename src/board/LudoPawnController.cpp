@@ -1,7 +1,11 @@
 #include "board/LudoPawnController.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "board/GameDiceController.h"
 #include "board/LudoGameController.h"
+#include "board/TableBanner.h"
 #include "platform/engine/Debug.h"
 #include "platform/engine/Tween.h"
 
@@ -11,6 +15,8 @@ void LudoPawnController::Start() {
   if (GameObject* d = dice.get()) diceController = d->GetComponent<GameDiceController>();
   initScale = rectTransform().localScale;
   initPosition = rectTransform().anchoredPosition;
+  if (GameObject* t = pawnTop.get()) topRest_ = t->rect().anchoredPosition;
+  if (GameObject* m = pawnTopMultiple.get()) multipleRest_ = m->rect().anchoredPosition;
   if (auto* b = gameObject()->GetComponent<Button>()) b->interactable = false;
 }
 
@@ -94,11 +100,33 @@ Routine LudoPawnController::MoveDelayed(int delay, Vec2 from, Vec2 to, float tim
     ++currentAudioSource;
   }
   Tween::Value(
-      this, from, to, time, [this](Vec2 p) { UpdatePosition(p); },
+      this, from, to, time,
+      [this, from, to](Vec2 p) {
+        UpdatePosition(p);
+        const Vec2 span = to - from, done = p - from;
+        const float len2 = span.x * span.x + span.y * span.y;
+        ShowHopBounce(len2 > 0 ? (done.x * span.x + done.y * span.y) / len2 : 1.0f);
+      },
       [this, last] {
+        ShowHopBounce(1.0f);
         --hopsRunning_;
         if (last) MoveFinished();
       });
+}
+
+void LudoPawnController::ShowHopBounce(float t) {
+  t = std::clamp(t, 0.0f, 1.0f);
+  const float lift = kHopLift * 4 * t * (1 - t);
+  // The last fifth of a hop squashes the picture as it lands.
+  const float squash =
+      t > 0.8f && t < 1.0f ? kLandingSquash * std::sin((t - 0.8f) / 0.2f * 3.14159265f) : 0;
+  auto apply = [&](GameObject* o, Vec2 rest) {
+    if (!o) return;
+    o->rect().anchoredPosition = {rest.x, rest.y + lift};
+    o->rect().localScale = {1 + squash, 1 - squash, 1};
+  };
+  apply(pawnTop.get(), topRest_);
+  apply(pawnTopMultiple.get(), multipleRest_);
 }
 
 void LudoPawnController::RepositionPawns(int otherCount, int position) {
@@ -193,6 +221,10 @@ void LudoPawnController::MoveFinished() {
 
   for (rules::PawnId q : r.captured) {
     if (LudoPawnController* victim = lc->pawnOf(q)) victim->GoToInitPosition(false);
+  }
+  // The captured pawn plays its own sound on the way home.
+  if (!r.captured.empty()) {
+    if (TableBanner* b = TableBanner::Find()) b->Show(banner::kCapture);
   }
   if (r.homeUnlocked) {
     Debug::Log("Home unlocked for seat " + std::to_string(playerIndex));

@@ -23,6 +23,10 @@ class LudoPawnController : public Component {
   static constexpr float kHopScale = 1.2f;
   static constexpr float kDefaultSinglePathSpeed = 0.22f;
   static constexpr float kDefaultMoveToStartPositionSpeed = 0.25f;
+  // A hop lifts the pawn's picture this far (board units) at its middle and lands it with a
+  // small squash.
+  static constexpr float kHopLift = 8.0f;
+  static constexpr float kLandingSquash = 0.12f;
 
   std::string killedPawnSound = "killed_pawn";
   std::string inHomeSound = "pawn_home";
@@ -81,11 +85,14 @@ class LudoPawnController : public Component {
 
  private:
   void StartMove();
+  // The picture's lift and squash at `t` (0..1) of a hop; t = 1 is the resting look.
+  void ShowHopBounce(float t);
   Vec2 CellPosition(int pathIndex) const;
   void PlaySound(const std::string& name);
   const rules::Board& board() const;
 
   int hopsRunning_ = 0;
+  Vec2 topRest_{}, multipleRest_{};
 };
 
 // The pass-and-play pawn: three and four pawns on one cell are drawn smaller.

@@ -1,7 +1,10 @@
 #include "menus/GameFinishWindowController.h"
 
+#include <cmath>
 #include <functional>
 
+#include "platform/engine/Time.h"
+#include "platform/ui/Audio.h"
 #include "platform/ui/Build.h"
 
 namespace vn {
@@ -12,6 +15,13 @@ void GameFinishWindowController::Start() {
   for (auto& row : AvatarsMain) {
     if (GameObject* r = row.get()) r->SetActive(false);
   }
+}
+
+void GameFinishWindowController::Update() {
+  // The rays behind the winner turn while the window is up.
+  GameObject* r = rays.get();
+  if (!r || !r->activeInHierarchy()) return;
+  r->rect().rotation = std::fmod(r->rect().rotation - kRaysDegreesPerSecond * Time::deltaTime(), 360.0f);
 }
 
 void GameFinishWindowController::ShowRow(int row, const FinishRow& seat) {
@@ -37,7 +47,21 @@ void GameFinishWindowController::showWindow(const std::vector<FinishRow>& player
       if (GameObject* p = prize.get()) p->SetActive(false);
     }
   }
-  if (GameObject* w = Window.get()) w->SetActive(true);
+  GameObject* w = Window.get();
+  const bool opening = w && !w->activeSelf();
+  if (w) w->SetActive(true);
+  if (opening) {
+    const bool localWon = !playersFinished.empty() &&
+                          (passAndPlay || (!localPlayerId.empty() && playersFinished[0].id == localPlayerId));
+    auto* source = gameObject()->GetComponent<AudioSource>();
+    for (const std::string& sound : {windowSound, localWon ? winSound : std::string()}) {
+      if (sound.empty()) continue;
+      if (source)
+        source->PlayOneShot(sound);
+      else
+        Audio::PlayOneShot(sound);
+    }
+  }
   int row = 0;
   for (const FinishRow& seat : playersFinished) {
     if (row >= kRows) break;
@@ -57,9 +81,10 @@ void GameFinishWindowController::showWindow(const std::vector<FinishRow>& player
   }
 }
 
-GameFinishWindowController* BuildGameFinishWindow(GameObject* parent,
-                                                  std::function<void()> onLeave) {
+GameFinishWindowController* BuildGameFinishWindow(GameObject* parent, std::function<void()> onLeave,
+                                                  std::function<void()> onPlayAgain) {
   GameObject* holder = ui::Node(parent, "GameFinishWindow", {{0, 0}, {540, 960}});
+  holder->AddComponent<AudioSource>();
   auto* controller = holder->AddComponent<GameFinishWindowController>();
   GameObject* window = ui::Node(holder, "Window", {{0, 0}, {540, 960}});
   ui::Picture(window, "Dim", {{0, 0}, {540, 960}}, "", Color(0, 0, 0, 0.6f));
@@ -68,7 +93,9 @@ GameFinishWindowController* BuildGameFinishWindow(GameObject* parent,
                           Color::FromRgb(255, 206, 84));
   title->bold = true;
   title->outline = true;
-  ui::Picture(window, "Rays", {{0, 150}, {240, 240}}, "rays")->raycastTarget = false;
+  Image* rays = ui::Picture(window, "Rays", {{0, 150}, {240, 240}}, "rays");
+  rays->raycastTarget = false;
+  controller->rays = rays->gameObject();
   for (int i = 0; i < GameFinishWindowController::kRows; ++i) {
     const float y = 170 - 92.0f * static_cast<float>(i);
     GameObject* row = ui::Node(window, "Row" + std::to_string(i), {{0, y}, {380, 84}});
@@ -100,11 +127,17 @@ GameFinishWindowController* BuildGameFinishWindow(GameObject* parent,
     controller->PrizeMainObjects[i] = prize;
     controller->prizeText[i] = amount;
   }
-  Button* leave =
-      ui::MakeButton(window, "LeaveButton", {{0, -275}, {240, 70}}, "button_green", "CONTINUE", 28);
+  const bool again = static_cast<bool>(onPlayAgain);
+  Button* leave = ui::MakeButton(window, "LeaveButton", {{again ? -100.f : 0.f, -275}, {again ? 190.f : 240.f, 70}},
+                                 again ? "button_blue" : "button_green", "CONTINUE", again ? 24 : 28);
   leave->onClick.AddListener([onLeave = std::move(onLeave)] {
     if (onLeave) onLeave();
   });
+  if (again) {
+    Button* play = ui::MakeButton(window, "PlayAgainButton", {{100, -275}, {190, 70}}, "button_green",
+                                  "PLAY AGAIN", 24);
+    play->onClick.AddListener([onPlayAgain = std::move(onPlayAgain)] { onPlayAgain(); });
+  }
   controller->Window = window;
   window->SetActive(false);
   return controller;

@@ -37,8 +37,16 @@ class GameFinishWindowController : public Component {
   std::string defaultAvatar = "avatar0";
   // False when nothing is at stake (pass-and-play, play against the computer): no prize box.
   bool prizesAtStake = true;
+  // Pass-and-play: every seat is a player at this device, so every win is celebrated.
+  bool passAndPlay = false;
+  // The window's sounds: a whoosh as it opens, a fanfare when the local player won.
+  std::string windowSound = "window_open";
+  std::string winSound = "win";
+  Handle<GameObject> rays;
+  static constexpr float kRaysDegreesPerSecond = 40;
 
   void Start() override;
+  void Update() override;
   void showWindow(const std::vector<FinishRow>& playersFinished,
                   const std::vector<FinishRow>& otherPlayers, std::int64_t firstPlacePrize,
                   std::int64_t secondPlacePrize);
@@ -48,8 +56,9 @@ class GameFinishWindowController : public Component {
   bool started_ = false;
 };
 
-// Builds the window (hidden) under `parent`; `onLeave` runs when its leave button is tapped.
-GameFinishWindowController* BuildGameFinishWindow(GameObject* parent,
-                                                  std::function<void()> onLeave);
+// Builds the window (hidden) under `parent`; `onLeave` runs when its leave button is tapped,
+// `onPlayAgain` (a "PLAY AGAIN" button beside it, only when given) starts a new match.
+GameFinishWindowController* BuildGameFinishWindow(GameObject* parent, std::function<void()> onLeave,
+                                                  std::function<void()> onPlayAgain = {});
 
 }  // namespace vn

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "accounts/PlayerDataService.h"
+#include "board/TableBanner.h"
 #include "board/rules/Rules.h"
 #include "foundation/StaticStrings.h"
 #include "platform/engine/Debug.h"
@@ -13,6 +14,7 @@
 #include "platform/store/Device.h"
 #include "table/MissedTurns.h"
 #include "table/SeatOrder.h"
+#include "table/Seating.h"
 
 namespace vn {
 namespace {
@@ -89,17 +91,25 @@ void GameGUIController::RaiseEvent(EnumPhoton code, EventContent content) {
 // ------------------------------------------------------------------ set-up
 
 void GameGUIController::ApplyColours(int r) {
-  const std::array<std::array<Color, kPositions>, kPositions> colours{{
-      {colorYellow, colorGreen, colorRed, colorBlue},
-      {colorBlue, colorYellow, colorGreen, colorRed},
-      {colorRed, colorBlue, colorYellow, colorGreen},
-      {colorGreen, colorRed, colorBlue, colorYellow},
-  }};
+  auto colourOf = [&](SeatColour c) {
+    switch (c) {
+      case SeatColour::Yellow:
+        return colorYellow;
+      case SeatColour::Green:
+        return colorGreen;
+      case SeatColour::Red:
+        return colorRed;
+      case SeatColour::Blue:
+        return colorBlue;
+    }
+    return colorYellow;
+  };
   for (int q = 0; q < kPositions; ++q) {
-    if (Image* bg = diceBackgrounds[q].get()) bg->color = colours[r][q];
-    if (boardObjects.root) TintPawns(boardObjects, q, colours[r][q]);
+    const Color colour = colourOf(ColourAt(r, q));
+    if (Image* bg = diceBackgrounds[q].get()) bg->color = colour;
+    if (boardObjects.root) TintPawns(boardObjects, q, colour);
   }
-  if (GameObject* b = ludoBoard.get()) b->rect().rotation = -90.0f * static_cast<float>(r);
+  if (GameObject* b = ludoBoard.get()) b->rect().rotation = BoardRotation(r);
 }
 
 void GameGUIController::SeatPlayers(const std::vector<std::string>& ids,
@@ -143,14 +153,13 @@ void GameGUIController::LayOutPanels(int n) {
 
 void GameGUIController::SeatAroundBoard() {
   const int n = seatCount();
-  std::vector<int> positions(n, 0);
+  const std::vector<int> positions = DisplayPositions(n, myIndex, SecondPlayerOnDiagonal);
+  seatPositions = positions;
   int s = myIndex;
   int p = 0;
   do {
-    const int q = (n == 2 && SecondPlayerOnDiagonal && p == 1) ? 2 : p;
+    const int q = positions[s];
     PlayerObject& seat = seatAt(s);
-    seatPositions[s] = q;
-    positions[s] = q;
     if (UpdatePlayerTimer* t = PlayersTimers[q].get()) seat.timer = t->gameObject();
     if (GameDiceController* d = PlayersDices[q].get()) seat.dice = d->gameObject();
     if (boardObjects.root) {
@@ -497,6 +506,7 @@ void GameGUIController::deductChances() {
   const MissedTurn miss = RecordMissedTurn(chances, c);
   if (!miss.removesSeat) {
     Debug::Log("Left chances : ******" + std::to_string(miss.marked));
+    if (TableBanner* b = TableBanner::Find()) b->Show(banner::kMissedTurn, banner::kTurnLostSound);
     const int q = seatPositions[c];
     for (int i = 0; i < miss.marked && i < static_cast<int>(playersChances[q].size()); ++i) {
       if (Image* marker = playersChances[q][i].get()) marker->color = colorRed;
@@ -507,7 +517,14 @@ void GameGUIController::deductChances() {
   // player's own device leaves; the other player wins and is paid.
   const bool mine = c == myIndex;
   setPlayerDisconnected(c);
-  if (seatCount() == 2 && mine) LeaveGame(true);
+  if (!mine) return;
+  if (TableBanner* b = TableBanner::Find()) {
+    b->Show(banner::kRemovedForInactivity, banner::kRemovedSound);
+  }
+  // The player reads why before the table closes.
+  if (seatCount() == 2) {
+    Invoke("LeaveGame", TableBanner::kShowSeconds, [this] { LeaveGame(true); });
+  }
 }
 
 void GameGUIController::ButtonClick(const std::string& id) {
@@ -570,6 +587,9 @@ void GameGUIController::ShowPlaces() {
       settled_ = true;
       if (realtime) realtime->SetBackgroundTimeout(StaticStrings::photonDisconnectTimeoutLong);
       RaiseEvent(EnumPhoton::FinishedGame, LocalPlayerName());
+      if (place == 1) {
+        if (TableBanner* b = TableBanner::Find()) b->Show(banner::kYouWin, banner::kWinSound);
+      }
       Settle(place);
     }
   }

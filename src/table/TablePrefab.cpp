@@ -1,7 +1,11 @@
 #include "table/TablePrefab.h"
 
+#include "board/TableBanner.h"
+#include "board/TurnCue.h"
+#include "platform/engine/SceneManager.h"
+#include "platform/ui/ModalWindow.h"
+#include "table/LeaveQuestion.h"
 #include "table/MissedTurns.h"
-
 #include "platform/ui/Build.h"
 
 namespace vn {
@@ -10,12 +14,15 @@ namespace {
 constexpr Vec2 kPanelCentres[kPositions] = {{-140, -372}, {-140, 372}, {140, 372}, {140, -372}};
 constexpr float kAvatarSize = 92;
 const Color kPlate = Color::FromRgb(40, 24, 70, 220);
+constexpr float kSpotlightSize = 128;
+constexpr const char* kPassAndPlayScene = "OfflineGameScene";
 
 struct PanelParts {
   PlayerAvatarController* panel;
   Button* tap;
   UpdatePlayerTimer* timer;
   std::vector<Handle<Image>> chances;
+  Image* spotlight;
 };
 
 PanelParts BuildPanel(GameObject* canvas, int q, TableKind kind) {
@@ -26,8 +33,13 @@ PanelParts BuildPanel(GameObject* canvas, int q, TableKind kind) {
   GameObject* root = ui::Node(canvas, "Player" + std::to_string(q), {centre, {250, 150}});
   auto* panel = root->AddComponent<PlayerAvatarController>();
   root->AddComponent<AudioSource>();
+  // The turn spotlight: a warm disc behind the avatar of the seat in turn.
+  Image* spot = ui::Picture(root, "Spotlight", {{avatarX, 0}, {kSpotlightSize, kSpotlightSize}},
+                            "turn_spotlight");
+  spot->raycastTarget = false;
+  spot->gameObject()->SetActive(false);
   GameObject* main = ui::Node(root, "MainObject", {{avatarX, 0}, {kAvatarSize + 16, kAvatarSize + 16}});
-  PanelParts parts{panel, nullptr, nullptr, {}};
+  PanelParts parts{panel, nullptr, nullptr, {}, spot};
   if (kind == TableKind::Online) {
     ui::Picture(main, "TimerBack", {{0, 0}, {kAvatarSize + 16, kAvatarSize + 16}}, "timer_ring_back")
         ->raycastTarget = false;
@@ -122,6 +134,13 @@ GameGUIController* BuildTable(GameObject* canvas, TableKind kind) {
     dice->player = q + 1;
     dice->isMyDice = kind == TableKind::Offline || q == 0;
     ludo->dice[q] = dice;
+    // The spotlight follows the dice's turn shadow: lit while it is this seat's turn.
+    auto* cue = parts.panel->gameObject()->AddComponent<TurnCue>();
+    cue->watch = TurnCue::Watch::ShownWhileInactive;
+    cue->watched = dice->notInteractable;
+    cue->target = parts.spotlight->gameObject();
+    cue->glow = parts.spotlight;
+    cue->scaleAmplitude = 0.08f;
     table.PlayersDices[q] = dice;
     table.diceBackgrounds[q] = dice->gameObject()->Child("Background")->GetComponent<Image>();
   }
@@ -143,10 +162,22 @@ GameGUIController* BuildTable(GameObject* canvas, TableKind kind) {
   table.firstPrizeObject = first;
   table.SecondPrizeObject = second;
 
+  // Leaving a match that still runs asks first; after the player finished it leaves at once.
   Button* leave = ui::MakeButton(canvas, "LeaveButton", {{0, -436}, {64, 64}}, "close_button");
-  leave->onClick.AddListener([g = Handle<GameObject>(gui)] {
-    if (GameGUIController* t = TableOf(g)) t->LeaveGame(false);
-  });
+  auto askToLeave = [g = Handle<GameObject>(gui), kind] {
+    GameGUIController* t = TableOf(g);
+    if (!t) return;
+    if (t->FinishWindowActive) {
+      t->LeaveGame(true);
+    } else if (t->iFinished()) {
+      t->LeaveGame(false);
+    } else if (LeaveQuestion* q = LeaveQuestion::Find()) {
+      const GameManager& m = t->Match();
+      q->Open(LeaveQuestionText(kind, m.playWith, m.payoutCoins));
+    }
+  };
+  leave->onClick.AddListener(askToLeave);
+  canvas->AddComponent<BackButton>()->onBack.AddListener(askToLeave);
   GameObject* tipButton = ui::MakeButton(canvas, "TIPButton", {{0, -366}, {64, 44}}, "button_orange", "TIP", 18)
                               ->gameObject();
   tipButton->GetComponent<Button>()->onClick.AddListener([g = Handle<GameObject>(gui)] {
@@ -160,9 +191,28 @@ GameGUIController* BuildTable(GameObject* canvas, TableKind kind) {
   tip->SetActive(false);
   table.TIPObject = tip;
 
-  table.PlayerInfoWindow = BuildPlayerInfoWindow(canvas, {});
-  table.GameFinishWindow = BuildGameFinishWindow(canvas, [g = Handle<GameObject>(gui)] {
-    if (GameGUIController* t = TableOf(g)) t->LeaveGame(true);
+  PlayerInfoController* info = BuildPlayerInfoWindow(canvas, {});
+  table.PlayerInfoWindow = info;
+  if (GameObject* w = info->window.get()) {
+    auto* modal = w->AddComponent<ModalWindow>();
+    modal->panel = w->Child("Panel");
+    modal->onClose = [c = Handle<PlayerInfoController>(info)] {
+      if (c) c->Hide();
+    };
+  }
+  std::function<void()> playAgain;
+  if (kind == TableKind::Offline) playAgain = [] { SceneManager::LoadScene(kPassAndPlayScene); };
+  GameFinishWindowController* finish = BuildGameFinishWindow(
+      canvas,
+      [g = Handle<GameObject>(gui)] {
+        if (GameGUIController* t = TableOf(g)) t->LeaveGame(true);
+      },
+      std::move(playAgain));
+  finish->passAndPlay = kind == TableKind::Offline;
+  table.GameFinishWindow = finish;
+  BuildTableBanner(canvas, {0, 0});
+  BuildLeaveQuestion(canvas, [g = Handle<GameObject>(gui)] {
+    if (GameGUIController* t = TableOf(g)) t->LeaveGame(false);
   });
 
   GameGUIController* controller = kind == TableKind::Offline

@@ -3,9 +3,38 @@
 #include "menus/PlayerInfoController.h"
 #include "table/Prizes.h"
 #include "table/SeatOrder.h"
+#include "table/Seating.h"
 
 namespace vn {
 namespace {
+
+TEST(SeatingTest, EveryDeviceSeatsItselfAtPositionZero) {
+  struct Case {
+    int seats, mine;
+    bool diagonal;
+    std::vector<int> positions;
+  };
+  const Case cases[] = {
+      {2, 0, true, {0, 2}},       {2, 1, true, {2, 0}},       {2, 1, false, {1, 0}},
+      {4, 0, true, {0, 1, 2, 3}}, {4, 2, true, {2, 3, 0, 1}}, {3, 1, true, {2, 0, 1}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(DisplayPositions(c.seats, c.mine, c.diagonal), c.positions)
+        << c.seats << " seats, mine " << c.mine;
+  }
+}
+
+TEST(SeatingTest, ColoursTurnWithTheBoard) {
+  using enum SeatColour;
+  const SeatColour rows[4][4] = {{Yellow, Green, Red, Blue},
+                                 {Blue, Yellow, Green, Red},
+                                 {Red, Blue, Yellow, Green},
+                                 {Green, Red, Blue, Yellow}};
+  for (int r = 0; r < 4; ++r) {
+    for (int q = 0; q < 4; ++q) EXPECT_EQ(ColourAt(r, q), rows[r][q]) << r << " " << q;
+    EXPECT_EQ(BoardRotation(r), -90.0f * r);
+  }
+}
 
 TEST(SeatOrderTest, SortsIdsAsTheRootCollatorDoes) {
   struct Case {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "TableFixture.h"
+#include "board/TableBanner.h"
 #include "table/MatchEvents.h"
 #include "table/MissedTurns.h"
 
@@ -139,7 +140,9 @@ TEST(TwoSeatMissedTurns, TheSixthMissRemovesTheIdleSeatAndTheOtherPlayerWins) {
   EXPECT_EQ(std::count(sent.begin(), sent.end(),
                        "UpdateBalance alice " + std::to_string(4000 + a.firstPlacePrize)),
             1);
-  // Bob's own device left the match unpaid, and its match state starts afresh.
+  // Bob's own device says why, then leaves the match unpaid, and its match state starts
+  // afresh.
+  f.game.world().Advance(TableBanner::kShowSeconds + 0.1);
   EXPECT_TRUE(b.ludo->match().hasLeft(bobSeat));
   EXPECT_EQ(Record(f.device(1).match, "Coins"), "4000");
   EXPECT_EQ(f.device(1).match.readyPlayersCount, 1);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <bit>
 #include <cstdlib>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/InputField.h"
 #include "platform/ui/Layout.h"
+#include "platform/ui/ModalWindow.h"
 #include "platform/ui/Selectable.h"
 #include "platform/ui/Slider.h"
 #include "platform/ui/Text.h"
@@ -45,6 +47,12 @@ std::unique_ptr<Window> Window::Open(const Options& options, std::string* error)
     *error = "no display found (DISPLAY is not set): run with --headless, or under a display";
     return nullptr;
   }
+  if (options.software) {
+    // No OpenGL at all: the software renderer draws into the window's own framebuffer
+    // (shared memory on X11), and SDL does not open a GL context to decide that.
+    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  }
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     *error = std::string("cannot open the display: ") + SDL_GetError();
     return nullptr;
@@ -64,7 +72,8 @@ std::unique_ptr<Window> Window::Open(const Options& options, std::string* error)
   }
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1");
   if (!options.software)
-    w->renderer_ = SDL_CreateRenderer(w->window_, -1, SDL_RENDERER_ACCELERATED);
+    w->renderer_ =
+        SDL_CreateRenderer(w->window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
   if (!w->renderer_) w->renderer_ = SDL_CreateRenderer(w->window_, -1, SDL_RENDERER_SOFTWARE);
   if (!w->renderer_) {
     *error = std::string("cannot draw in the window: ") + SDL_GetError();
@@ -143,6 +152,11 @@ Selectable* Window::HitTest(Vec2 p, GameObject** hitObject) const {
 }
 
 void Window::HandleTap(Vec2 p) {
+  // A tap beside an open window closes it and reaches nothing underneath.
+  if (ModalWindow::TapOutsideCloses(p)) {
+    InputField::ClearFocus();
+    return;
+  }
   Selectable* s = HitTest(p);
   if (!s) {
     InputField::ClearFocus();
@@ -167,6 +181,10 @@ bool Window::PumpEvents() {
       case SDL_QUIT: open = false; break;
       case SDL_WINDOWEVENT:
         if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) UpdateViewport();
+        if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
+            e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SHOWN ||
+            e.window.event == SDL_WINDOWEVENT_RESTORED)
+          dirty_ = true;
         break;
       case SDL_MOUSEBUTTONDOWN:
         if (e.button.button == SDL_BUTTON_LEFT) {
@@ -589,7 +607,7 @@ void Window::DrawText(const Text& text) {
 }
 
 void Window::DrawObject(const GameObject* o) {
-  if (!o->activeInHierarchy() || o->destroyed()) return;
+  if (!o->activeInHierarchy() || o->destroyed() || o == coverBackground_) return;
   for (const auto& c : o->components()) {
     if (!c->enabled()) continue;
     if (auto* img = dynamic_cast<const Image*>(c.get()))
@@ -600,37 +618,157 @@ void Window::DrawObject(const GameObject* o) {
   for (const auto& child : o->children()) DrawObject(child.get());
 }
 
-void Window::Render() {
-  ++frame_;
+namespace {
+
+// The scene's background: a root's child named "Background" with a picture as large as the
+// canvas.
+const Image* CoverBackgroundOf(const GameObject* root) {
+  if (!root->activeInHierarchy()) return nullptr;
+  const GameObject* bg = root->Child("Background");
+  if (!bg || !bg->activeInHierarchy()) return nullptr;
+  const Image* img = bg->GetComponent<Image>();
+  if (!img || !img->enabled()) return nullptr;
+  const Vec2 size = bg->rect().rectMax() - bg->rect().rectMin();
+  if (std::fabs(size.x - World::kCanvasSize.x) > 1 || std::fabs(size.y - World::kCanvasSize.y) > 1)
+    return nullptr;
+  return img;
+}
+
+struct Hasher {
+  uint64_t h = 1469598103934665603ull;
+  void Mix(uint64_t v) { h = (h ^ v) * 1099511628211ull; }
+  void Mix(float f) { Mix(static_cast<uint64_t>(std::bit_cast<uint32_t>(f))); }
+  void Mix(const std::string& s) {
+    Mix(static_cast<uint64_t>(std::hash<std::string>{}(s)));
+  }
+  void Mix(const Color& c) { Mix(c.r), Mix(c.g), Mix(c.b), Mix(c.a); }
+};
+
+void HashObject(const GameObject* o, Hasher& hash) {
+  if (!o->activeInHierarchy() || o->destroyed()) return;
+  bool drawn = false;
+  for (const auto& c : o->components()) {
+    if (!c->enabled()) continue;
+    if (auto* img = dynamic_cast<const Image*>(c.get())) {
+      drawn = true;
+      hash.Mix(img->sprite), hash.Mix(img->color), hash.Mix(img->fillAmount());
+      hash.Mix(static_cast<uint64_t>(img->fillMethod) * 2 + (img->preserveAspect ? 1 : 0));
+      hash.Mix(img->cornerRadius);
+    } else if (auto* t = dynamic_cast<const Text*>(c.get())) {
+      drawn = true;
+      hash.Mix(t->text), hash.Mix(t->color), hash.Mix(t->fontSize);
+      hash.Mix(static_cast<uint64_t>(t->align) * 64 + static_cast<uint64_t>(t->valign) * 16 +
+               (t->bold ? 8 : 0) + (t->wrap ? 4 : 0) + (t->bestFit ? 2 : 0) + (t->outline ? 1 : 0));
+    }
+  }
+  if (drawn) {
+    hash.Mix(static_cast<uint64_t>(reinterpret_cast<uintptr_t>(o)));
+    const Affine2 m = o->rect().localToWorld();
+    hash.Mix(m.a), hash.Mix(m.b), hash.Mix(m.c), hash.Mix(m.d), hash.Mix(m.tx), hash.Mix(m.ty);
+    const Vec2 lo = o->rect().rectMin(), hi = o->rect().rectMax();
+    hash.Mix(lo.x), hash.Mix(lo.y), hash.Mix(hi.x), hash.Mix(hi.y);
+  }
+  for (const auto& child : o->children()) HashObject(child.get(), hash);
+}
+
+}  // namespace
+
+uint64_t Window::SceneSignature() const {
+  Hasher hash;
+  hash.Mix(static_cast<uint64_t>(pixelW_) << 32 | static_cast<uint32_t>(pixelH_));
+  for (const auto& root : World::Current().roots()) HashObject(root.get(), hash);
+  return hash.h;
+}
+
+void Window::DrawCoverBackground(const Image& image) {
+  // Scaled to cover the whole window, keeping its proportions, centred on the canvas.
+  const float cover = std::max(pixelW_ / World::kCanvasSize.x, pixelH_ / World::kCanvasSize.y);
+  const float w = World::kCanvasSize.x * cover, h = World::kCanvasSize.y * cover;
+  const SDL_FRect dst{(pixelW_ - w) / 2, (pixelH_ - h) / 2, w, h};
+  const SDL_Color col = ToSdl(image.color);
+  if (image.sprite.empty()) {
+    SDL_SetRenderDrawColor(renderer_, col.r, col.g, col.b, col.a);
+    SDL_RenderFillRectF(renderer_, &dst);
+    return;
+  }
+  const art::SpriteImage* info = nullptr;
+  SDL_Texture* tex = SpriteTexture(image.sprite, &info);
+  if (!tex) return;
+  SDL_SetTextureColorMod(tex, col.r, col.g, col.b);
+  SDL_SetTextureAlphaMod(tex, col.a);
+  SDL_RenderCopyF(renderer_, tex, nullptr, &dst);
+  SDL_SetTextureColorMod(tex, 255, 255, 255);
+  SDL_SetTextureAlphaMod(tex, 255);
+}
+
+void Window::DrawScene() {
   const SDL_Color bg = ToSdl(kLetterbox);
   SDL_SetRenderDrawColor(renderer_, bg.r, bg.g, bg.b, 255);
   SDL_RenderClear(renderer_);
+  const bool fillsWindow = std::lround(World::kCanvasSize.x * scale_) < pixelW_ ||
+                           std::lround(World::kCanvasSize.y * scale_) < pixelH_;
   SDL_Rect clip{static_cast<int>(offsetX_), static_cast<int>(offsetY_),
                 static_cast<int>(World::kCanvasSize.x * scale_ + 0.5f),
                 static_cast<int>(World::kCanvasSize.y * scale_ + 0.5f)};
-  SDL_RenderSetClipRect(renderer_, &clip);
-  for (const auto& root : World::Current().roots()) DrawObject(root.get());
-  SDL_RenderSetClipRect(renderer_, nullptr);
+  for (const auto& root : World::Current().roots()) {
+    coverBackground_ = nullptr;
+    if (fillsWindow) {
+      if (const Image* cover = CoverBackgroundOf(root.get())) {
+        DrawCoverBackground(*cover);
+        coverBackground_ = cover->gameObject();
+      }
+    }
+    SDL_RenderSetClipRect(renderer_, &clip);
+    DrawObject(root.get());
+    SDL_RenderSetClipRect(renderer_, nullptr);
+  }
+  coverBackground_ = nullptr;
+}
+
+bool Window::Render(Redraw redraw) {
+  ++frame_;
+  const uint64_t signature = SceneSignature();
+  if (redraw == Redraw::IfChanged && !dirty_ && signature == lastSignature_) return false;
+  lastSignature_ = signature;
+  dirty_ = false;
+  DrawScene();
   SDL_RenderPresent(renderer_);
+  ++framesDrawn_;
+  return true;
+}
+
+void Window::WaitForEvents(double seconds) {
+  if (seconds <= 0) return;
+  SDL_WaitEventTimeout(nullptr, static_cast<int>(std::ceil(seconds * 1000)));
+}
+
+std::string Window::rendererName() const {
+  SDL_RendererInfo info{};
+  if (SDL_GetRendererInfo(renderer_, &info) != 0 || !info.name) return {};
+  return info.name;
+}
+
+bool Window::vsync() const {
+  SDL_RendererInfo info{};
+  return SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_PRESENTVSYNC);
 }
 
 bool Window::Screenshot(const std::string& path, std::string* error) {
-  // The last frame is drawn again into the back buffer and read from there.
-  Render();
+  // The scene is drawn into the back buffer and read from there, then shown.
   SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, pixelW_, pixelH_, 32, SDL_PIXELFORMAT_RGBA32);
   if (!s) {
     *error = SDL_GetError();
     return false;
   }
-  const SDL_Color bg = ToSdl(kLetterbox);
-  SDL_SetRenderDrawColor(renderer_, bg.r, bg.g, bg.b, 255);
-  SDL_RenderClear(renderer_);
-  for (const auto& root : World::Current().roots()) DrawObject(root.get());
+  ++frame_;
+  DrawScene();
   const bool ok = SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGBA32, s->pixels, s->pitch) == 0 &&
                   IMG_SavePNG(s, path.c_str()) == 0;
   if (!ok) *error = SDL_GetError();
   SDL_FreeSurface(s);
   SDL_RenderPresent(renderer_);
+  lastSignature_ = SceneSignature();
+  ++framesDrawn_;
   return ok;
 }
 

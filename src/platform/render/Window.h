@@ -1,8 +1,11 @@
 #pragma once
-// The game window: draws the scene tree on a portrait canvas letter-boxed into the window,
-// turns mouse and touch into taps on buttons, toggles, fields and sliders, sends typing to
-// the focused field, and writes screenshots.
+// The game window: draws the scene tree on a portrait canvas centred in the window (a scene's
+// "Background" picture, a root's child as large as the canvas, covers the whole window so
+// tall and wide screens show no bars), turns mouse and touch into taps on buttons, toggles,
+// fields and sliders, sends typing to the focused field, and writes screenshots. A frame is
+// drawn only when something on screen changed.
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
@@ -39,6 +42,7 @@ class Window {
     bool hidden = false;
     bool software = false;  // the software renderer, whatever the machine offers
   };
+  enum class Redraw : std::uint8_t { IfChanged, Always };
 
   // Opens the window; nullopt with a readable reason when there is no display.
   static std::unique_ptr<Window> Open(const Options& options, std::string* error);
@@ -46,8 +50,16 @@ class Window {
 
   // Handles pending window events. Answers false once the player closed the window.
   bool PumpEvents();
-  // Draws the loaded scenes and shows the frame.
-  void Render();
+  // Draws the loaded scenes and shows the frame, unless nothing visible changed since the
+  // last frame shown (Redraw::IfChanged). Answers whether a frame was drawn.
+  bool Render(Redraw redraw = Redraw::IfChanged);
+  // Waits until an input event is pending or `seconds` have passed.
+  void WaitForEvents(double seconds);
+  // Frames drawn and shown since the window opened.
+  uint64_t framesDrawn() const { return framesDrawn_; }
+  // The renderer's name ("software", "opengl", ...) and whether it waits for the display.
+  std::string rendererName() const;
+  bool vsync() const;
   bool Screenshot(const std::string& path, std::string* error);
   art::SpriteLibrary& sprites() { return *sprites_; }
 
@@ -75,6 +87,9 @@ class Window {
   };
 
   void DrawObject(const GameObject* object);
+  void DrawScene();
+  void DrawCoverBackground(const Image& image);
+  uint64_t SceneSignature() const;
   void DrawImage(const Image& image);
   void DrawText(const Text& text);
   void DrawCached(SDL_Texture* tex, std::vector<SDL_Vertex>& verts, const std::vector<int>& indices,
@@ -102,6 +117,10 @@ class Window {
   };
   std::unordered_map<uint64_t, CachedImage> scaled_;
   uint64_t frame_ = 0;
+  uint64_t framesDrawn_ = 0;
+  uint64_t lastSignature_ = 0;
+  bool dirty_ = true;  // the window was exposed or resized: draw whatever the signature says
+  const GameObject* coverBackground_ = nullptr;
   float scale_ = 1, offsetX_ = 0, offsetY_ = 0;
   int pixelW_ = 0, pixelH_ = 0;
   std::string regularFont_, boldFont_;

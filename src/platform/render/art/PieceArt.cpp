@@ -150,6 +150,17 @@ SpriteImage TimerRing(bool back) {
   return cv.ToSprite();
 }
 
+// The turn spotlight behind an avatar: a soft golden glow with a bright ring, white (tinted
+// by the table) so one picture serves every seat.
+SpriteImage TurnSpotlight(ArtContext&) {
+  Canvas cv(120, 120);
+  const Vec2 c{60, 60};
+  cv.Fill(Circle(c, 57), Radial(c, 57, Color{1, 0.92f, 0.55f, 0.0f}, Color{1, 0.85f, 0.3f, 0.0f}));
+  cv.Fill(Ring(c, 52, 14), Color{1, 0.86f, 0.32f, 0.55f}, 7.0f);
+  cv.Fill(Ring(c, 50, 4.5f), Linear({0, 10}, Hex(0xFFF6C8), {0, 110}, Hex(0xFFC21F)), 0.8f);
+  return cv.ToSprite();
+}
+
 SpriteImage ChanceMarker(ArtContext&) {
   Canvas cv(12, 12);
   cv.Fill(Circle({6, 6.4f}, 5.2f), Color{0, 0, 0, 0.3f}, 1.2f);
@@ -206,6 +217,7 @@ void RegisterPieceArt(SpriteRegistry& out) {
   out.emplace_back("timer_ring_back", [](ArtContext&) { return TimerRing(true); });
   out.emplace_back("avatar_frame", AvatarFrame);
   out.emplace_back("chance_marker", ChanceMarker);
+  out.emplace_back("turn_spotlight", TurnSpotlight);
   out.emplace_back("left_room", LeftRoom);
 }
 

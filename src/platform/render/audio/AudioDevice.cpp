@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <span>
 #include <string>
 
 namespace vn::audio {
@@ -23,7 +24,9 @@ AudioDevice::AudioDevice(AudioOutput output, ErrorLog log) : log_(std::move(log)
     LogOnce(std::string("no audio device (") + SDL_GetError() + "); sounds are off");
     return;
   }
-  if (Mix_OpenAudio(kSampleRate, AUDIO_S16SYS, 2, 1024) != 0) {
+  // The mix is kept in floats so the headroom costs no precision; SDL converts to whatever
+  // the device takes.
+  if (Mix_OpenAudio(kSampleRate, AUDIO_F32SYS, 2, 1024) != 0) {
     LogOnce(std::string("could not open audio (") + Mix_GetError() + "); sounds are off");
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return;
@@ -31,12 +34,36 @@ AudioDevice::AudioDevice(AudioOutput output, ErrorLog log) : log_(std::move(log)
   Mix_AllocateChannels(kChannels);
   serials_.assign(kChannels, 0);
   volumes_.assign(kChannels, 1.0f);
+  int frequency = kSampleRate, channels = 2;
+  Uint16 format = AUDIO_F32SYS;
+  Mix_QuerySpec(&frequency, &format, &channels);
+  floatMix_ = format == AUDIO_F32SYS;
+  limiter_ = std::make_unique<Limiter>(frequency, channels);
+  if (floatMix_ || format == AUDIO_S16SYS) Mix_SetPostMix(&AudioDevice::PostMix, this);
   open_ = true;
+}
+
+void AudioDevice::PostMix(void* self, uint8_t* stream, int bytes) {
+  auto* device = static_cast<AudioDevice*>(self);
+  if (bytes <= 0) return;
+  if (device->floatMix_) {
+    device->limiter_->Process(
+        std::span<float>(reinterpret_cast<float*>(stream), static_cast<size_t>(bytes) / sizeof(float)));
+  } else {
+    device->limiter_->Process(std::span<int16_t>(reinterpret_cast<int16_t*>(stream),
+                                                 static_cast<size_t>(bytes) / sizeof(int16_t)));
+  }
+}
+
+void AudioDevice::ApplyVolume(int channel) {
+  Mix_Volume(channel,
+             MixVolume(volumes_[static_cast<size_t>(channel)] * master_ * Limiter::kHeadroom));
 }
 
 AudioDevice::~AudioDevice() {
   if (!open_) return;
   Mix_HaltChannel(-1);
+  Mix_SetPostMix(nullptr, nullptr);
   for (auto& [name, chunk] : chunks_) {
     if (chunk) Mix_FreeChunk(chunk);
   }
@@ -75,7 +102,7 @@ PlayHandle AudioDevice::Play(std::string_view name, float volume, Loop loop) {
   const int channel = Mix_PlayChannel(-1, chunk, loop == Loop::Forever ? -1 : 0);
   if (channel < 0 || channel >= kChannels) return {};
   volumes_[static_cast<size_t>(channel)] = std::clamp(volume, 0.0f, 1.0f);
-  Mix_Volume(channel, MixVolume(volumes_[static_cast<size_t>(channel)] * master_));
+  ApplyVolume(channel);
   const uint64_t serial = nextSerial_++;
   serials_[static_cast<size_t>(channel)] = serial;
   return {channel, serial};
@@ -102,9 +129,7 @@ void AudioDevice::StopAll() {
 void AudioDevice::SetMasterVolume(float volume) {
   master_ = std::clamp(volume, 0.0f, 1.0f);
   if (!open_) return;
-  for (int c = 0; c < kChannels; ++c) {
-    Mix_Volume(c, MixVolume(volumes_[static_cast<size_t>(c)] * master_));
-  }
+  for (int c = 0; c < kChannels; ++c) ApplyVolume(c);
 }
 
 }  // namespace vn::audio

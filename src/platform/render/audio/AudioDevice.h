@@ -1,6 +1,7 @@
 #pragma once
-// Plays the synthesized sounds through SDL_mixer. Headless runs, or a machine without an
-// audio device, play nothing: the first failure is logged once and the game goes on silently.
+// Plays the synthesized sounds through SDL_mixer, the mix finished by a soft limiter so that
+// sounds played together never clip. Headless runs, or a machine without an audio device,
+// play nothing: the first failure is logged once and the game goes on silently.
 
 #include <cstdint>
 #include <functional>
@@ -10,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/render/audio/Limiter.h"
 #include "platform/render/audio/SoundLibrary.h"
 
 struct Mix_Chunk;
@@ -63,6 +65,9 @@ class AudioDevice {
  private:
   Mix_Chunk* Chunk(std::string_view name);
   void LogOnce(std::string_view what);
+  void ApplyVolume(int channel);
+  // Runs on the sound thread after the channels are mixed.
+  static void PostMix(void* self, uint8_t* stream, int bytes);
 
   SoundLibrary sounds_;
   ErrorLog log_;
@@ -73,6 +78,8 @@ class AudioDevice {
   std::vector<uint64_t> serials_;
   std::vector<float> volumes_;
   std::map<std::string, Mix_Chunk*, std::less<>> chunks_;
+  std::unique_ptr<Limiter> limiter_;  // used on the sound thread only, once the device is open
+  bool floatMix_ = false;
 };
 
 }  // namespace vn::audio

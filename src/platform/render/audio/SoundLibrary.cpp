@@ -154,6 +154,24 @@ SoundClip Reward() {
   return s.Finish(0.7f);
 }
 
+SoundClip Banner() {
+  // A bright "ta-da" under a banner that tells good news.
+  Synth s(0.6f);
+  s.Bell(0, G5, 0.5f, 0.2f);
+  s.Bell(0.09f, C6, 0.6f, 0.3f);
+  s.Tone(0.09f, 0.35f, C5, C5, 0.25f, Wave::Triangle, 0.005f, 0.2f);
+  return s.Finish(0.65f);
+}
+
+SoundClip TurnLost() {
+  // Two falling notes: the turn is gone (three sixes, a missed turn).
+  Synth s(0.6f);
+  s.Tone(0, 0.2f, G4, G4, 0.5f, Wave::Triangle, 0.005f, 0.12f);
+  s.Tone(0.18f, 0.38f, E4 * 0.75f, E4 * 0.72f, 0.55f, Wave::Triangle, 0.005f, 0.22f);
+  s.Tone(0.18f, 0.38f, E4 * 1.5f, E4 * 1.44f, 0.15f, Wave::Sine, 0.005f, 0.2f);
+  return s.Finish(0.6f);
+}
+
 using Maker = std::function<SoundClip()>;
 
 const std::vector<std::pair<std::string, Maker>>& Makers() {
@@ -175,6 +193,8 @@ const std::vector<std::pair<std::string, Maker>>& Makers() {
     m.emplace_back("chat_pop", ChatPop);
     m.emplace_back("window_open", WindowOpen);
     m.emplace_back("reward", Reward);
+    m.emplace_back("banner", Banner);
+    m.emplace_back("turn_lost", TurnLost);
     return m;
   }();
   return makers;
