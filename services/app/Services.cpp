@@ -9,6 +9,7 @@
 #include "services/backend/SqliteSocialStore.h"
 #include "services/backend/Validation.h"
 #include "services/chat/ChatService.h"
+#include "services/common/Limits.h"
 #include "services/common/Secrets.h"
 #include "services/realtime/RealtimeService.h"
 #include "services/wallet/SqliteWalletStore.h"
@@ -71,9 +72,11 @@ void installWallet(Router& router, ServiceContext& context,
 }  // namespace
 
 std::optional<Error> installServices(Router& router, ServiceContext& context) {
-  // Every service keeps its tables in the one database file of the data directory.
+  // Every service keeps its tables in the one database file of the data directory. A
+  // connection for every thread that may hold one at once: request threads and the work
+  // threads (which run the wallet's storage), so that no request thread waits for one.
   auto db = SqliteDatabase::open(context.dataDir / kDatabaseFileName, serverMigrations(),
-                                 context.threads, context.durability);
+                                 context.threads + limits::kPasswordThreads, context.durability);
   if (!db) return db.error();
   std::shared_ptr<SqliteDatabase> database = std::move(db.value());
   installHealth(router);

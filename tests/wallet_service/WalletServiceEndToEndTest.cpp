@@ -275,6 +275,19 @@ TEST_F(WalletEndToEnd, StorageWaitsDoNotHoldNetworkThreads) {
   if (health) {
     EXPECT_EQ(health->status, 200);
   }
+  // Reads still find a free database connection while the stake holds one.
+  std::optional<net::HttpResult> data;
+  net::RequestOptions signedIn;
+  signedIn.headers = {{std::string(wire::kSessionTicketHeader), login.sessionTicket}};
+  http_.PostJson(
+      Url(wire::kGetUserData), nlohmann::json(wire::GetUserDataRequest{}).dump(),
+      [&](net::HttpResult r) { data = std::move(r); }, signedIn);
+  ASSERT_TRUE(PollUntil([&] { return data.has_value() || deducted.has_value(); }));
+  EXPECT_TRUE(data.has_value());
+  EXPECT_FALSE(deducted.has_value()) << "the stake was answered while the database was locked";
+  if (data) {
+    EXPECT_EQ(data->status, 200) << data->body;
+  }
   locker->exec("ROLLBACK");
   locker.reset();
   ASSERT_TRUE(PollUntil([&] { return deducted.has_value(); }));
