@@ -1,6 +1,8 @@
 // Software-rendered frames of a full table at 540x960 (board, 16 pawns, 4 avatar panels with
-// names and timers, 4 dice), the time to the first drawn frame with every sprite drawn cold,
-// and the resident memory. Needs a display: run under xvfb-run.
+// names and timers, 4 dice), drawn whether or not it changed, the time to the first drawn
+// frame with every sprite drawn cold, and the resident memory; the empty frame beside it; and
+// the cost of a frame on a table that did not change (it is not drawn). Needs a display: run
+// under xvfb-run. idle_bench measures the whole game program's idle CPU share.
 
 #include <benchmark/benchmark.h>
 
@@ -63,7 +65,7 @@ void BM_TableFrame(benchmark::State& state) {
       std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
   for (auto _ : state) {
     world.Step(World::kVirtualFrameSeconds);
-    window->Render();
+    window->Render(Window::Redraw::Always);
   }
   state.counters["first_frame_ms"] = firstFrameMs;
   state.counters["rss_kb"] = static_cast<double>(vn::bench::ResidentKb());
@@ -84,10 +86,34 @@ void BM_EmptyFrame(benchmark::State& state) {
   }
   for (auto _ : state) {
     world.Step(World::kVirtualFrameSeconds);
-    window->Render();
+    window->Render(Window::Redraw::Always);
   }
 }
 BENCHMARK(BM_EmptyFrame)->Unit(benchmark::kMillisecond)->Iterations(300);
+
+// A frame of the full table when nothing changed: the scene is compared, not drawn.
+void BM_UnchangedTableFrame(benchmark::State& state) {
+  VirtualClock clock;
+  World world(&clock);
+  std::string error;
+  Window::Options options;
+  options.software = true;
+  auto window = Window::Open(options, &error);
+  if (!window) {
+    state.SkipWithError(("no window: " + error).c_str());
+    return;
+  }
+  BuildTable();
+  world.Step(World::kVirtualFrameSeconds);
+  window->Render();
+  const uint64_t drawn = window->framesDrawn();
+  for (auto _ : state) {
+    world.Step(World::kVirtualFrameSeconds);
+    window->Render();
+  }
+  state.counters["frames_drawn"] = static_cast<double>(window->framesDrawn() - drawn);
+}
+BENCHMARK(BM_UnchangedTableFrame)->Unit(benchmark::kMicrosecond)->Iterations(300);
 
 }  // namespace
 

@@ -7,6 +7,7 @@
 #include "board/TurnCue.h"
 #include "platform/ui/Animator.h"
 #include "platform/ui/Audio.h"
+#include "platform/store/Device.h"
 #include "platform/ui/Build.h"
 
 namespace vn {
@@ -23,8 +24,7 @@ constexpr Vec2 kHighlightSize{42, 42};
 constexpr Vec2 kCountSize{22, 22};
 constexpr Vec2 kCountOffset{0, 15};
 constexpr Color kCountColor = Color::FromRgb(28, 22, 48, 235);
-constexpr Vec2 kDiceGlowSize{92, 92};
-constexpr Color kDiceGlowColor = Color::FromRgb(255, 240, 160, 170);
+constexpr Vec2 kDiceGlowSize{100, 100};
 constexpr float kDiceRollSeconds = 0.5f;
 constexpr int kDiceRollFrames = 8;
 
@@ -74,7 +74,8 @@ BoardObjects BuildBoard(GameObject* parent, Vec2 centre, TableKind kind) {
   BoardObjects b;
   b.root = ui::Node(parent, "Board", {centre, {kBoardSpriteSize, kBoardSpriteSize}});
   b.boardImage =
-      Decoration(b.root, "BoardImage", {{0, 0}, {kBoardSpriteSize, kBoardSpriteSize}}, "board")
+      Decoration(b.root, "BoardImage", {{0, 0}, {kBoardSpriteSize, kBoardSpriteSize}},
+                 ColourMarksShown() ? "board_marked" : "board")
           ->gameObject();
   GameObject* cells = ui::Node(b.root, "Cells", {{0, 0}, {kBoardSpriteSize, kBoardSpriteSize}});
   for (int c = 0; c < rules::kCellCount; ++c) {
@@ -123,14 +124,13 @@ namespace {
 // takes the seat colour on its cap too and vanishes on its own start cell and home column.
 struct PawnFamily {
   Color color;
-  const char* single;
-  const char* multiple;
+  const char* name;
 };
 constexpr PawnFamily kPawnFamilies[] = {
-    {Color::FromRgb(192, 7, 13), "pawn_red", "pawn_multiple_red"},
-    {Color::FromRgb(50, 189, 255), "pawn_blue", "pawn_multiple_blue"},
-    {Color::FromRgb(254, 210, 27), "pawn_yellow", "pawn_multiple_yellow"},
-    {Color::FromRgb(3, 164, 74), "pawn_green", "pawn_multiple_green"},
+    {Color::FromRgb(192, 7, 13), "red"},
+    {Color::FromRgb(50, 189, 255), "blue"},
+    {Color::FromRgb(254, 210, 27), "yellow"},
+    {Color::FromRgb(3, 164, 74), "green"},
 };
 
 const PawnFamily& NearestFamily(Color c) {
@@ -146,22 +146,27 @@ const PawnFamily& NearestFamily(Color c) {
 
 }  // namespace
 
+bool ColourMarksShown() {
+  return !Device::IsOpen() || Device::prefs().GetInt(kColourMarksKey, 1) != 0;
+}
+
 void TintPawns(const BoardObjects& board, int position, Color color) {
   const PawnFamily& family = NearestFamily(color);
+  const std::string mark = ColourMarksShown() ? "_marked" : "";
+  const std::string single = std::string("pawn_") + family.name + mark;
+  const std::string pair = std::string("pawn_multiple_") + family.name + mark;
   for (LudoPawnController* pawn : board.pawns[position]) {
     if (GameObject* top = pawn->pawnTop.get())
-      if (auto* img = top->GetComponent<Image>()) img->sprite = family.single, img->color = Color::White();
-    if (GameObject* pair = pawn->pawnTopMultiple.get())
-      if (auto* img = pair->GetComponent<Image>()) img->sprite = family.multiple, img->color = Color::White();
+      if (auto* img = top->GetComponent<Image>()) img->sprite = single, img->color = Color::White();
+    if (GameObject* multiple = pawn->pawnTopMultiple.get())
+      if (auto* img = multiple->GetComponent<Image>()) img->sprite = pair, img->color = Color::White();
   }
 }
 
 GameDiceController* BuildDice(GameObject* parent, const std::string& name, Vec2 position) {
   GameObject* dice = ui::Node(parent, name, {position, {72, 72}});
   // A warm glow behind the dice of the seat that may roll; it breathes for a few seconds.
-  Image* glow = Decoration(dice, "TurnGlow", {{0, 0}, kDiceGlowSize}, "");
-  glow->color = kDiceGlowColor;
-  glow->cornerRadius = 26;
+  Image* glow = Decoration(dice, "TurnGlow", {{0, 0}, kDiceGlowSize}, "dice_glow");
   glow->gameObject()->SetActive(false);
   ui::Picture(dice, "Background", {{0, 0}, {72, 72}}, "dice_background");
   Image* face = Decoration(dice, "DiceValue", {{0, 0}, {52, 52}}, "dice6");

@@ -4,6 +4,7 @@
 // (automation reaches them): "Board/Pawns/Pawn<position>_<pawn>", "Dice<position>".
 #include <array>
 #include <string>
+#include <string_view>
 
 #include "board/GameDiceController.h"
 #include "board/LudoPathObjectController.h"
@@ -14,6 +15,11 @@
 namespace vn {
 
 enum class TableKind : std::uint8_t { Online, Offline };
+
+// The device preference that puts each colour's shape on its pawns, home column and base
+// (1, the default: shown; 0: colours alone).
+inline constexpr std::string_view kColourMarksKey = "ColourMarks";
+bool ColourMarksShown();
 
 struct BoardObjects {
   GameObject* root = nullptr;

@@ -54,7 +54,9 @@ void GameFinishWindowController::showWindow(const std::vector<FinishRow>& player
     const bool localWon = !playersFinished.empty() &&
                           (passAndPlay || (!localPlayerId.empty() && playersFinished[0].id == localPlayerId));
     auto* source = gameObject()->GetComponent<AudioSource>();
-    for (const std::string& sound : {windowSound, localWon ? winSound : std::string()}) {
+    // A fanfare the table has just played for the same win is not played again.
+    const bool fanfare = localWon && !Audio::StartedWithin(winSound, kFanfareSeconds);
+    for (const std::string& sound : {windowSound, fanfare ? winSound : std::string()}) {
       if (sound.empty()) continue;
       if (source)
         source->PlayOneShot(sound);

@@ -44,6 +44,7 @@ class GameFinishWindowController : public Component {
   std::string winSound = "win";
   Handle<GameObject> rays;
   static constexpr float kRaysDegreesPerSecond = 40;
+  static constexpr double kFanfareSeconds = 2.0;  // about the length of the win sound
 
   void Start() override;
   void Update() override;

@@ -573,8 +573,8 @@ void GameGUIController::ShowPlaces() {
   for (; placesShown_ < static_cast<int>(places.size()); ++placesShown_) {
     const int seat = places[placesShown_];
     const int place = placesShown_ + 1;
+    // A ranked seat keeps its name on the plate, with its crown or badge beside it.
     if (PlayerAvatarController* panel = panelOf(seat)) {
-      if (Text* t = panel->Name.get()) t->text.clear();
       if (place == 1) {
         if (GameObject* crown = panel->Crown.get()) crown->SetActive(true);
       }

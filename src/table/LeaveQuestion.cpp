@@ -11,9 +11,9 @@ const Color kInk = Color::FromRgb(70, 40, 90);
 }  // namespace
 
 std::string LeaveQuestionText(TableKind kind, MyGamePlayWith currency, std::int64_t stake) {
-  if (kind == TableKind::Offline) return "Leave the match? The game on this table ends for everyone.";
-  if (stake <= 0) return "Leave the match? The others play on without you.";
-  return "Leave the match? You lose your stake of " + std::to_string(stake) +
+  if (kind == TableKind::Offline) return "The game on this table ends for everyone.";
+  if (stake <= 0) return "The others play on without you.";
+  return "You lose your stake of " + std::to_string(stake) +
          (currency == MyGamePlayWith::Cash ? " cash." : " coins.");
 }
 
@@ -48,9 +48,9 @@ LeaveQuestion* BuildLeaveQuestion(GameObject* parent, std::function<void()> onLe
   GameObject* window = ui::Node(holder, "Window", {{0, 0}, {540, 960}});
   ui::Picture(window, "Dim", {{0, 0}, {540, 960}}, "", Color(0, 0, 0, 0.55f));
   GameObject* panel = ui::Picture(window, "Panel", {{0, 0}, {420, 300}}, "window")->gameObject();
-  Text* title = ui::Label(window, "Title", {{0, 92}, {360, 50}}, "LEAVE?", 34, kInk);
+  Text* title = ui::Label(window, "Title", {{0, 88}, {380, 50}}, "LEAVE THE MATCH?", 30, kInk);
   title->bold = true;
-  Text* message = ui::Label(window, "Message", {{0, 12}, {360, 100}}, "", 22, kInk);
+  Text* message = ui::Label(window, "Message", {{0, 14}, {360, 90}}, "", 24, kInk);
   Button* leave = ui::MakeButton(window, "LeaveButton", {{-92, -90}, {170, 62}}, "button_red", "LEAVE", 24);
   leave->onClick.AddListener([q = Handle<LeaveQuestion>(question)] {
     if (q) q->Confirm();

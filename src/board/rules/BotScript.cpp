@@ -37,24 +37,35 @@ bool forEachField(std::string_view text, char sep, int count, F&& f) {
 
 }  // namespace
 
-std::string generateBotMoves(ScriptRandom& random, float playerTime) {
+BotScript generateBotScript(ScriptRandom& random, float playerTime) {
+  BotScript script;
+  for (int& v : script.diceValues) v = random.range(1, 7);
+  const float low = std::max(playerTime / 10.0f, 1.5f);
+  const float high = playerTime * 0.125f;
+  for (float& d : script.delays) d = random.range(low, high);
+  return script;
+}
+
+std::string botScriptText(const BotScript& script) {
   std::string text;
   text.reserve(1024);
   for (int i = 0; i < kBotScriptLength; ++i) {
     if (i > 0) text += ',';
-    text += std::to_string(random.range(1, 7));
+    text += static_cast<char>('0' + script.diceValues[i]);
   }
   text += ';';
-  const float low = std::max(playerTime / 10.0f, 1.5f);
-  const float high = playerTime * 0.125f;
   for (int i = 0; i < kBotScriptLength; ++i) {
     if (i > 0) text += ',';
     char buf[32];
     const auto res =
-        std::to_chars(buf, buf + sizeof buf, random.range(low, high), std::chars_format::fixed);
+        std::to_chars(buf, buf + sizeof buf, script.delays[i], std::chars_format::fixed);
     text.append(buf, res.ptr);
   }
   return text;
+}
+
+std::string generateBotMoves(ScriptRandom& random, float playerTime) {
+  return botScriptText(generateBotScript(random, playerTime));
 }
 
 Parsed<BotScript> extractBotMoves(std::string_view data) {

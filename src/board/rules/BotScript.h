@@ -34,8 +34,15 @@ class ScriptRandom {
   virtual float range(float low, float highInclusive) = 0;
 };
 
-// "v,v,...,v;d,d,...,d": values 1..6, then pauses between max(T/10, 1.5) and T*0.125
-// seconds for a turn time T, written with a decimal point.
+// 100 values 1..6, then 100 pauses between max(T/10, 1.5) and T*0.125 seconds for a turn
+// time T, drawn in that order.
+BotScript generateBotScript(ScriptRandom& random, float playerTime);
+
+// "v,v,...,v;d,d,...,d", each pause in the shortest decimal form that reads back to the same
+// value, so that `extractBotMoves` gives the script back exactly.
+std::string botScriptText(const BotScript& script);
+
+// The text of a freshly drawn script.
 std::string generateBotMoves(ScriptRandom& random, float playerTime);
 
 // Reads a script strictly: exactly 100 values 1..6 and 100 pauses, plain decimal numbers

@@ -13,6 +13,7 @@ namespace {
 
 using rules::Board;
 using rules::PawnId;
+using rules::PawnList;
 
 std::uint64_t splitmix64(std::uint64_t& state) {
   std::uint64_t z = (state += 0x9E3779B97F4A7C15ull);
@@ -56,11 +57,27 @@ class Fingerprint {
   std::uint64_t hash_ = 0xCBF29CE484222325ull;
 };
 
+// Powers of 59 (mod 2^64), highest first for a full board.
+constexpr std::array<std::uint64_t, PawnList::kCapacity> kPositionWeights = [] {
+  std::array<std::uint64_t, PawnList::kCapacity> w{};
+  std::uint64_t p = 1;
+  for (int k = PawnList::kCapacity - 1; k >= 0; --k) {
+    w[k] = p;
+    p *= 59;
+  }
+  return w;
+}();
+
+// Every pawn's path index as one base-59 number, first pawn most significant. Written as a
+// sum of independent products rather than a chain of multiplies; the value is the same.
 std::uint64_t packPositions(const Board& board) {
+  const int pawns = board.seatCount() * rules::kPawnsPerSeat;
+  const int first = PawnList::kCapacity - pawns;
   std::uint64_t v = 0;
   for (int s = 0; s < board.seatCount(); ++s) {
-    for (const rules::Pawn& p : board.seat(s).pawns) {
-      v = v * 59 + static_cast<std::uint64_t>(p.currentPosition + 1);
+    for (int i = 0; i < rules::kPawnsPerSeat; ++i) {
+      v += static_cast<std::uint64_t>(board.seat(s).pawns[i].currentPosition + 1) *
+           kPositionWeights[first + s * rules::kPawnsPerSeat + i];
     }
   }
   return v;
@@ -204,16 +221,21 @@ struct MatchReport {
   std::string trace;
 };
 
+rules::BotScript botScriptOf(std::uint64_t seed, std::int64_t index) {
+  MatchRandom random(seed, index);
+  return rules::generateBotScript(random, kPlayerTime);
+}
+
 MatchReport playMatch(const SimOptions& options, std::int64_t index, bool tracing) {
-  const std::string script = botScriptForMatch(options.seed, index);
-  const rules::Parsed<rules::BotScript> parsed = rules::extractBotMoves(script);
-  assert(parsed && "a generated script reads back");
   rules::MatchSetup setup;
   setup.mode = options.mode;
   setup.seats = options.seats;
-  setup.script = *parsed.value;
+  setup.script = botScriptOf(options.seed, index);
   MatchRecorder recorder(index, tracing);
-  recorder.writeHeader(Board(options.mode, options.seats), options.mode, script);
+  if (tracing) {
+    recorder.writeHeader(Board(options.mode, options.seats), options.mode,
+                         rules::botScriptText(setup.script));
+  }
   MatchReport report;
   report.outcome = rules::playBotMatch(setup, &recorder);
   recorder.writeEnd(report.outcome);
@@ -225,8 +247,7 @@ MatchReport playMatch(const SimOptions& options, std::int64_t index, bool tracin
 }  // namespace
 
 std::string botScriptForMatch(std::uint64_t seed, std::int64_t index) {
-  MatchRandom random(seed, index);
-  return rules::generateBotMoves(random, kPlayerTime);
+  return rules::botScriptText(botScriptOf(seed, index));
 }
 
 SimSummary runSimulation(const SimOptions& options, std::ostream* trace) {

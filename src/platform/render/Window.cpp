@@ -484,8 +484,9 @@ void Window::DrawCached(SDL_Texture* tex, std::vector<SDL_Vertex>& verts,
     SDL_RenderClear(renderer_);
     // Copied, not blended, so the picture's own transparency is kept as it is.
     SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_NONE);
-    SDL_RenderGeometry(renderer_, tex, verts.data(), static_cast<int>(verts.size()), indices.data(),
-                       static_cast<int>(indices.size()));
+    if (!CopyQuads(tex, verts))
+      SDL_RenderGeometry(renderer_, tex, verts.data(), static_cast<int>(verts.size()),
+                         indices.data(), static_cast<int>(indices.size()));
     SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
     SDL_SetRenderTarget(renderer_, nullptr);
     if (clipped) SDL_RenderSetClipRect(renderer_, &clip);
@@ -499,6 +500,43 @@ void Window::DrawCached(SDL_Texture* tex, std::vector<SDL_Vertex>& verts,
                           opaque && col.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
   const SDL_Rect dst{x0, y0, w, h};
   SDL_RenderCopy(renderer_, entry.texture, nullptr, &dst);
+}
+
+bool Window::CopyQuads(SDL_Texture* tex, const std::vector<SDL_Vertex>& verts) {
+  // Each quad (four vertices: bottom-left, top-left, top-right, bottom-right of the picture)
+  // is a scaled copy turned by a quarter turn, which every renderer draws exactly; the
+  // software renderer's triangles lose texture detail and whole triangles on large pictures.
+  if (verts.size() % 4 != 0) return false;
+  int tw = 0, th = 0;
+  if (SDL_QueryTexture(tex, nullptr, nullptr, &tw, &th) != 0) return false;
+  struct Copy {
+    SDL_Rect src;
+    SDL_FRect dst;
+    double angle;
+  };
+  std::vector<Copy> copies;
+  for (size_t i = 0; i < verts.size(); i += 4) {
+    const SDL_FPoint a = verts[i].position, b = verts[i + 1].position, c = verts[i + 2].position,
+                     d = verts[i + 3].position;
+    const float ax = d.x - a.x, ay = d.y - a.y;  // along the picture's width
+    const float bx = b.x - a.x, by = b.y - a.y;  // along its height, upwards
+    if (ax * by - ay * bx >= 0) return false;     // mirrored or empty
+    const float width = std::hypot(ax, ay), height = std::hypot(bx, by);
+    const float cx = (a.x + c.x) / 2, cy = (a.y + c.y) / 2;
+    const float u0 = std::min(verts[i].tex_coord.x, verts[i + 2].tex_coord.x);
+    const float u1 = std::max(verts[i].tex_coord.x, verts[i + 2].tex_coord.x);
+    const float v0 = std::min(verts[i].tex_coord.y, verts[i + 2].tex_coord.y);
+    const float v1 = std::max(verts[i].tex_coord.y, verts[i + 2].tex_coord.y);
+    const int sx = static_cast<int>(std::lround(u0 * tw)), sy = static_cast<int>(std::lround(v0 * th));
+    const SDL_Rect src{sx, sy, static_cast<int>(std::lround(u1 * tw)) - sx,
+                       static_cast<int>(std::lround(v1 * th)) - sy};
+    if (src.w <= 0 || src.h <= 0) continue;
+    const double angle = std::round(std::atan2(ay, ax) * 180.0 / 3.14159265358979 / 90.0) * 90.0;
+    copies.push_back({src, {cx - width / 2, cy - height / 2, width, height}, angle});
+  }
+  for (const Copy& copy : copies)
+    SDL_RenderCopyExF(renderer_, tex, &copy.src, &copy.dst, copy.angle, nullptr, SDL_FLIP_NONE);
+  return true;
 }
 
 void Window::EvictScaled() {

@@ -94,6 +94,7 @@ class Window {
   void DrawText(const Text& text);
   void DrawCached(SDL_Texture* tex, std::vector<SDL_Vertex>& verts, const std::vector<int>& indices,
                   SDL_Color col, bool opaque);
+  bool CopyQuads(SDL_Texture* tex, const std::vector<SDL_Vertex>& verts);
   void EvictScaled();
   SDL_Texture* SpriteTexture(const std::string& name, const art::SpriteImage** info);
   SDL_Texture* RoundedTexture();

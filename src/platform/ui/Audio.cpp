@@ -1,6 +1,10 @@
 #include "platform/ui/Audio.h"
 
+#include <map>
+
 #include "platform/engine/Debug.h"
+#include "platform/engine/Time.h"
+#include "platform/engine/World.h"
 
 namespace vn {
 namespace {
@@ -17,6 +21,7 @@ struct AudioState {
   std::unique_ptr<AudioOutput> output = std::make_unique<SilentOutput>();
   float volume = 1;
   std::vector<std::string> played;
+  std::map<std::string, double, std::less<>> lastStart;  // game time of each sound's last start
   int vibrations = 0;
 };
 
@@ -46,9 +51,21 @@ const std::vector<std::string>& Audio::played() { return State().played; }
 void Audio::ClearPlayed() { State().played.clear(); }
 
 void Audio::NotePlayed(const std::string& sound) {
+  if (World::CurrentOrNull()) {
+    auto& last = State().lastStart;
+    if (last.size() > 256) last.clear();
+    last[sound] = Time::time();
+  }
   auto& p = State().played;
   p.push_back(sound);
   if (p.size() > 4096) p.erase(p.begin(), p.begin() + 2048);
+}
+
+bool Audio::StartedWithin(const std::string& sound, double seconds) {
+  if (!World::CurrentOrNull()) return false;
+  const auto& last = State().lastStart;
+  auto it = last.find(sound);
+  return it != last.end() && Time::time() - it->second <= seconds && Time::time() >= it->second;
 }
 
 void Audio::PlayOneShot(const std::string& sound, float volume) {

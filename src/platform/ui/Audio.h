@@ -31,6 +31,9 @@ class Audio {
   static const std::vector<std::string>& played();
   static void ClearPlayed();
   static void NotePlayed(const std::string& sound);
+  // Whether `sound` was started within the last `seconds` of game time (so two parts of the
+  // game that celebrate the same moment do not play one fanfare twice).
+  static bool StartedWithin(const std::string& sound, double seconds);
   // Plays a sound once, from no particular source.
   static void PlayOneShot(const std::string& sound, float volume = 1);
 };

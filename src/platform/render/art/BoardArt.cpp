@@ -173,6 +173,25 @@ SpriteImage DrawBoard(ArtContext& ctx) {
   return cv.ToSprite();
 }
 
+// The board with each colour's shape on its home column and in the middle of its base.
+SpriteImage DrawMarkedBoard(ArtContext& ctx) {
+  const SpriteImage* board = ctx.sprites.Find("board");
+  Canvas cv(kBoardSpriteSize, kBoardSpriteSize);
+  cv.DrawImage(*board, {0, 0, kBoardSpriteSize, kBoardSpriteSize});
+  for (int pos = 0; pos < 4; ++pos) {
+    const PawnColor colour = kBoardSpriteColors[pos];
+    const Color deep = Deeper(ColorOf(colour), 0.45f);
+    for (const GridCell& cell : HomeColumn(pos)) {
+      const Vec2 c = SpritePoint(cell);
+      cv.Fill(MarkShape(colour, c, 0.2f * kCell), Color{deep.r, deep.g, deep.b, 0.55f}, 0.6f);
+    }
+    const Vec2 base = SpritePoint(RotateClockwise({2.5f, 11.5f}, pos));
+    cv.Fill(MarkShape(colour, base, 0.5f * kCell), Color{1, 1, 1, 0.9f}, 0.8f);
+    cv.Fill(MarkShape(colour, base, 0.42f * kCell), ColorOf(colour), 0.6f);
+  }
+  return cv.ToSprite();
+}
+
 SpriteImage DrawStarMarker(ArtContext&) {
   Canvas cv(kCell, kCell);
   const Vec2 c{kCell / 2, kCell / 2};
@@ -233,6 +252,7 @@ BoardOverlay PlaceBoardOverlay(BoardOverlayPart part, int position) {
 
 void RegisterBoardArt(SpriteRegistry& out) {
   out.emplace_back("board", DrawBoard);
+  out.emplace_back("board_marked", DrawMarkedBoard);
   out.emplace_back("board_neutral", DrawNeutral);
   out.emplace_back("board_tint", DrawTint);
   out.emplace_back("board_star", DrawStarMarker);

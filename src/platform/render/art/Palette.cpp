@@ -35,6 +35,27 @@ std::string PawnSpriteName(PawnColor c, PawnPicture picture) {
          std::string(NameOf(c));
 }
 
+Shape MarkShape(PawnColor c, Vec2 o, float size) {
+  switch (c) {
+    case PawnColor::Red:
+      return Circle(o, 0.82f * size);
+    case PawnColor::Blue:
+      return RoundRect(o.x - 0.74f * size, o.y - 0.74f * size, 1.48f * size, 1.48f * size, 0.18f * size);
+    case PawnColor::Yellow:
+      return Grow(Polygon({o + Vec2{0, -1.0f * size}, o + Vec2{0.92f * size, 0.68f * size},
+                           o + Vec2{-0.92f * size, 0.68f * size}}),
+                  0.06f * size);
+    case PawnColor::Green:
+      return Union(RoundRect(o.x - size, o.y - 0.3f * size, 2 * size, 0.6f * size, 0.12f * size),
+                   RoundRect(o.x - 0.3f * size, o.y - size, 0.6f * size, 2 * size, 0.12f * size));
+  }
+  return Circle(o, size);
+}
+
+std::string MarkedPawnSpriteName(PawnColor c, PawnPicture picture) {
+  return PawnSpriteName(c, picture) + "_marked";
+}
+
 std::optional<PawnColor> PawnColorOf(uint8_t r, uint8_t g, uint8_t b) {
   for (PawnColor c : kPawnColors) {
     const Color k = ColorOf(c);

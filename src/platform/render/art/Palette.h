@@ -22,6 +22,13 @@ std::string_view NameOf(PawnColor c);
 
 enum class PawnPicture { Single, Pair };
 
+// The shape each seat colour carries for players who cannot tell the colours apart: red a
+// disc, blue a square, yellow a triangle, green a cross. `size` is about its radius (canvas
+// units, y down).
+Shape MarkShape(PawnColor c, Vec2 centre, float size);
+// "pawn_red_marked", "pawn_multiple_blue_marked", ...: the per-colour pawns with their mark.
+std::string MarkedPawnSpriteName(PawnColor c, PawnPicture picture);
+
 // "pawn_red", "pawn_multiple_blue", ...: the per-colour pawn pictures. They keep their white
 // cap and halo, which a tinted grey "pawn" cannot, so prefer them to tinting.
 std::string PawnSpriteName(PawnColor c, PawnPicture picture);

@@ -1,6 +1,7 @@
 // Pawns (single and paired, per colour and a white tintable one), the highlight ring, the
 // home lock, the crown, place badges, turn-timer rings and small table markers.
 
+#include <optional>
 #include <string>
 
 #include "platform/render/art/ArtGenerators.h"
@@ -21,7 +22,7 @@ Shape PinShape(Vec2 o) {
 
 // One pawn: a rounded pin with a white cap. `tintable` draws it in greys so that the
 // renderer's colour multiply gives the seat colour.
-void DrawPawn(Canvas& cv, Vec2 o, Color c, bool tintable) {
+void DrawPawn(Canvas& cv, Vec2 o, Color c, bool tintable, std::optional<PawnColor> mark = {}) {
   const Color body = tintable ? Hex(0xD9D9D9) : c;
   cv.Fill(Ellipse(o + Vec2{17, 40.5f}, 9.5f, 3.4f), Color{0, 0, 0, 0.38f}, 2.5f);
   const Shape pin = PinShape(o);
@@ -37,22 +38,27 @@ void DrawPawn(Canvas& cv, Vec2 o, Color c, bool tintable) {
   const Color capBottom = tintable ? Hex(0xEDEDED) : Lighter(c, 0.72f);
   cv.Fill(Circle(cap + Vec2{0, 0.8f}, 7.4f), Color{0, 0, 0, 0.25f}, 1.5f);
   cv.Fill(Circle(cap, 7.0f), Linear(cap - Vec2{0, 7}, capTop, cap + Vec2{0, 7}, capBottom));
-  cv.Fill(Circle(cap, 3.4f), Radial(cap - Vec2{1, 1}, 5, Lighter(body, 0.2f), Deeper(body, 0.3f)));
+  if (mark) {
+    // The seat's shape in the cap, dark on white, readable without the colour.
+    cv.Fill(MarkShape(*mark, cap, 5.0f), Deeper(body, 0.55f));
+  } else {
+    cv.Fill(Circle(cap, 3.4f), Radial(cap - Vec2{1, 1}, 5, Lighter(body, 0.2f), Deeper(body, 0.3f)));
+  }
   cv.Fill(RotateShape(Ellipse(o + Vec2{10.2f, 8.2f}, 3.4f, 1.9f), o + Vec2{10.2f, 8.2f}, -40),
           Color{1, 1, 1, 0.75f}, 1.2f);
   cv.Fill(Circle(cap + Vec2{-1.3f, -1.3f}, 1.0f), Color{1, 1, 1, 0.85f});
 }
 
-SpriteImage Pawn(Color c, bool tintable, float ppu = 2.0f) {
+SpriteImage Pawn(Color c, bool tintable, float ppu = 2.0f, std::optional<PawnColor> mark = {}) {
   Canvas cv(kPawnW, kPawnH, ppu);
-  DrawPawn(cv, {0, 0}, c, tintable);
+  DrawPawn(cv, {0, 0}, c, tintable, mark);
   return cv.ToSprite();
 }
 
-SpriteImage PawnPair(Color c, bool tintable) {
+SpriteImage PawnPair(Color c, bool tintable, std::optional<PawnColor> mark = {}) {
   Canvas cv(kPawnW + 12, kPawnH);
-  DrawPawn(cv, {0, -1}, Darker(c, 0.06f), tintable);
-  DrawPawn(cv, {12, 1}, c, tintable);
+  DrawPawn(cv, {0, -1}, Darker(c, 0.06f), tintable, mark);
+  DrawPawn(cv, {12, 1}, c, tintable, mark);
   return cv.ToSprite();
 }
 
@@ -161,6 +167,14 @@ SpriteImage TurnSpotlight(ArtContext&) {
   return cv.ToSprite();
 }
 
+// The glow behind the dice of the seat that may roll: a soft golden rounded square.
+SpriteImage DiceGlow(ArtContext&) {
+  Canvas cv(100, 100);
+  cv.Fill(RoundRect(8, 8, 84, 84, 26), Color{1, 0.8f, 0.18f, 0.55f}, 8.0f);
+  cv.Fill(RoundRect(12, 12, 76, 76, 22), Color{1, 0.86f, 0.3f, 0.9f}, 2.5f);
+  return cv.ToSprite();
+}
+
 SpriteImage ChanceMarker(ArtContext&) {
   Canvas cv(12, 12);
   cv.Fill(Circle({6, 6.4f}, 5.2f), Color{0, 0, 0, 0.3f}, 1.2f);
@@ -206,6 +220,13 @@ void RegisterPieceArt(SpriteRegistry& out) {
     out.emplace_back("pawn_multiple_" + std::string(NameOf(pc)),
                      [c](ArtContext&) { return PawnPair(c, false); });
   }
+  for (PawnColor pc : kPawnColors) {
+    const Color c = ColorOf(pc);
+    out.emplace_back(MarkedPawnSpriteName(pc, PawnPicture::Single),
+                     [c, pc](ArtContext&) { return Pawn(c, false, 2.0f, pc); });
+    out.emplace_back(MarkedPawnSpriteName(pc, PawnPicture::Pair),
+                     [c, pc](ArtContext&) { return PawnPair(c, false, pc); });
+  }
   out.emplace_back("highlight", Highlight);
   out.emplace_back("home_lock", HomeLock);
   out.emplace_back("crown", Crown);
@@ -218,6 +239,7 @@ void RegisterPieceArt(SpriteRegistry& out) {
   out.emplace_back("avatar_frame", AvatarFrame);
   out.emplace_back("chance_marker", ChanceMarker);
   out.emplace_back("turn_spotlight", TurnSpotlight);
+  out.emplace_back("dice_glow", DiceGlow);
   out.emplace_back("left_room", LeftRoom);
 }
 
