@@ -1,6 +1,8 @@
 // Load on the realtime room service over loopback: rooms of four clients raising events to
 // the others, at a turn-like pace and at the fastest pace a connection may send. Reports
-// delivered events per second and delivery latency (send to receipt) at p50 and p99.
+// delivered events per second and delivery latency (send to receipt) at p50 and p99. The
+// roll runs ask the server for dice instead and measure the round trip of a roll (request to
+// the roller's own diceRolled report) at the same load.
 //
 // The server runs in this process on its own threads; the clients run on others. Every run
 // is bounded: a fixed number of events per client and a deadline for their delivery.
@@ -77,7 +79,12 @@ struct Client {
   // Touched on the client's strand only.
   std::vector<std::uint32_t> latenciesUs;
   SteadyClock::time_point lastDelivery{};
+  int seat = 0;  // the client's place in its room; the seat its rolls are asked for
+  std::int64_t rollSentNs = 0;
 };
+
+// What the clients send: events to the others, or roll requests answered to all.
+enum class Traffic { Events, Rolls };
 
 class Load {
  public:
@@ -110,6 +117,7 @@ class Load {
             auto c =
                 std::make_unique<Client>(*ios_[std::size_t(r * kPlayersPerRoom + s) % ios_.size()]);
             const std::string user = "u" + std::to_string(r) + "_" + std::to_string(s);
+            c->seat = s;
             setUp(*c, user, signer.sign({user, "bench", expires}), "bench" + std::to_string(r),
                   s == 0);
             net::post(c->strand, [this, c = c.get()] { read(*c); });
@@ -146,10 +154,12 @@ class Load {
   };
 
   // Every client raises `events` events to the others, one each `period`.
-  Outcome run(int events, std::chrono::microseconds period) {
+  Outcome run(int events, std::chrono::microseconds period, Traffic traffic = Traffic::Events) {
     delivered_ = 0;
-    const std::uint64_t expected =
-        std::uint64_t(clients_.size()) * std::uint64_t(events) * (kPlayersPerRoom - 1);
+    traffic_ = traffic;
+    // A roll is measured once, at its roller; an event at each of the others.
+    const std::uint64_t expected = std::uint64_t(clients_.size()) * std::uint64_t(events) *
+                                   (traffic == Traffic::Rolls ? 1 : kPlayersPerRoom - 1);
     expected_ = expected;
     std::mt19937 random(7);
     const auto start = SteadyClock::now();
@@ -265,7 +275,17 @@ class Load {
 
   void received(Client& c, std::string_view text) {
     if (text.find("\"type\":\"error\"") != std::string_view::npos) ++errors_;
-    if (auto sent = sentAt(text)) {
+    std::optional<std::int64_t> sent;
+    if (traffic_ == Traffic::Rolls) {
+      const std::string own = "\"seat\":" + std::to_string(c.seat) + ",";
+      if (text.find("\"type\":\"diceRolled\"") != std::string_view::npos &&
+          text.find(own) != std::string_view::npos) {
+        sent = c.rollSentNs;
+      }
+    } else {
+      sent = sentAt(text);
+    }
+    if (sent) {
       const auto us = (nowNs() - *sent) / 1000;
       c.latenciesUs.push_back(static_cast<std::uint32_t>(std::max<std::int64_t>(0, us)));
       c.lastDelivery = SteadyClock::now();
@@ -281,8 +301,13 @@ class Load {
     c.timer.expires_at(c.nextSend);
     c.timer.async_wait([this, &c, period](beast::error_code ec) {
       if (ec) return;
-      c.out = rt::encodeRequest(
-          rt::RaiseEvent{51, std::to_string(nowNs()), rt::Receivers::Others, true});
+      if (traffic_ == Traffic::Rolls) {
+        c.rollSentNs = nowNs();
+        c.out = rt::encodeRequest(rt::RequestRoll{c.seat});
+      } else {
+        c.out = rt::encodeRequest(
+            rt::RaiseEvent{51, std::to_string(nowNs()), rt::Receivers::Others, true});
+      }
       c.ws.async_write(net::buffer(c.out), [this, &c, period](beast::error_code ec, std::size_t) {
         if (ec) return;
         --c.remaining;
@@ -302,6 +327,7 @@ class Load {
   std::vector<std::thread> threads_;
   std::atomic<std::uint64_t> delivered_{0};
   std::atomic<std::uint64_t> expected_{0};
+  std::atomic<Traffic> traffic_{Traffic::Events};
 
  public:
   std::atomic<std::uint64_t> errors_{0};
@@ -333,6 +359,35 @@ void BM_RoomsExchangingEvents(benchmark::State& state) {
   state.counters["p50_us"] = p50;
   state.counters["p99_us"] = p99;
 }
+
+// args: rooms, rolls per client, milliseconds between one client's rolls (x10 for 0.1 ms).
+void BM_RoomsRollingServerDice(benchmark::State& state) {
+  const int rooms = static_cast<int>(state.range(0));
+  Load load(rooms);
+  Load::Outcome total;
+  double p50 = 0, p99 = 0;
+  for (auto _ : state) {
+    const auto o = load.run(static_cast<int>(state.range(1)),
+                            std::chrono::microseconds(state.range(2) * 100), Traffic::Rolls);
+    state.SetIterationTime(o.seconds);
+    total.delivered += o.delivered;
+    total.expected += o.expected;
+    p50 = std::max(p50, o.p50Us);
+    p99 = std::max(p99, o.p99Us);
+  }
+  state.counters["clients"] = rooms * kPlayersPerRoom;
+  state.counters["lost"] = double(total.expected - total.delivered);
+  state.counters["refused"] = double(load.errors_.load());
+  state.counters["roll_p50_us"] = p50;
+  state.counters["roll_p99_us"] = p99;
+}
+
+// Rolls at a turn-like pace: one roll in flight per client, one every 250 ms.
+BENCHMARK(BM_RoomsRollingServerDice)
+    ->Args({1000, 12, 2500})
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 // A turn-like pace: each client raises an event every 250 ms (a roll, a move, a turn pass).
 BENCHMARK(BM_RoomsExchangingEvents)

@@ -194,6 +194,12 @@ Request requestFromJson(const Json& j, std::string_view type) {
     if (!s) fail(errors::kBadRequest, "missing seconds");
     return SetBackgroundTimeout{static_cast<int>(*s)};
   }
+  if (type == "requestRoll") {
+    const auto seat = integer(j, "seat", 0, kSeatMax);
+    if (!seat) fail(errors::kBadRequest, "missing seat");
+    return RequestRoll{static_cast<int>(*seat)};
+  }
+  if (type == "revealDice") return RevealDice{};
   fail(errors::kUnknownType, "unknown message type");
 }
 
@@ -246,6 +252,8 @@ struct RequestToJson {
   Json operator()(const SetBackgroundTimeout& r) const {
     return {{"type", "setBackgroundTimeout"}, {"seconds", r.seconds}};
   }
+  Json operator()(const RequestRoll& r) const { return {{"type", "requestRoll"}, {"seat", r.seat}}; }
+  Json operator()(const RevealDice&) const { return {{"type", "revealDice"}}; }
 };
 
 // --- reports: the server's text is trusted to be well formed, but the game still never
@@ -365,6 +373,21 @@ struct ReportToJson {
   Json operator()(const ErrorReport& r) const {
     return {{"type", "error"}, {"error", errorToJson(r.error)}};
   }
+  Json operator()(const DiceRolled& r) const {
+    return {{"type", "diceRolled"},
+            {"counter", r.counter},
+            {"seat", r.seat},
+            {"value", r.value},
+            {"actor", r.actor}};
+  }
+  Json operator()(const DiceRevealed& r) const {
+    return {{"type", "diceRevealed"},
+            {"digest", r.digest},
+            {"seed", r.seed},
+            {"contributions", r.contributions},
+            {"rolls", r.rolls},
+            {"match", r.match}};
+  }
 };
 
 Report reportFromJson(const Json& j) {
@@ -425,6 +448,15 @@ Report reportFromJson(const Json& j) {
   }
   if (type == "leftRoom") return LeftRoom{};
   if (type == "error") return ErrorReport{errorFromJson(j.at("error"))};
+  if (type == "diceRolled") {
+    return DiceRolled{j.at("counter").get<std::int64_t>(), j.at("seat").get<int>(),
+                      j.at("value").get<int>(), j.at("actor").get<int>()};
+  }
+  if (type == "diceRevealed") {
+    return DiceRevealed{j.at("digest").get<std::string>(), j.at("seed").get<std::string>(),
+                        j.at("contributions").get<std::vector<std::string>>(),
+                        j.at("rolls").get<std::int64_t>(), j.value("match", std::string())};
+  }
   throw Bad{};
 }
 

@@ -41,6 +41,9 @@ inline constexpr std::string_view kRoomNotFound = "room_not_found";
 inline constexpr std::string_view kNameTaken = "name_taken";
 inline constexpr std::string_view kNoMatch = "no_match";
 inline constexpr std::string_view kTooManyRooms = "too_many_rooms";
+inline constexpr std::string_view kReadOnly = "read_only";
+inline constexpr std::string_view kServerDice = "server_dice";
+inline constexpr std::string_view kDiceClosed = "dice_closed";
 }  // namespace errors
 
 // --- requests ---------------------------------------------------------------------------
@@ -83,10 +86,18 @@ struct RaiseEvent {
 struct SetBackgroundTimeout {
   int seconds = 0;
 };
+// A seat's roll, asked of the server: it draws the value from the room's committed seed and
+// reports it to every device with its counter.
+struct RequestRoll {
+  int seat = 0;
+};
+// The match is over: the server reveals the room's seed and draws no more rolls.
+struct RevealDice {};
 
 using Request = std::variant<Authenticate, JoinLobby, LeaveLobby, CreateRoom, JoinRandomRoom,
                              JoinRoom, LeaveRoom, SetRoomProperties, SetRoomFlags,
-                             SetPlayerProperties, RaiseEvent, SetBackgroundTimeout>;
+                             SetPlayerProperties, RaiseEvent, SetBackgroundTimeout, RequestRoll,
+                             RevealDice>;
 
 // --- reports ----------------------------------------------------------------------------
 
@@ -163,11 +174,27 @@ struct LeftRoom {};
 struct ErrorReport {
   WireError error;
 };
+// A roll the server drew: roll number `counter` of the room, for `seat`, asked by `actor`.
+struct DiceRolled {
+  std::int64_t counter = 0;
+  int seat = 0;
+  int value = 0;
+  int actor = 0;
+};
+// The room's seed, revealed, with the digest published when the room was made and the
+// contributions every roll was drawn with, in their order.
+struct DiceRevealed {
+  std::string digest;
+  std::string seed;
+  std::vector<std::string> contributions;
+  std::int64_t rolls = 0;  // how many rolls the server drew
+  std::string match;       // the match id its record is kept under (/verify/<match>)
+};
 
 using Report = std::variant<ConnectedToMaster, JoinedLobby, LeftLobby, RoomList, CreatedRoom,
                             JoinedRoom, OperationFailed, PlayerEntered, PlayerLeft,
                             MasterClientSwitched, RoomPropertiesChanged, PlayerPropertiesChanged,
-                            EventReport, LeftRoom, ErrorReport>;
+                            EventReport, LeftRoom, ErrorReport, DiceRolled, DiceRevealed>;
 
 // --- text -------------------------------------------------------------------------------
 

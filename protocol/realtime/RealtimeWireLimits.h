@@ -34,6 +34,16 @@ inline constexpr int kEventCodeMin = 0;
 inline constexpr int kEventCodeMax = 255;
 inline constexpr std::size_t kEventTextMax = 1024;
 
+// Seats of a match a roll may be asked for.
+inline constexpr int kSeatMax = 3;
+
+// Server dice: the room property with the digest of the room's secret seed, the player
+// property with each player's contribution, the room property the server's bot script goes
+// in. Players may set none of the room ones, and a contribution only once.
+inline constexpr char kDiceDigestKey[] = "dd";
+inline constexpr char kContributionKey[] = "dc";
+inline constexpr char kBotScriptKey[] = "bt";
+
 // Rooms listed to the lobby at once; a lobby with more shows the first ones.
 inline constexpr std::size_t kLobbyListMax = 500;
 

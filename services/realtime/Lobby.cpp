@@ -35,8 +35,8 @@ rt::ListedRoom listedRoom(const std::string& name, const RoomListing& listing) {
   return r;
 }
 
-Lobby::Lobby(net::io_context& io)
-    : strand_(net::make_strand(io)), names_(std::random_device{}()) {}
+Lobby::Lobby(net::io_context& io, std::shared_ptr<MatchRecords> records)
+    : strand_(net::make_strand(io)), names_(std::random_device{}()), records_(std::move(records)) {}
 
 void Lobby::enter(std::shared_ptr<Member> member) {
   net::post(strand_, [self = shared_from_this(), member = std::move(member)] {
@@ -92,7 +92,7 @@ void Lobby::createRoom(std::shared_ptr<Member> member, rt::CreateRoom request) {
               // The room runs on its creator's thread: one of its players, at least, then
               // reaches it without a hand-over.
               auto room =
-                  std::make_shared<Room>(member->home(), self->weak_from_this(), name, request);
+                  std::make_shared<Room>(member->home(), self->weak_from_this(), name, request, self->records_);
               Entry entry{room, room->initialListing(), self->nextOrder_++};
               entry.listing.playerCount = 1;  // the creator, counted before the room confirms
               self->byAge_.emplace(entry.order, name);

@@ -14,6 +14,7 @@
 
 #include "protocol/realtime/RealtimeMessages.h"
 #include "services/realtime/Member.h"
+#include "services/realtime/MatchRecords.h"
 #include "services/realtime/Room.h"
 
 namespace vn::server::realtime {
@@ -22,7 +23,8 @@ class Lobby : public std::enable_shared_from_this<Lobby> {
  public:
   using Strand = boost::asio::strand<boost::asio::io_context::executor_type>;
 
-  explicit Lobby(boost::asio::io_context& io);
+  // Rooms keep their revealed dice in `records` (may be null).
+  Lobby(boost::asio::io_context& io, std::shared_ptr<MatchRecords> records);
 
   // Each posts to the lobby's strand. The member has moved to Stage::Joining for the
   // three joins; a failure moves it back and answers operationFailed.
@@ -56,6 +58,7 @@ class Lobby : public std::enable_shared_from_this<Lobby> {
   std::uint64_t nextOrder_ = 0;
   std::unordered_map<std::uint64_t, std::shared_ptr<Member>> listeners_;
   std::mt19937_64 names_;
+  std::shared_ptr<MatchRecords> records_;
 };
 
 protocol::realtime::ListedRoom listedRoom(const std::string& name, const RoomListing& listing);

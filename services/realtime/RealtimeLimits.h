@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 
 namespace vn::server::realtime {
 
@@ -23,6 +24,13 @@ inline constexpr int kStrikesBeforeClose = 16;
 inline constexpr std::size_t kLobbiesMax = 64;
 // Rooms in one lobby at once.
 inline constexpr std::size_t kRoomsPerLobbyMax = 20'000;
+
+// The turn time a room's bot script is drawn for: the pauses are a share of it.
+inline constexpr float kBotScriptTurnSeconds = 20.0f;
+
+// Rolls one room draws before its dice are spent: a long four-seat match needs well under a
+// thousand, and each is kept for the match's record.
+inline constexpr std::int64_t kRoomRollsMax = 2'000;
 
 // Server-chosen room names: this many random hex digits.
 inline constexpr std::size_t kGeneratedRoomNameDigits = 16;

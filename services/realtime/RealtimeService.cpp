@@ -1,5 +1,8 @@
 #include "services/realtime/RealtimeService.h"
 
+#include "services/realtime/MatchRecords.h"
+#include "services/realtime/VerifyPage.h"
+
 #include <algorithm>
 
 #include "protocol/realtime/RealtimeMessages.h"
@@ -137,6 +140,12 @@ class Connection final : public GuardedConnection<Connection, RealtimeWire> {
   void handle(rt::RaiseEvent& r) {
     if (auto room = currentRoom()) room->raiseEvent(member_, std::move(r));
   }
+  void handle(const rt::RequestRoll& r) {
+    if (auto room = currentRoom()) room->requestRoll(member_, r);
+  }
+  void handle(const rt::RevealDice&) {
+    if (auto room = currentRoom()) room->revealDice(member_);
+  }
   void handle(const rt::SetBackgroundTimeout& r) {
     const int seconds =
         std::clamp(r.seconds, rt::kBackgroundTimeoutMinSeconds, rt::kBackgroundTimeoutMaxSeconds);
@@ -166,7 +175,7 @@ std::shared_ptr<Lobby> RealtimeService::lobbyFor(const std::string& appId,
   std::lock_guard lock(lobbiesMutex_);
   if (auto it = lobbies_.find(key); it != lobbies_.end()) return it->second;
   if (lobbies_.size() >= kLobbiesMax) return nullptr;
-  auto lobby = std::make_shared<Lobby>(io_);
+  auto lobby = std::make_shared<Lobby>(io_, records_);
   lobbies_.emplace(key, lobby);
   return lobby;
 }
@@ -174,6 +183,7 @@ std::shared_ptr<Lobby> RealtimeService::lobbyFor(const std::string& appId,
 void installRealtimeService(Router& router, net::io_context& io, const ServerSecret& secret,
                             std::shared_ptr<const Clock> clock) {
   auto service = ownByIo(io, std::make_shared<RealtimeService>(io, secret, std::move(clock)));
+  if (auto s = service.lock()) installVerifyPage(router, s->records());
   router.registerWebSocket(
       "/realtime", [service](const IncomingRequest& request) -> std::unique_ptr<WebSocketHandler> {
         auto s = service.lock();

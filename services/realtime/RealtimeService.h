@@ -14,6 +14,7 @@
 #include "services/common/Config.h"
 #include "services/common/Router.h"
 #include "services/common/TokenSigner.h"
+#include "services/realtime/MatchRecords.h"
 
 namespace vn::server::realtime {
 
@@ -34,6 +35,7 @@ class RealtimeService : public std::enable_shared_from_this<RealtimeService> {
   const TokenSigner& signer() const { return signer_; }
   const Clock& clock() const { return *clock_; }
   std::uint64_t nextConnectionId() { return ++connections_; }
+  const std::shared_ptr<MatchRecords>& records() const { return records_; }
 
  private:
   boost::asio::io_context& io_;
@@ -42,6 +44,7 @@ class RealtimeService : public std::enable_shared_from_this<RealtimeService> {
   std::atomic<std::uint64_t> connections_{0};
   std::mutex lobbiesMutex_;
   std::map<std::string, std::shared_ptr<Lobby>> lobbies_;
+  std::shared_ptr<MatchRecords> records_ = std::make_shared<MatchRecords>();
 };
 
 // Registers /realtime on the router; the router's factory keeps the service alive.

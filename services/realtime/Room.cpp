@@ -4,8 +4,10 @@
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/post.hpp>
 
+#include "board/rules/BoardEvents.h"
 #include "protocol/realtime/RealtimeWireLimits.h"
 #include "services/realtime/Lobby.h"
+#include "services/realtime/RealtimeLimits.h"
 
 namespace vn::server::realtime {
 
@@ -47,8 +49,10 @@ bool applyChanges(rt::Properties& target, const rt::Properties& changes) {
 }
 
 Room::Room(net::any_io_executor home, std::weak_ptr<Lobby> lobby, std::string name,
-           const rt::CreateRoom& options)
+           const rt::CreateRoom& options, std::shared_ptr<MatchRecords> records)
     : home_(std::move(home)),
+      records_(std::move(records)),
+      dice_(protocol::dice::drawSeed()),
       lobby_(std::move(lobby)),
       name_(std::move(name)),
       maxPlayers_(options.maxPlayers > 0 ? options.maxPlayers : rt::kMaxPlayersLimit),
@@ -59,6 +63,12 @@ Room::Room(net::any_io_executor home, std::weak_ptr<Lobby> lobby, std::string na
   // Null values in a new room mean nothing.
   std::erase_if(properties_,
                 [](const auto& kv) { return std::holds_alternative<std::nullptr_t>(kv.second); });
+  // The seed is committed before anyone can contribute; a room that asks for a bot script
+  // gets the one its seed gives, whatever the creator sent.
+  properties_[rt::kDiceDigestKey] = dice_.digest();
+  if (properties_.contains(rt::kBotScriptKey)) {
+    properties_[rt::kBotScriptKey] = dice_.botScript(kBotScriptTurnSeconds);
+  }
 }
 
 RoomListing Room::initialListing() const {
@@ -96,6 +106,10 @@ void Room::doJoin(const std::shared_ptr<Member>& member, JoinKind kind) {
   if (ended_) return refuse(rt::errors::kRoomNotFound, "The room no longer exists.");
   if (kind != JoinKind::Created && !isOpen_)
     return refuse(rt::errors::kRoomClosed, "The room is closed.");
+  // Hidden rooms are joined by name only; the listing may not know yet that this one hid.
+  if (kind == JoinKind::Random && !isVisible_) {
+    return refuse(rt::errors::kNoMatch, "No open room matches.");
+  }
   if (static_cast<int>(players_.size()) >= maxPlayers_) {
     return refuse(rt::errors::kRoomFull, "The room is full.");
   }
@@ -167,6 +181,11 @@ void Room::raiseEvent(std::shared_ptr<Member> member, rt::RaiseEvent event) {
                       event = std::move(event)]() mutable {
     const Player* sender = self->find(*member);
     if (!sender) return;  // left meanwhile: the event belongs to no room any more
+    if (event.code == static_cast<int>(rules::EnumGame::DiceRoll)) {
+      // A device that tells the others its own roll could roll what it likes.
+      return self->refuse(*member, rt::errors::kServerDice,
+                          "Dice rolls are drawn by the server: ask for the roll.");
+    }
     // The sender is the server's record of who sent it, never a field of the request.
     auto text = encoded(rt::EventReport{event.code, std::move(event.content), sender->actor});
     for (const Player& p : self->players_) {
@@ -183,6 +202,10 @@ void Room::setProperties(std::shared_ptr<Member> member, rt::Properties changes)
   net::dispatch(home_, [self = shared_from_this(), member = std::move(member),
                       changes = std::move(changes)] {
     if (!self->find(*member)) return;
+    if (changes.contains(rt::kDiceDigestKey) || changes.contains(rt::kBotScriptKey)) {
+      return self->refuse(*member, rt::errors::kReadOnly,
+                          "The dice digest and the bot script are set by the server.");
+    }
     if (!applyChanges(self->properties_, changes)) {
       member->send(encoded(rt::ErrorReport{
           {std::string(rt::errors::kBadRequest), "The room would hold too many properties."}}));
@@ -209,12 +232,92 @@ void Room::setPlayerProperties(std::shared_ptr<Member> member, rt::Properties ch
     // Only the sender's own player: the actor comes from the server's record.
     Player* p = self->find(*member);
     if (!p) return;
+    if (auto why = self->takeContribution(*p, changes)) {
+      return self->refuse(*member, rt::errors::kBadRequest, std::move(*why));
+    }
     if (!applyChanges(p->properties, changes)) {
       member->send(encoded(rt::ErrorReport{
           {std::string(rt::errors::kBadRequest), "The player would hold too many properties."}}));
       return;
     }
     self->broadcast(encoded(rt::PlayerPropertiesChanged{p->actor, changes}));
+  });
+}
+
+void Room::refuse(const Member& member, std::string_view code, std::string message) {
+  member.send(encoded(rt::ErrorReport{{std::string(code), std::move(message)}}));
+}
+
+std::optional<std::string> Room::takeContribution(const Player& player,
+                                                  const rt::Properties& changes) {
+  auto it = changes.find(rt::kContributionKey);
+  if (it == changes.end()) return std::nullopt;
+  const auto* hex = std::get_if<std::string>(&it->second);
+  if (!hex) return "A dice contribution is 64 lowercase hex digits and cannot be removed.";
+  // The rest of the change must fit before the contribution counts: nothing half done.
+  rt::Properties next = player.properties;
+  if (!applyChanges(next, changes)) return "The player would hold too many properties.";
+  switch (dice_.contribute(player.actor, *hex)) {
+    case DiceCommitment::Contribution::Accepted:
+      return std::nullopt;
+    case DiceCommitment::Contribution::Malformed:
+      return "A dice contribution is 64 lowercase hex digits.";
+    case DiceCommitment::Contribution::AlreadyGiven:
+      return "The dice contribution is already given.";
+    case DiceCommitment::Contribution::TooLate:
+      return "Dice contributions close with the first roll.";
+  }
+  return "The dice contribution is refused.";
+}
+
+void Room::requestRoll(std::shared_ptr<Member> member, rt::RequestRoll request) {
+  net::dispatch(home_, [self = shared_from_this(), member = std::move(member), request] {
+    const Player* sender = self->find(*member);
+    if (!sender) return;
+    const auto roll = self->dice_.roll(request.seat);
+    if (!roll) {
+      return self->refuse(*member, rt::errors::kDiceClosed,
+                          "This room's dice are revealed or spent.");
+    }
+    const int actor = sender->actor;
+    self->broadcast(encoded(rt::DiceRolled{roll->counter, request.seat, roll->value, actor}));
+    // Devices that read only the board events see the roll as they always have.
+    self->broadcast(encoded(rt::EventReport{static_cast<int>(rules::EnumGame::DiceRoll),
+                                            rules::encodeDiceRoll({roll->value, request.seat}),
+                                            actor}),
+                    member.get());
+  });
+}
+
+rt::DiceRevealed Room::revealed() const {
+  return rt::DiceRevealed{dice_.digest(), dice_.seedHex(), dice_.contributions(),
+                          dice_.rollCount(), matchIdOf(dice_.digest())};
+}
+
+protocol::dice::MatchRecord Room::record() const {
+  protocol::dice::MatchRecord r;
+  r.room = name_;
+  r.match = matchIdOf(dice_.digest());
+  r.digest = dice_.digest();
+  r.seed = dice_.seedHex();
+  r.contributions = dice_.contributions();
+  if (auto it = properties_.find(rt::kBotScriptKey); it != properties_.end()) {
+    if (const auto* script = std::get_if<std::string>(&it->second)) {
+      r.botScript = *script;
+      r.playerTime = kBotScriptTurnSeconds;
+    }
+  }
+  r.rolls = dice_.rolls();
+  return r;
+}
+
+void Room::revealDice(std::shared_ptr<Member> member) {
+  net::dispatch(home_, [self = shared_from_this(), member = std::move(member)] {
+    if (!self->find(*member)) return;
+    if (self->dice_.isRevealed()) return member->send(encoded(self->revealed()));
+    self->dice_.reveal();
+    if (self->records_) self->records_->add(self->record());
+    self->broadcast(encoded(self->revealed()));
   });
 }
 

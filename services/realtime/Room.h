@@ -6,10 +6,13 @@
 
 #include <boost/asio/any_io_executor.hpp>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "protocol/realtime/RealtimeMessages.h"
+#include "services/realtime/DiceCommitment.h"
+#include "services/realtime/MatchRecords.h"
 #include "services/realtime/Member.h"
 
 namespace vn::server::realtime {
@@ -29,8 +32,9 @@ struct RoomListing {
 class Room : public std::enable_shared_from_this<Room> {
  public:
   // `home` runs the room's handlers one at a time: a single-threaded context or a strand.
+  // `records` keeps the revealed matches for /verify; may be null.
   Room(boost::asio::any_io_executor home, std::weak_ptr<Lobby> lobby, std::string name,
-       const protocol::realtime::CreateRoom& options);
+       const protocol::realtime::CreateRoom& options, std::shared_ptr<MatchRecords> records);
 
   const std::string& name() const { return name_; }
   RoomListing initialListing() const;
@@ -44,6 +48,11 @@ class Room : public std::enable_shared_from_this<Room> {
   void setProperties(std::shared_ptr<Member> member, protocol::realtime::Properties changes);
   void setFlags(std::shared_ptr<Member> member, protocol::realtime::SetRoomFlags flags);
   void setPlayerProperties(std::shared_ptr<Member> member, protocol::realtime::Properties changes);
+  void requestRoll(std::shared_ptr<Member> member, protocol::realtime::RequestRoll request);
+  void revealDice(std::shared_ptr<Member> member);
+
+  // The digest of the room's seed, published as a room property from the start.
+  const std::string& diceDigest() const { return dice_.digest(); }
 
  private:
   struct Player {
@@ -59,8 +68,16 @@ class Room : public std::enable_shared_from_this<Room> {
   void broadcast(const std::shared_ptr<const std::string>& text, const Member* except = nullptr);
   void reportListing();
   void fail(const Member& member, JoinKind kind, std::string_view code, std::string message);
+  void refuse(const Member& member, std::string_view code, std::string message);
+  // A contribution among `changes`, checked and taken, or the reason it is refused.
+  std::optional<std::string> takeContribution(const Player& player,
+                                              const protocol::realtime::Properties& changes);
+  protocol::realtime::DiceRevealed revealed() const;
+  protocol::dice::MatchRecord record() const;
 
   boost::asio::any_io_executor home_;
+  std::shared_ptr<MatchRecords> records_;
+  DiceCommitment dice_;
   std::weak_ptr<Lobby> lobby_;
   const std::string name_;
   const int maxPlayers_;

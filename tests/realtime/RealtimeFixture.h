@@ -55,4 +55,37 @@ class RtPlayer {
   std::string userId;
 };
 
+// A real server with players that connect, make rooms and join them.
+class RealtimeRoomFixture : public ServerFixture {
+ protected:
+  // A player on the master connection of the given application version.
+  std::unique_ptr<RtPlayer> connect(const std::string& userId,
+                                    const std::string& version = kAppVersion) {
+    auto p = std::make_unique<RtPlayer>(port());
+    EXPECT_TRUE(p->socket.open());
+    p->authenticate(userId, token(userId), version);
+    EXPECT_EQ(p->expect<rt::ConnectedToMaster>().userId, userId);
+    return p;
+  }
+
+  rt::JoinedRoom create(RtPlayer& p, rt::CreateRoom options) {
+    p.send(options);
+    const auto created = p.expect<rt::CreatedRoom>();
+    auto joined = p.expect<rt::JoinedRoom>();
+    EXPECT_EQ(joined.room.name, created.name);
+    return joined;
+  }
+
+  // `others` are already in the room and see the newcomer enter.
+  rt::JoinedRoom joinByName(RtPlayer& p, const std::string& name,
+                            std::initializer_list<RtPlayer*> others) {
+    p.send(rt::JoinRoom{name});
+    auto joined = p.expect<rt::JoinedRoom>();
+    for (RtPlayer* o : others) {
+      EXPECT_EQ(o->expect<rt::PlayerEntered>().player.actor, joined.actor);
+    }
+    return joined;
+  }
+};
+
 }  // namespace vn::test

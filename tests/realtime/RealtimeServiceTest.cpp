@@ -8,37 +8,7 @@
 namespace vn::test {
 namespace {
 
-class RealtimeTest : public ServerFixture {
- protected:
-  // A player on the master connection of the given application version.
-  std::unique_ptr<RtPlayer> connect(const std::string& userId,
-                                    const std::string& version = kAppVersion) {
-    auto p = std::make_unique<RtPlayer>(port());
-    EXPECT_TRUE(p->socket.open());
-    p->authenticate(userId, token(userId), version);
-    EXPECT_EQ(p->expect<rt::ConnectedToMaster>().userId, userId);
-    return p;
-  }
-
-  rt::JoinedRoom create(RtPlayer& p, rt::CreateRoom options) {
-    p.send(options);
-    const auto created = p.expect<rt::CreatedRoom>();
-    auto joined = p.expect<rt::JoinedRoom>();
-    EXPECT_EQ(joined.room.name, created.name);
-    return joined;
-  }
-
-  // `others` are already in the room and see the newcomer enter.
-  rt::JoinedRoom joinByName(RtPlayer& p, const std::string& name,
-                            std::initializer_list<RtPlayer*> others) {
-    p.send(rt::JoinRoom{name});
-    auto joined = p.expect<rt::JoinedRoom>();
-    for (RtPlayer* o : others) {
-      EXPECT_EQ(o->expect<rt::PlayerEntered>().player.actor, joined.actor);
-    }
-    return joined;
-  }
-};
+using RealtimeTest = RealtimeRoomFixture;
 
 rt::CreateRoom publicRoom(std::string key, int maxPlayers) {
   rt::CreateRoom r;
@@ -126,7 +96,9 @@ TEST_F(RealtimeTest, JoinRandomFindsOnlyRoomsWithTheExpectedKey) {
   b->send(rt::JoinRandomRoom{{{"m", std::string("ClassicFourPlayer1000")}}, 0});
   const auto joined = b->expect<rt::JoinedRoom>();
   EXPECT_EQ(joined.room.name, room.room.name);
-  EXPECT_EQ(std::get<std::string>(joined.room.properties.at("bt")), "1,2,3;0.5,0.7,1.1");
+  // Every device of the room gets the one script the server drew, not the creator's.
+  EXPECT_EQ(joined.room.properties.at("bt"), room.room.properties.at("bt"));
+  EXPECT_NE(std::get<std::string>(joined.room.properties.at("bt")), "1,2,3;0.5,0.7,1.1");
   EXPECT_EQ(a->expect<rt::PlayerEntered>().player.name, "bob");
 }
 

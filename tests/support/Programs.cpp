@@ -7,6 +7,7 @@
 namespace vn::test {
 
 std::string GameBinary() { return std::string(VN_BINARY_DIR) + "/src/app/vornelle"; }
+std::string SimBinary() { return std::string(VN_BINARY_DIR) + "/src/app/vornelle-sim"; }
 std::string ServerBinary() { return std::string(VN_BINARY_DIR) + "/services/vornelle-server"; }
 
 ServerProgram::ServerProgram(const std::filesystem::path& dataDir, std::uint16_t port,

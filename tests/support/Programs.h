@@ -15,6 +15,7 @@
 namespace vn::test {
 
 std::string GameBinary();
+std::string SimBinary();
 std::string ServerBinary();
 
 class ServerProgram {

@@ -45,6 +45,21 @@ std::string botScriptText(const BotScript& script);
 // The text of a freshly drawn script.
 std::string generateBotMoves(ScriptRandom& random, float playerTime);
 
+// The same script from any source of those two draws, such as the keyed stream the server
+// draws a room's script from, so that every verifier recomputes it with this one function.
+template <class Draws>
+std::string generateBotMovesFrom(Draws& draws, float playerTime) {
+  struct Adapter final : ScriptRandom {
+    explicit Adapter(Draws& d) : draws(d) {}
+    int range(int low, int highExclusive) override { return draws.range(low, highExclusive); }
+    float range(float low, float highInclusive) override {
+      return draws.range(low, highInclusive);
+    }
+    Draws& draws;
+  } adapter(draws);
+  return generateBotMoves(adapter, playerTime);
+}
+
 // Reads a script strictly: exactly 100 values 1..6 and 100 pauses, plain decimal numbers
 // only. A malformed script is refused as a whole.
 Parsed<BotScript> extractBotMoves(std::string_view data);
