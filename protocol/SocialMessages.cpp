@@ -17,21 +17,25 @@ void from_json(const nlohmann::json& j, AccountList& v) {
   readRequired(j, "data", v.data);
 }
 
-void to_json(nlohmann::json& j, const CreateAccountRequest& v) { j = {{"name", v.name}}; }
+void to_json(nlohmann::json& j, const CreateAccountRequest& v) {
+  j = {{"name", v.name}, {"password", v.password}};
+}
 
 void from_json(const nlohmann::json& j, CreateAccountRequest& v) {
   requireObject(j);
   readRequired(j, "name", v.name);
+  readRequired(j, "password", v.password);
 }
 
 void to_json(nlohmann::json& j, const LoginRequest& v) {
-  j = {{"userId", v.userId}, {"permissions", v.permissions}};
+  j = {{"userId", v.userId}, {"permissions", v.permissions}, {"password", v.password}};
 }
 
 void from_json(const nlohmann::json& j, LoginRequest& v) {
   requireObject(j);
   readRequired(j, "userId", v.userId);
   readOptional(j, "permissions", v.permissions);
+  readRequired(j, "password", v.password);
 }
 
 void to_json(nlohmann::json& j, const AccessToken& v) {

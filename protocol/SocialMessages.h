@@ -27,11 +27,34 @@ inline constexpr std::string_view kPicture = "/social/picture/";  // GET + user 
 inline constexpr std::string_view kPublicProfile = "public_profile";
 inline constexpr std::string_view kEmailPermission = "email";
 
+// The people a fresh stand-in has, with the passwords they sign in with: known to tests and
+// to development sign-in windows. Everyone else sets a password when made.
+struct SeededPerson {
+  std::string_view id;
+  std::string_view name;
+  std::string_view password;
+};
+inline constexpr SeededPerson kSeededPeople[] = {
+    {"100001", "Mira Castell", "mira-social"},
+    {"100002", "Jonas Pike", "jonas-social"},
+    {"100003", "Anouk Verlaan", "anouk-social"},
+    {"100004", "Tariq Haddad", "tariq-social"},
+};
+// The seeded password of `id`, empty for anyone else.
+constexpr std::string_view seededPassword(std::string_view id) {
+  for (const auto& p : kSeededPeople) {
+    if (p.id == id) return p.password;
+  }
+  return {};
+}
+
 namespace errors {
 inline constexpr std::string_view kInvalidRequest = "invalid_request";
 inline constexpr std::string_view kInvalidToken = "invalid_token";
 inline constexpr std::string_view kPermissionMissing = "permission_missing";
 inline constexpr std::string_view kUserNotFound = "user_not_found";
+inline constexpr std::string_view kInvalidCredentials = "invalid_credentials";
+inline constexpr std::string_view kRateLimited = "rate_limited";
 inline constexpr std::string_view kAlreadyFriends = "already_friends";
 }  // namespace errors
 
@@ -46,11 +69,14 @@ struct AccountList {
 
 struct CreateAccountRequest {
   std::string name;
+  std::string password;  // never logged
 };
 
+// A person signs in with their own password; the token is theirs alone.
 struct LoginRequest {
   std::string userId;
   std::vector<std::string> permissions;  // of "public_profile", "email"
+  std::string password;                  // never logged
 };
 
 // What the game keeps as the current access token.

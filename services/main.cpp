@@ -82,6 +82,11 @@ int main(int argc, char** argv) {
         return scheme && plain && url.back() != '/' ? std::string()
                                                     : std::string("not an http(s) base address");
       });
+  int connectionsPerAddress = limits::kMaxConnectionsPerAddress;
+  app.add_option("--connections-per-address", connectionsPerAddress,
+                 "open connections one client address (IPv6: one /64) may hold (0: no limit)")
+      ->check(CLI::Range(0, limits::kMaxConnectionsCeiling))
+      ->capture_default_str();
   CLI11_PARSE(app, argc, argv);
 
   auto address = parseListenAddress(listen);
@@ -111,6 +116,7 @@ int main(int argc, char** argv) {
                          .clock = nullptr,
                          .durability = durability == "full" ? Durability::Full : Durability::Normal,
                          .loginAttemptsPerAddressPerMinute = loginAttempts,
+                         .connectionsPerAddress = connectionsPerAddress,
                          .publicUrl = publicUrl});
   if (auto error = server.start()) {
     std::cerr << "vornelle-server: " << error->message << "\n";

@@ -136,7 +136,9 @@ int main(int argc, char** argv) {
                                      .durability = durability == "full"
                                                        ? vn::server::Durability::Full
                                                        : vn::server::Durability::Normal,
-                                     .loginAttemptsPerAddressPerMinute = 0});
+                                     .loginAttemptsPerAddressPerMinute = 0,
+                                     // every client of the load comes from loopback
+                                     .connectionsPerAddress = 0});
   if (auto error = server.start()) {
     std::fprintf(stderr, "backend_load: %s\n", error->message.c_str());
     return 1;

@@ -95,6 +95,8 @@ class Load {
     secret_ = vn::server::loadOrCreateSecret(dir_).value();
     vn::server::EmbeddedServerOptions options{dir_};
     options.threads = kServerThreads;
+    // Every client of the load comes from loopback.
+    options.connectionsPerAddress = 0;
     server_ = std::make_unique<vn::server::EmbeddedServer>(options);
     if (server_->start()) throw std::runtime_error("server did not start");
     vn::server::TokenSigner signer(secret_, "realtime");

@@ -145,7 +145,7 @@ Report reportFromJson(const Json& j) {
   if (type == "status") {
     StatusUpdate r;
     for (const auto& u : j.at("users")) {
-      r.users.push_back(UserStatus{u.at("userId").get<std::string>(), u.at("status").get<int>()});
+      r.users.push_back(UserStatus{u.at("userId").get<std::string>(), readInt(u.at("status"))});
     }
     return r;
   }

@@ -277,7 +277,7 @@ Properties propertiesFromReport(const Json& o, const char* key) {
 }
 
 PlayerInfo playerFromJson(const Json& j) {
-  return PlayerInfo{j.at("actor").get<int>(), j.at("name").get<std::string>(),
+  return PlayerInfo{readInt(j.at("actor")), j.at("name").get<std::string>(),
                     propertiesFromReport(j, "properties")};
 }
 
@@ -394,13 +394,13 @@ Report reportFromJson(const Json& j) {
   const std::string type = j.at("type").get<std::string>();
   if (type == "event") {
     EventReport r;
-    r.code = j.at("code").get<int>();
+    r.code = readInt(j.at("code"));
     const Json& c = j.at("content");
     if (c.is_number_integer())
       r.content = c.get<std::int32_t>();
     else if (c.is_string())
       r.content = c.get<std::string>();
-    r.sender = j.at("sender").get<int>();
+    r.sender = readInt(j.at("sender"));
     return r;
   }
   if (type == "connectedToMaster") return ConnectedToMaster{j.at("userId").get<std::string>()};
@@ -409,8 +409,8 @@ Report reportFromJson(const Json& j) {
   if (type == "roomList") {
     RoomList r;
     for (const auto& e : j.at("rooms")) {
-      r.rooms.push_back(ListedRoom{e.at("name").get<std::string>(), e.at("playerCount").get<int>(),
-                                   e.at("maxPlayers").get<int>(), e.value("isOpen", true),
+      r.rooms.push_back(ListedRoom{e.at("name").get<std::string>(), readInt(e.at("playerCount")),
+                                   readInt(e.at("maxPlayers")), e.value("isOpen", true),
                                    e.value("removed", false),
                                    propertiesFromReport(e, "properties")});
     }
@@ -420,10 +420,10 @@ Report reportFromJson(const Json& j) {
   if (type == "joinedRoom") {
     JoinedRoom r;
     const Json& room = j.at("room");
-    r.room = RoomInfo{room.at("name").get<std::string>(), room.at("maxPlayers").get<int>(),
+    r.room = RoomInfo{room.at("name").get<std::string>(), readInt(room.at("maxPlayers")),
                       room.value("isOpen", true),         room.value("isVisible", true),
-                      room.at("masterClient").get<int>(), propertiesFromReport(room, "properties")};
-    r.actor = j.at("actor").get<int>();
+                      readInt(room.at("masterClient")), propertiesFromReport(room, "properties")};
+    r.actor = readInt(j.at("actor"));
     for (const auto& p : j.at("players")) r.players.push_back(playerFromJson(p));
     return r;
   }
@@ -437,14 +437,14 @@ Report reportFromJson(const Json& j) {
     return r;
   }
   if (type == "playerEntered") return PlayerEntered{playerFromJson(j.at("player"))};
-  if (type == "playerLeft") return PlayerLeft{j.at("actor").get<int>()};
-  if (type == "masterClientSwitched") return MasterClientSwitched{j.at("actor").get<int>()};
+  if (type == "playerLeft") return PlayerLeft{readInt(j.at("actor"))};
+  if (type == "masterClientSwitched") return MasterClientSwitched{readInt(j.at("actor"))};
   if (type == "roomPropertiesChanged") {
     return RoomPropertiesChanged{propertiesFromReport(j, "properties"), j.value("isOpen", true),
                                  j.value("isVisible", true)};
   }
   if (type == "playerPropertiesChanged") {
-    return PlayerPropertiesChanged{j.at("actor").get<int>(), propertiesFromReport(j, "properties")};
+    return PlayerPropertiesChanged{readInt(j.at("actor")), propertiesFromReport(j, "properties")};
   }
   if (type == "leftRoom") return LeftRoom{};
   if (type == "error") return ErrorReport{errorFromJson(j.at("error"))};

@@ -31,6 +31,7 @@ struct EmbeddedServer::Impl {
   std::unique_ptr<ServiceContext> context;
   std::unique_ptr<IoPool> io;
   std::unique_ptr<net::thread_pool> work;
+  std::unique_ptr<net::thread_pool> storage;
   std::shared_ptr<Listener> listener;
 };
 
@@ -56,6 +57,7 @@ std::optional<Error> EmbeddedServer::start() {
 
   auto io = std::make_unique<IoPool>(s.options.threads);
   auto work = std::make_unique<net::thread_pool>(limits::kPasswordThreads);
+  auto storage = std::make_unique<net::thread_pool>(limits::kStorageThreads);
   auto router = std::make_shared<Router>();
   // Bound before the services are installed, so that they know the address players reach;
   // nothing is accepted before run(). A connection lives on one thread for its whole life,
@@ -66,13 +68,14 @@ std::optional<Error> EmbeddedServer::start() {
       ListenerOptions{.maxConnections = s.options.maxConnections,
                       .executors = [pool]() -> net::any_io_executor {
                         return pool->next().get_executor();
-                      }});
+                      },
+                      .maxPerAddress = s.options.connectionsPerAddress});
   if (!listener) return listener.error();
   std::string publicUrl = s.options.publicUrl.empty()
                               ? urlOf(s.options.host, listener.value()->port())
                               : s.options.publicUrl;
   auto context = std::make_unique<ServiceContext>(ServiceContext{
-      s.options.dataDir, secret.value(), s.options.clock, io->main(), *work, s.options.threads,
+      s.options.dataDir, secret.value(), s.options.clock, io->main(), *work, *storage, s.options.threads,
       s.options.durability, s.options.loginAttemptsPerAddressPerMinute, std::move(publicUrl)});
   if (auto error = installServices(*router, *context)) return error;
 
@@ -80,6 +83,7 @@ std::optional<Error> EmbeddedServer::start() {
   s.context = std::move(context);
   s.io = std::move(io);
   s.work = std::move(work);
+  s.storage = std::move(storage);
   s.listener = std::move(listener.value());
   s.port = s.listener->port();
   s.listener->run();
@@ -95,9 +99,12 @@ void EmbeddedServer::stop() {
   s.io->stop();
   // Work still queued is dropped; its replies would go to connections that are closing.
   // This goes before the context: a reply holds its connection, which needs the context.
-  s.work->stop();
-  s.work->join();
+  for (auto* pool : {s.work.get(), s.storage.get()}) {
+    pool->stop();
+    pool->join();
+  }
   s.work.reset();
+  s.storage.reset();
   s.listener.reset();
   // Destroying the context destroys every pending handler and with them the sessions.
   s.io.reset();

@@ -29,6 +29,9 @@ struct EmbeddedServerOptions {
   Durability durability = Durability::Normal;
   // Login and registration attempts one client address may make per minute (0: no limit).
   int loginAttemptsPerAddressPerMinute = 120;
+  // Open connections from one client address (0: no cap); load generators on loopback
+  // lift it.
+  int connectionsPerAddress = limits::kMaxConnectionsPerAddress;
   // "http(s)://host[:port]" as players reach the server (behind a proxy, the proxy's
   // address); empty: url(). Payment page addresses are built on it.
   std::string publicUrl = {};

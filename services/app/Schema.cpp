@@ -10,8 +10,8 @@ namespace vn::server {
 
 namespace {
 
-// How many of the backend's migrations this list has taken in, under numbers 1 and 2.
-constexpr std::size_t kBackendMigrationsListed = 2;
+// How many of the backend's migrations this list has taken in, under numbers 1, 2 and 4.
+constexpr std::size_t kBackendMigrationsListed = 3;
 
 }  // namespace
 
@@ -28,6 +28,7 @@ std::span<const Migration> serverMigrations() {
         {1, backend[0].sql},
         {2, backend[1].sql},
         {3, wallet::kWalletSchema},
+        {4, backend[2].sql},
     };
   }();
   return kMigrations;

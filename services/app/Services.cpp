@@ -11,6 +11,7 @@
 #include "services/chat/ChatService.h"
 #include "services/common/Limits.h"
 #include "services/common/Secrets.h"
+#include "services/common/WorkQueue.h"
 #include "services/realtime/RealtimeService.h"
 #include "services/wallet/SqliteWalletStore.h"
 #include "services/wallet/WalletService.h"
@@ -35,15 +36,20 @@ void installHealth(Router& router) {
 // Returns the account store, which the wallet asks whose session a ticket is.
 std::shared_ptr<backend::SqliteBackendStore> installBackend(
     Router& router, ServiceContext& context, const std::shared_ptr<SqliteDatabase>& database) {
+  const Failure busy{http::status::service_unavailable, "internal",
+                     "The server is busy. Please try again."};
+  const OffThreadWork work{
+      std::make_shared<WorkQueue>(context.storage, limits::kStorageQueueMax, busy),
+      std::make_shared<WorkQueue>(context.work, limits::kPasswordQueueMax, busy)};
   auto social = std::make_shared<social::SocialService>(
-      std::make_shared<social::SqliteSocialStore>(database), context.clock);
+      std::make_shared<social::SqliteSocialStore>(database), context.clock, work);
   social::SocialService::install(router, social);
 
   backend::BackendOptions options;
   options.loginsPerAddress.maxAttempts = context.loginAttemptsPerAddressPerMinute;
   auto store = std::make_shared<backend::SqliteBackendStore>(database);
   auto service = std::make_shared<backend::BackendService>(store, social, context.secret,
-                                                           context.clock, options, &context.work);
+                                                           context.clock, options, work);
   backend::BackendService::install(router, service);
   return store;
 }
@@ -66,17 +72,18 @@ void installWallet(Router& router, ServiceContext& context,
       router,
       std::make_shared<wallet::WalletService>(std::make_shared<wallet::SqliteWalletStore>(database),
                                               context.clock, config),
-      context.work);
+      context.storage);
 }
 
 }  // namespace
 
 std::optional<Error> installServices(Router& router, ServiceContext& context) {
-  // Every service keeps its tables in the one database file of the data directory. A
-  // connection for every thread that may hold one at once: request threads and the work
-  // threads (which run the wallet's storage), so that no request thread waits for one.
-  auto db = SqliteDatabase::open(context.dataDir / kDatabaseFileName, serverMigrations(),
-                                 context.threads + limits::kPasswordThreads, context.durability);
+  // Every service keeps its tables in the one database file of the data directory.
+  // A connection for every thread that may hold one at once: request threads, storage
+  // threads (which also run the wallet's storage) and password threads.
+  auto db = SqliteDatabase::open(
+      context.dataDir / kDatabaseFileName, serverMigrations(),
+      context.threads + limits::kStorageThreads + limits::kPasswordThreads, context.durability);
   if (!db) return db.error();
   std::shared_ptr<SqliteDatabase> database = std::move(db.value());
   installHealth(router);

@@ -3,7 +3,6 @@
 #include <sodium.h>
 
 #include <algorithm>
-#include <boost/asio/post.hpp>
 #include <cctype>
 
 #include "protocol/BackendMessages.h"
@@ -39,19 +38,6 @@ std::string lowerAscii(std::string_view s) {
   return out;
 }
 
-std::optional<std::string> hashPassword(std::string_view password) {
-  char out[crypto_pwhash_STRBYTES];
-  if (crypto_pwhash_str(out, password.data(), password.size(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
-                        crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0) {
-    return std::nullopt;  // out of memory
-  }
-  return std::string(out);
-}
-
-bool passwordMatches(const std::string& hash, std::string_view password) {
-  return crypto_pwhash_str_verify(hash.c_str(), password.data(), password.size()) == 0;
-}
-
 Failure busy() {
   return fail(http::status::service_unavailable, errors::kInternal,
               "The server is busy. Please try again.");
@@ -62,15 +48,15 @@ Failure busy() {
 BackendService::BackendService(std::shared_ptr<BackendStore> store,
                                std::shared_ptr<social::SocialDirectory> social,
                                const ServerSecret& secret, std::shared_ptr<const Clock> clock,
-                               BackendOptions options, boost::asio::thread_pool* passwordWork)
+                               BackendOptions options, OffThreadWork work)
     : store_(std::move(store)),
       social_(std::move(social)),
       realtimeSigner_(secret, kRealtimeTokenPurpose),
       clock_(std::move(clock)),
       options_(options),
       addressLimiter_(options.loginsPerAddress, clock_),
-      passwordLimiter_(options.failedPasswordsPerAccount, clock_),
-      passwordWork_(passwordWork) {
+      passwordBackoff_(options.passwordBackoff, clock_),
+      work_(std::move(work)) {
   if (sodium_init() < 0) return;
   decoyHash_ = hashPassword(randomSecret(16)).value_or("");
 }
@@ -94,40 +80,11 @@ void BackendService::install(Router& router, std::shared_ptr<BackendService> ser
   for (const auto& [path, method] : routes) {
     const bool hashesPasswords =
         method == &BackendService::loginWithEmail || method == &BackendService::registerAccount;
-    if (hashesPasswords && service->passwordWork_) {
-      registerExactAsync(router, http::verb::post, std::string(path),
-                         [service, method](const IncomingRequest& req, HttpReply done) {
-                           service->offload(req, std::move(done), method);
-                         });
-    } else {
-      registerExact(
-          router, http::verb::post, std::string(path),
-          [service, method](const IncomingRequest& req) { return ((*service).*method)(req); });
-    }
+    registerExactOn(
+        router, hashesPasswords ? service->work_.passwords : service->work_.storage,
+        http::verb::post, std::string(path),
+        [service, m = method](const IncomingRequest& req) { return ((*service).*m)(req); });
   }
-}
-
-void BackendService::offload(const IncomingRequest& req, HttpReply done, Method method) {
-  if (++passwordQueue_ > limits::kPasswordQueueMax) {
-    --passwordQueue_;
-    serverLog().warn("password work queue full; answering busy");
-    done(answer(req.http, busy()));
-    return;
-  }
-  // The views in `req` point into the request and the connection, which the session keeps
-  // until `done` has run.
-  boost::asio::post(*passwordWork_, [this, req, done = std::move(done), method] {
-    Outcome outcome = busy();
-    try {
-      outcome = (this->*method)(req);
-    } catch (const std::exception& e) {
-      serverLog().error("handler for {} failed: {}", req.path, e.what());
-      outcome = fail(http::status::internal_server_error, errors::kInternal,
-                     "The server could not complete the request.");
-    }
-    --passwordQueue_;
-    done(answer(req.http, outcome));
-  });
 }
 
 std::optional<Failure> BackendService::admitLogin(const IncomingRequest& req) {
@@ -217,7 +174,7 @@ Outcome BackendService::loginWithEmail(const IncomingRequest& req) {
   if (auto f = admitLogin(req)) return *f;
 
   const std::string accountKey = lowerAscii(r.email);
-  if (passwordLimiter_.exhausted(accountKey)) {
+  if (passwordBackoff_.waitFor(accountKey, req.remoteAddress) > 0) {
     return fail(http::status::too_many_requests, errors::kRateLimited,
                 "Too many failed attempts. Please wait a little and try again.");
   }
@@ -229,10 +186,11 @@ Outcome BackendService::loginWithEmail(const IncomingRequest& req) {
     passwordMatches(decoyHash_, r.password);  // spends the same time; the result is moot
   }
   if (!ok) {
-    passwordLimiter_.record(accountKey);
+    passwordBackoff_.recordFailure(accountKey, req.remoteAddress);
     serverLog().info("failed e-mail login from {}", req.remoteAddress);
     return wrong;
   }
+  passwordBackoff_.recordSuccess(accountKey, req.remoteAddress);
   return startSession(credentials->playFabId, r.titleId, false);
 }
 

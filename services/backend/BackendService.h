@@ -4,8 +4,6 @@
 // store call.
 #pragma once
 
-#include <atomic>
-#include <boost/asio/thread_pool.hpp>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -13,17 +11,22 @@
 #include "services/backend/BackendStore.h"
 #include "services/backend/SocialStore.h"
 #include "services/common/Clock.h"
+#include "services/common/FailureBackoff.h"
 #include "services/common/JsonApi.h"
 #include "services/common/RateLimiter.h"
 #include "services/common/TokenSigner.h"
+#include "services/common/WorkQueue.h"
 
 namespace vn::server::backend {
 
 struct BackendOptions {
   // Login and registration attempts of one client address.
   RateLimit loginsPerAddress{120, 60};
-  // Wrong passwords for one e-mail address before it is locked for the window.
-  RateLimit failedPasswordsPerAccount{10, 15 * 60};
+  // Wrong passwords for one e-mail address from one client address: ten in a row start a
+  // wait of 30 s for that pair, doubling with each further one up to 15 minutes. The owner
+  // elsewhere is not held up.
+  BackoffPolicy passwordBackoff{.freeFailures = 9, .firstDelaySeconds = 30,
+                                .maxDelaySeconds = 15 * 60};
   std::int64_t sessionLifetimeSeconds = 24 * 3600;
   // Realtime and chat reconnect with the same token, so it outlives a long session.
   std::int64_t realtimeTokenLifetimeSeconds = 24 * 3600;
@@ -31,12 +34,12 @@ struct BackendOptions {
 
 class BackendService {
  public:
-  // `passwordWork` runs e-mail logins and registrations (their Argon2id hashing) off the
-  // network threads; without it they run inline. It must outlive every request.
+  // `work` runs e-mail logins and registrations (their Argon2id hashing) on the password
+  // threads and every other request on the storage threads; without it they run inline.
   BackendService(std::shared_ptr<BackendStore> store,
                  std::shared_ptr<social::SocialDirectory> social, const ServerSecret& secret,
                  std::shared_ptr<const Clock> clock, BackendOptions options = {},
-                 boost::asio::thread_pool* passwordWork = nullptr);
+                 OffThreadWork work = {});
 
   // Registers every /backend operation; the router's handlers keep this service alive.
   static void install(Router& router, std::shared_ptr<BackendService> service);
@@ -57,9 +60,6 @@ class BackendService {
 
  private:
   using Method = Outcome (BackendService::*)(const IncomingRequest&);
-  // Runs `method` on the password threads and answers through `done`; "busy" when the
-  // queue is full.
-  void offload(const IncomingRequest& req, HttpReply done, Method method);
   std::variant<Session, Failure> authenticate(const IncomingRequest& req);
   std::optional<Failure> admitLogin(const IncomingRequest& req);
   nlohmann::json startSession(const std::string& playFabId, const std::string& titleId,
@@ -71,12 +71,11 @@ class BackendService {
   std::shared_ptr<const Clock> clock_;
   BackendOptions options_;
   RateLimiter addressLimiter_;
-  RateLimiter passwordLimiter_;
+  FailureBackoff passwordBackoff_;
   // Checked against when an address is unknown, so that an unknown address takes as long
   // as a wrong password and the answer time does not tell which addresses exist.
   std::string decoyHash_;
-  boost::asio::thread_pool* passwordWork_;
-  std::atomic<int> passwordQueue_{0};
+  OffThreadWork work_;
 };
 
 }  // namespace vn::server::backend

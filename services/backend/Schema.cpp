@@ -106,9 +106,24 @@ INSERT INTO social_friends (user_id, friend_id) VALUES
   ('100002', '100004'), ('100004', '100002');
 )sql";
 
+// The stand-in's people sign in with a password. The seeded people's passwords are in
+// docs/protocol.md; someone made before this has none and cannot sign in.
+constexpr std::string_view kSocialPasswords = R"sql(
+ALTER TABLE social_people ADD COLUMN password_hash TEXT NOT NULL DEFAULT '';
+UPDATE social_people SET password_hash = CASE id
+  WHEN '100001' THEN '$argon2id$v=19$m=65536,t=2,p=1$o9GFvtmHlgMTIpWqKBY90w$9sXiT0OqdpPEozJjN0dLK42/r6N9TVuEV5UZ92rquQs'
+  WHEN '100002' THEN '$argon2id$v=19$m=65536,t=2,p=1$J+uPz9Yo3rSdUZWl3DaWBA$u+xBGwzkhaR1ulbDsLWGBOSM6p+EeSpAS6FT/AgYbN0'
+  WHEN '100003' THEN '$argon2id$v=19$m=65536,t=2,p=1$FNwNuNzCMhPCMdI2F4i+fg$ulQUgyw/WwaxbVH18ToihS85fRO6N/Wk1mIdhHkLDag'
+  WHEN '100004' THEN '$argon2id$v=19$m=65536,t=2,p=1$m5+hZvrJjS/fzK5htQdxBw$5RlqOeZa3RuXaaqH5oh7MPeCrTV2x4HkSxYjVRX0BQQ'
+  ELSE '' END;
+-- Tokens handed out without a password prove nothing: they end here.
+DELETE FROM social_tokens;
+)sql";
+
 constexpr Migration kMigrations[] = {
     {1, kAccounts},
     {2, kSocial},
+    {3, kSocialPasswords},
 };
 
 }  // namespace

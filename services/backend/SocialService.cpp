@@ -93,10 +93,13 @@ nlohmann::json personJson(const IncomingRequest& req, const Person& p, std::stri
 
 }  // namespace
 
-SocialService::SocialService(std::shared_ptr<SocialStore> store, std::shared_ptr<const Clock> clock)
+SocialService::SocialService(std::shared_ptr<SocialStore> store, std::shared_ptr<const Clock> clock,
+                             OffThreadWork work)
     : store_(std::move(store)),
       clock_(std::move(clock)),
-      addressLimiter_(kSignInsPerAddress, clock_) {}
+      addressLimiter_(kSignInsPerAddress, clock_),
+      passwordBackoff_(kSignInBackoff, clock_),
+      work_(std::move(work)) {}
 
 void SocialService::install(Router& router, std::shared_ptr<SocialService> service) {
   using Method = Outcome (SocialService::*)(const IncomingRequest&);
@@ -112,12 +115,24 @@ void SocialService::install(Router& router, std::shared_ptr<SocialService> servi
       {http::verb::post, wire::kShares, &SocialService::share},
   };
   for (const auto& [verb, path, method] : routes) {
-    registerExact(router, verb, std::string(path), [service, method](const IncomingRequest& req) {
-      return ((*service).*method)(req);
-    });
+    const bool hashesPasswords =
+        method == &SocialService::login || method == &SocialService::createAccount;
+    registerExactOn(router, hashesPasswords ? service->work_.passwords : service->work_.storage,
+                    verb, std::string(path), [service, m = method](const IncomingRequest& req) {
+                      return ((*service).*m)(req);
+                    });
   }
-  router.registerHttp(http::verb::get, std::string(wire::kPicture),
-                      [service](const IncomingRequest& req) { return service->picture(req); });
+  if (auto storage = service->work_.storage) {
+    router.registerHttpAsync(
+        http::verb::get, std::string(wire::kPicture),
+        [service, storage](const IncomingRequest& req, HttpReply done) {
+          storage->submit(req, std::move(done),
+                          [service](const IncomingRequest& r) { return service->picture(r); });
+        });
+  } else {
+    router.registerHttp(http::verb::get, std::string(wire::kPicture),
+                        [service](const IncomingRequest& req) { return service->picture(req); });
+  }
 }
 
 std::optional<TokenGrant> SocialService::verify(std::string_view accessToken, std::int64_t now) {
@@ -162,7 +177,16 @@ Outcome SocialService::createAccount(const IncomingRequest& req) {
     return fail(http::status::bad_request, errors::kInvalidRequest,
                 "A name has 1 to 64 characters.");
   }
-  Person p = store_->createPerson(r.name, clock_->nowSeconds());
+  if (r.password.size() < kPasswordMin || !backend::isPassword(r.password)) {
+    return fail(http::status::bad_request, errors::kInvalidRequest,
+                "The password must have 6 to 100 characters.");
+  }
+  auto hash = hashPassword(r.password);
+  if (!hash) {
+    return fail(http::status::service_unavailable, "internal",
+                "The server is busy. Please try again.");
+  }
+  Person p = store_->createPerson(r.name, *hash, clock_->nowSeconds());
   return nlohmann::json(wire::SocialAccount{p.id, p.name});
 }
 
@@ -174,6 +198,9 @@ Outcome SocialService::login(const IncomingRequest& req) {
   if (!isPersonId(r.userId)) {
     return fail(http::status::bad_request, errors::kInvalidRequest, "The user id is not valid.");
   }
+  const Failure wrong = fail(http::status::unauthorized, errors::kInvalidCredentials,
+                             "The user id or password is not right.");
+  if (r.password.empty() || r.password.size() > backend::kPasswordMax) return wrong;
   if (r.permissions.empty()) r.permissions = {std::string(wire::kPublicProfile)};
   for (const auto& p : r.permissions) {
     if (p != wire::kPublicProfile && p != wire::kEmailPermission) {
@@ -183,9 +210,20 @@ Outcome SocialService::login(const IncomingRequest& req) {
   }
   std::sort(r.permissions.begin(), r.permissions.end());
   r.permissions.erase(std::unique(r.permissions.begin(), r.permissions.end()), r.permissions.end());
-  if (!store_->person(r.userId)) {
+  const auto passwordHash = store_->passwordHashOf(r.userId);
+  if (!passwordHash) {
     return fail(http::status::not_found, errors::kUserNotFound, "No such person.");
   }
+  if (passwordBackoff_.waitFor(r.userId, req.remoteAddress) > 0) {
+    return fail(http::status::too_many_requests, errors::kRateLimited,
+                "Too many failed attempts. Please wait a little and try again.");
+  }
+  if (!passwordMatches(*passwordHash, r.password)) {
+    passwordBackoff_.recordFailure(r.userId, req.remoteAddress);
+    serverLog().info("failed social sign-in from {}", req.remoteAddress);
+    return wrong;
+  }
+  passwordBackoff_.recordSuccess(r.userId, req.remoteAddress);
   const std::string token = randomSecret(32);
   TokenGrant grant{r.userId, r.permissions, clock_->nowSeconds() + kAccessTokenLifetimeSeconds};
   store_->grantToken(secretHash(token), grant);

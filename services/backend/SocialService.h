@@ -7,6 +7,8 @@
 
 #include "services/backend/SocialStore.h"
 #include "services/common/Clock.h"
+#include "services/common/FailureBackoff.h"
+#include "services/common/WorkQueue.h"
 #include "services/common/JsonApi.h"
 #include "services/common/RateLimiter.h"
 
@@ -14,10 +16,17 @@ namespace vn::server::social {
 
 inline constexpr std::int64_t kAccessTokenLifetimeSeconds = 60 * 24 * 3600;
 inline constexpr RateLimit kSignInsPerAddress{120, 60};
+// Ten wrong passwords in a row for one person from one address start a wait for that pair.
+inline constexpr BackoffPolicy kSignInBackoff{.freeFailures = 9, .firstDelaySeconds = 30,
+                                              .maxDelaySeconds = 15 * 60};
+inline constexpr std::size_t kPasswordMin = 6;
 
 class SocialService final : public SocialDirectory {
  public:
-  SocialService(std::shared_ptr<SocialStore> store, std::shared_ptr<const Clock> clock);
+  // `work` runs sign-ins and new people (their password hashing) on the password threads
+  // and every other request on the storage threads; without it they run inline.
+  SocialService(std::shared_ptr<SocialStore> store, std::shared_ptr<const Clock> clock,
+                OffThreadWork work = {});
 
   static void install(Router& router, std::shared_ptr<SocialService> service);
 
@@ -42,6 +51,9 @@ class SocialService final : public SocialDirectory {
   std::shared_ptr<const Clock> clock_;
   // New people and logins one client address may make per minute.
   RateLimiter addressLimiter_;
+  // Wrong passwords per person and client address.
+  FailureBackoff passwordBackoff_;
+  OffThreadWork work_;
 };
 
 }  // namespace vn::server::social

@@ -30,7 +30,11 @@ class SocialStore {
   virtual ~SocialStore() = default;
   virtual std::vector<Person> people() = 0;
   virtual std::optional<Person> person(std::string_view id) = 0;
-  virtual Person createPerson(std::string_view name, std::int64_t now) = 0;
+  virtual Person createPerson(std::string_view name, std::string_view passwordHash,
+                              std::int64_t now) = 0;
+  // The person's Argon2id password hash; empty for someone who cannot sign in, nullopt for
+  // no such person.
+  virtual std::optional<std::string> passwordHashOf(std::string_view id) = 0;
   // Records the token (as its hash) and marks the person as a user of the game.
   virtual void grantToken(std::string_view tokenHash, const TokenGrant& grant) = 0;
   virtual std::optional<TokenGrant> findToken(std::string_view tokenHash, std::int64_t now) = 0;

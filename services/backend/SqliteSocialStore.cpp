@@ -67,20 +67,31 @@ std::optional<Person> SqliteSocialStore::person(std::string_view id) {
   return readPerson(*q);
 }
 
-Person SqliteSocialStore::createPerson(std::string_view name, std::int64_t now) {
+Person SqliteSocialStore::createPerson(std::string_view name, std::string_view passwordHash,
+                                       std::int64_t now) {
   auto lease = db_->acquire();
   Person p{randomDecimalId(kPersonIdDigits), text(name), "", false};
   p.email = mailbox(name) + "." + p.id.substr(p.id.size() - 4) + "@social.invalid";
   WriteTransaction tx(lease);
   auto q = lease.statement(
-      "INSERT INTO social_people (id, name, email, created_at) VALUES (?, ?, ?, ?)");
+      "INSERT INTO social_people (id, name, email, created_at, password_hash) "
+      "VALUES (?, ?, ?, ?, ?)");
   q->bind(1, p.id);
   q->bind(2, p.name);
   q->bind(3, p.email);
   q->bind(4, static_cast<std::int64_t>(now));
+  q->bind(5, text(passwordHash));
   q->exec();
   tx.commit();
   return p;
+}
+
+std::optional<std::string> SqliteSocialStore::passwordHashOf(std::string_view id) {
+  auto lease = db_->acquire();
+  auto q = lease.statement("SELECT password_hash FROM social_people WHERE id = ?");
+  q->bind(1, text(id));
+  if (!q->executeStep()) return std::nullopt;
+  return q->getColumn(0).getString();
 }
 
 void SqliteSocialStore::grantToken(std::string_view tokenHash, const TokenGrant& grant) {

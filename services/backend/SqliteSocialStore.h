@@ -14,7 +14,9 @@ class SqliteSocialStore final : public SocialStore {
 
   std::vector<Person> people() override;
   std::optional<Person> person(std::string_view id) override;
-  Person createPerson(std::string_view name, std::int64_t now) override;
+  Person createPerson(std::string_view name, std::string_view passwordHash,
+                      std::int64_t now) override;
+  std::optional<std::string> passwordHashOf(std::string_view id) override;
   void grantToken(std::string_view tokenHash, const TokenGrant& grant) override;
   std::optional<TokenGrant> findToken(std::string_view tokenHash, std::int64_t now) override;
   std::vector<Person> friendsOf(std::string_view id) override;

@@ -131,22 +131,15 @@ std::uint64_t ChatService::nextConnectionId() {
 }
 
 std::shared_ptr<ChatApp> ChatService::appFor(const std::string& appId) {
-  std::lock_guard lock(mutex_);
-  if (auto it = apps_.find(appId); it != apps_.end()) return it->second;
-  if (apps_.size() >= kAppsMax) return nullptr;
-  auto app = std::make_shared<ChatApp>();
-  app->presence = std::make_shared<Presence>(io_);
-  apps_.emplace(appId, app);
-  return app;
+  return apps_.findOrMake(appId, [this] {
+    auto app = std::make_shared<ChatApp>();
+    app->presence = std::make_shared<Presence>(io_);
+    return app;
+  });
 }
 
 std::shared_ptr<Channel> ChatService::channel(ChatApp& app, const std::string& name) {
-  std::lock_guard lock(app.channelsMutex);
-  if (auto it = app.channels.find(name); it != app.channels.end()) return it->second;
-  if (app.channels.size() >= kChannelsPerAppMax) return nullptr;
-  auto channel = std::make_shared<Channel>(io_, name);
-  app.channels.emplace(name, channel);
-  return channel;
+  return app.channels.findOrMake(name, [&] { return std::make_shared<Channel>(io_, name); });
 }
 
 void installChatService(Router& router, net::io_context& io, const ServerSecret& secret,

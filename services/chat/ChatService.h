@@ -10,8 +10,10 @@
 #include <string>
 #include <unordered_map>
 
+#include "services/chat/ChatLimits.h"
 #include "services/common/Clock.h"
 #include "services/common/Config.h"
+#include "services/common/ExpiringTable.h"
 #include "services/common/Router.h"
 #include "services/common/TokenSigner.h"
 
@@ -20,11 +22,11 @@ namespace vn::server::chat {
 class Channel;
 class Presence;
 
-// Everything of one chat application id.
+// Everything of one chat application id, kept while a connection uses it.
 struct ChatApp {
   std::shared_ptr<Presence> presence;
-  std::mutex channelsMutex;
-  std::unordered_map<std::string, std::shared_ptr<Channel>> channels;
+  // Channels live while someone is subscribed.
+  ExpiringTable<Channel> channels{kChannelsPerAppMax};
 };
 
 class ChatService : public std::enable_shared_from_this<ChatService> {
@@ -34,9 +36,9 @@ class ChatService : public std::enable_shared_from_this<ChatService> {
 
   std::unique_ptr<WebSocketHandler> accept(const IncomingRequest& request);
 
-  // nullptr when too many applications are served.
+  // nullptr when too many applications are in use at once.
   std::shared_ptr<ChatApp> appFor(const std::string& appId);
-  // The channel, made on first use; nullptr when the application holds too many.
+  // The channel, made on first use; nullptr when the application has too many in use.
   std::shared_ptr<Channel> channel(ChatApp& app, const std::string& name);
 
   boost::asio::io_context& io() { return io_; }
@@ -50,7 +52,7 @@ class ChatService : public std::enable_shared_from_this<ChatService> {
   std::shared_ptr<const Clock> clock_;
   std::mutex mutex_;
   std::uint64_t connections_ = 0;
-  std::map<std::string, std::shared_ptr<ChatApp>> apps_;
+  ExpiringTable<ChatApp> apps_{kAppsMax};
 };
 
 void installChatService(Router& router, boost::asio::io_context& io, const ServerSecret& secret,

@@ -59,11 +59,12 @@ class GuardedConnection : public WebSocketHandler {
   void onOpen(std::weak_ptr<WebSocketPeer> peer) final {
     peer_ = peer;
     if (auto p = peer_.lock()) p->setIdleTimeout(guard_.idleTimeout);
-    // A connection that never presents a token does not keep its socket.
+    // A connection that never presents a token does not keep its socket: it is dropped at
+    // the TCP level, since a client that sent nothing would not answer a close either.
     auto timer = std::make_shared<boost::asio::steady_timer>(io_, guard_.authenticateTimeout);
     timer->async_wait([timer, peer, done = authenticated_](boost::system::error_code ec) {
       if (ec || done->load()) return;
-      if (auto p = peer.lock()) p->close();
+      if (auto p = peer.lock()) p->abort();
     });
   }
 

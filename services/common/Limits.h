@@ -14,6 +14,9 @@ inline constexpr std::size_t kHttpBodyMax = 64 * 1024;
 // pipelines more than this is not read from until the queue drains.
 inline constexpr std::size_t kHttpPipelineMax = 8;
 inline constexpr std::chrono::seconds kHttpIdleTimeout{30};
+// A new connection must deliver its first request (or upgrade) this soon: a client that
+// opens sockets and trickles headers holds no slot for long.
+inline constexpr std::chrono::seconds kHttpFirstRequestTimeout{10};
 
 // WebSocket: lowered from the 16 MB default; game messages are small.
 inline constexpr std::size_t kWebSocketMessageMax = 16 * 1024;
@@ -37,6 +40,11 @@ inline constexpr int kListenBacklog = 512;
 inline constexpr int kReservedDescriptors = 256;
 inline constexpr int kMaxConnectionsFloor = 64;
 inline constexpr int kMaxConnectionsCeiling = 1'000'000;
+// Open connections from one client address (an IPv6 /64); the server's option can change it.
+inline constexpr int kMaxConnectionsPerAddress = 256;
+// WebSockets may take this share of the connection limit, so that HTTP (health checks,
+// logins) always has slots left; an upgrade beyond it is answered 503.
+inline constexpr int kWebSocketSharePercent = 90;
 // Pause before accepting again after a failed accept (typically out of descriptors).
 inline constexpr std::chrono::milliseconds kAcceptRetryDelay{100};
 
@@ -44,6 +52,12 @@ inline constexpr std::chrono::milliseconds kAcceptRetryDelay{100};
 // holds a network thread; requests beyond the queue are answered "busy" at once.
 inline constexpr int kPasswordThreads = 2;
 inline constexpr int kPasswordQueueMax = 32;
+
+// Storage work (every account, social and user-data request) runs on threads of its own,
+// so that a locked or slow database never holds a network thread; requests beyond the
+// queue are answered "busy" at once.
+inline constexpr int kStorageThreads = 4;
+inline constexpr int kStorageQueueMax = 512;
 
 
 // Keys a rate limiter tracks at once.

@@ -35,6 +35,11 @@ Listener::Listener(net::io_context& ioc, std::shared_ptr<const Router> router,
       executors_(std::move(options.executors)),
       maxConnections_(options.maxConnections > 0 ? options.maxConnections
                                                  : connectionsForDescriptorLimit()) {
+  const int webSockets = options.maxWebSockets > 0
+                             ? std::min(options.maxWebSockets, maxConnections_)
+                             : std::max(1, maxConnections_ * limits::kWebSocketSharePercent / 100);
+  budget_ = std::make_shared<ConnectionBudget>(ConnectionCaps{
+      .total = maxConnections_, .perAddress = options.maxPerAddress, .webSockets = webSockets});
   if (!executors_) {
     executors_ = [&ioc]() -> net::any_io_executor { return net::make_strand(ioc); };
   }
@@ -86,16 +91,19 @@ void Listener::doAccept() {
           });
           return;
         }
-        if (++*self->open_ > self->maxConnections_) {
-          // Over the limit: the new client is turned away at once rather than starving the rest.
-          --*self->open_;
-          serverLog().warn("connection limit reached; refusing a client");
-          boost::system::error_code ignored;
+        boost::system::error_code ignored;
+        const auto remote = socket.remote_endpoint(ignored);
+        std::optional<ConnectionSlot> slot;
+        if (!ignored) slot = self->budget_->admit(remote.address());
+        if (!slot) {
+          // Over a limit: the new client is turned away at once rather than starving the
+          // rest. A reset, not a close: the socket leaves no state behind in the kernel.
+          serverLog().warn("connection limit reached; refusing a client from {}",
+                           ignored ? std::string("unknown") : remote.address().to_string());
+          socket.set_option(net::socket_base::linger(true, 0), ignored);
           socket.close(ignored);
         } else if (auto homed = self->rehome(std::move(socket))) {
-          startHttpSession(std::move(*homed), self->router_, ConnectionSlot(self->open_));
-        } else {
-          --*self->open_;
+          startHttpSession(std::move(*homed), self->router_, std::move(*slot));
         }
         self->doAccept();
       });

@@ -13,6 +13,8 @@
 #include <memory>
 #include <optional>
 
+#include "services/common/ConnectionBudget.h"
+#include "services/common/Limits.h"
 #include "services/common/Result.h"
 #include "services/common/Router.h"
 
@@ -26,6 +28,10 @@ struct ListenerOptions {
   int maxConnections = 0;  // 0: as many as the descriptor limit leaves room for
   // Not set: a strand of the listener's context for each connection.
   ConnectionExecutors executors = nullptr;
+  // Open connections from one client address (an IPv6 /64); 0: no cap per address.
+  int maxPerAddress = limits::kMaxConnectionsPerAddress;
+  // Open WebSockets; 0: limits::kWebSocketSharePercent of maxConnections.
+  int maxWebSockets = 0;
 };
 
 class Listener : public std::enable_shared_from_this<Listener> {
@@ -56,7 +62,7 @@ class Listener : public std::enable_shared_from_this<Listener> {
   ConnectionExecutors executors_;
   int maxConnections_ = 0;
   std::uint16_t port_ = 0;
-  std::shared_ptr<std::atomic<int>> open_ = std::make_shared<std::atomic<int>>(0);
+  std::shared_ptr<ConnectionBudget> budget_;
 };
 
 // The open connections the process's descriptor limit leaves room for, after what the

@@ -43,6 +43,9 @@ class WebSocketPeer {
   // A broadcast is serialised once and shared by every receiver.
   virtual void send(std::shared_ptr<const std::string> text) = 0;
   virtual void close() = 0;
+  // Drops the connection at once, without a closing handshake: for a client that has not
+  // earned the wait (it never authenticated).
+  virtual void abort() = 0;
   virtual const std::string& remoteAddress() const = 0;
   // Where the connection's handlers run: state that mostly talks to this connection (a
   // room it creates) can live there and reach it without a hand-over between threads.

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -16,5 +17,11 @@ std::string randomHexId(std::size_t bytes);
 std::string randomDecimalId(std::size_t digits);
 // SHA-256 of `secret` as lower-case hexadecimal: what is stored instead of the secret.
 std::string secretHash(std::string_view secret);
+
+// Passwords are kept as Argon2id hashes (about 0.1 s each: run them off the network threads).
+// nullopt when out of memory.
+std::optional<std::string> hashPassword(std::string_view password);
+// False for a wrong password and for a hash that is not one (an empty one, say).
+bool passwordMatches(const std::string& hash, std::string_view password);
 
 }  // namespace vn::server

@@ -5,6 +5,7 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
+#include <algorithm>
 #include <chrono>
 #include <deque>
 #include <vector>
@@ -29,6 +30,18 @@ std::string_view targetOf(const HttpRequest& request) {
   return {target.data(), target.size()};
 }
 
+// The key is 16 random bytes in base64: 22 characters, the last of them with its low four
+// bits clear, and "==".
+bool isWebSocketKey(std::string_view key) {
+  constexpr std::string_view alphabet =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  if (key.size() != 24 || !key.ends_with("==")) return false;
+  for (std::size_t i = 0; i < 22; ++i) {
+    if (alphabet.find(key[i]) == std::string_view::npos) return false;
+  }
+  return std::string_view("AQgw").find(key[21]) != std::string_view::npos;
+}
+
 std::string remoteOf(const tcp::socket& socket) {
   boost::system::error_code ec;
   auto endpoint = socket.remote_endpoint(ec);
@@ -44,7 +57,17 @@ class WebSocketSession final : public WebSocketPeer,
         executor_(ws_.get_executor()),
         remote_(std::move(remote)) {}
 
-  void run(HttpRequest request, const WebSocketFactory& factory) {
+  // `leftover` holds what the client sent right behind the upgrade request: the first
+  // frames of a client that did not wait for the answer.
+  void run(HttpRequest request, const WebSocketFactory& factory, std::string leftover) {
+    // The handshake is replayed to the stream with only the fields it reads, so that the
+    // bytes behind it fit in the stream's read buffer and reach the first read.
+    handshake_ = handshakeText(request) + leftover;
+    if (handshake_.size() > kHandshakeBufferMax) {
+      serverLog().info("websocket from {} sent too much before its handshake; closing", remote_);
+      beast::get_lowest_layer(ws_).close();
+      return;
+    }
     auto [path, query] = splitTarget(targetOf(request));
     handler_ = factory(IncomingRequest{request, path, query, remote_});
     if (!handler_) {
@@ -62,9 +85,7 @@ class WebSocketSession final : public WebSocketPeer,
     ws_.read_message_max(limits::kWebSocketMessageMax);
     ws_.set_option(websocket::stream_base::decorator(
         [](websocket::response_type& res) { res.set(http::field::server, "vornelle-server"); }));
-    // The upgrade request must outlive the asynchronous accept.
-    upgrade_ = std::move(request);
-    ws_.async_accept(upgrade_,
+    ws_.async_accept(net::buffer(handshake_),
                      beast::bind_front_handler(&WebSocketSession::onAccept, shared_from_this()));
   }
 
@@ -79,6 +100,15 @@ class WebSocketSession final : public WebSocketPeer,
 
   void close() override {
     net::post(ws_.get_executor(), [self = shared_from_this()] { self->beginClose(); });
+  }
+
+  void abort() override {
+    net::dispatch(ws_.get_executor(), [self = shared_from_this()] {
+      self->open_ = false;
+      self->queue_.clear();
+      self->queuedBytes_ = 0;
+      beast::get_lowest_layer(self->ws_).close();
+    });
   }
 
   const std::string& remoteAddress() const override { return remote_; }
@@ -97,6 +127,22 @@ class WebSocketSession final : public WebSocketPeer,
   }
 
  private:
+  // The stream's own read buffer, which the replayed handshake and its leftover must fit.
+  static constexpr std::size_t kHandshakeBufferMax = 1536;
+
+  static std::string handshakeText(const HttpRequest& request) {
+    std::string version(request[http::field::sec_websocket_version]);
+    if (version.size() > 3 || !std::all_of(version.begin(), version.end(), [](char c) {
+          return c >= '0' && c <= '9';
+        })) {
+      version = "0";  // answered 426 by the stream
+    }
+    return "GET / HTTP/1.1\r\nHost: vornelle\r\nConnection: Upgrade\r\nUpgrade: websocket\r\n"
+           "Sec-WebSocket-Version: " +
+           version + "\r\nSec-WebSocket-Key: " +
+           std::string(request[http::field::sec_websocket_key]) + "\r\n\r\n";
+  }
+
   void refuse(HttpRequest request) {
     auto res = std::make_shared<HttpResponse>(errorResponse(
         request, http::status::forbidden, "forbidden", "This connection was refused."));
@@ -234,7 +280,7 @@ class WebSocketSession final : public WebSocketPeer,
   websocket::stream<beast::tcp_stream> ws_;
   const net::any_io_executor executor_;
   std::string remote_;
-  HttpRequest upgrade_;
+  std::string handshake_;  // kept until the asynchronous accept has read it
   beast::flat_buffer buffer_;
   std::unique_ptr<WebSocketHandler> handler_;
   std::vector<std::shared_ptr<const std::string>> queue_;
@@ -267,7 +313,8 @@ class HttpSession final : public std::enable_shared_from_this<HttpSession> {
     parser_.emplace();
     parser_->header_limit(static_cast<std::uint32_t>(limits::kHttpHeaderMax));
     parser_->body_limit(limits::kHttpBodyMax);
-    stream_.expires_after(limits::kHttpIdleTimeout);
+    stream_.expires_after(served_ == 0 ? limits::kHttpFirstRequestTimeout
+                                       : limits::kHttpIdleTimeout);
     http::async_read(stream_, buffer_, *parser_,
                      beast::bind_front_handler(&HttpSession::onRead, shared_from_this()));
   }
@@ -282,12 +329,13 @@ class HttpSession final : public std::enable_shared_from_this<HttpSession> {
       return;
     }
 
+    ++served_;
     if (websocket::is_upgrade(parser_->get())) {
       auto [path, query] = splitTarget(targetOf(parser_->get()));
       if (const WebSocketFactory* factory = router_->findWebSocket(path)) {
-        stream_.expires_never();  // the WebSocket sets its own timeouts
-        std::make_shared<WebSocketSession>(stream_.release_socket(), remote_, std::move(slot_))
-            ->run(parser_->release(), *factory);
+        upgradeTo_ = factory;
+        // Answers to requests pipelined in front of the upgrade leave first.
+        if (queue_.empty()) handOver();
         return;
       }
     }
@@ -303,6 +351,32 @@ class HttpSession final : public std::enable_shared_from_this<HttpSession> {
         self->onResponse(std::move(response));
       });
     });
+  }
+
+  void handOver() {
+    const HttpRequest& request = parser_->get();
+    std::optional<HttpResponse> refusal;
+    const auto key = request[http::field::sec_websocket_key];
+    if (!isWebSocketKey(std::string_view(key.data(), key.size()))) {
+      refusal = errorResponse(request, http::status::bad_request, "bad_request",
+                              "The WebSocket key is not valid.");
+    } else if (!slot_.becomeWebSocket()) {
+      serverLog().warn("websocket limit reached; refusing an upgrade from {}", remote_);
+      refusal = errorResponse(request, http::status::service_unavailable, "busy",
+                              "The server is busy. Please try again.");
+    }
+    if (refusal) {
+      upgradeTo_ = nullptr;
+      refusal->keep_alive(false);
+      enqueue(std::move(*refusal));
+      return;
+    }
+    const auto pending = buffer_.cdata();
+    std::string leftover(static_cast<const char*>(pending.data()), pending.size());
+    buffer_.consume(buffer_.size());
+    stream_.expires_never();  // the WebSocket sets its own timeouts
+    std::make_shared<WebSocketSession>(stream_.release_socket(), remote_, std::move(slot_))
+        ->run(parser_->release(), *upgradeTo_, std::move(leftover));
   }
 
   void onResponse(HttpResponse response) {
@@ -361,7 +435,12 @@ class HttpSession final : public std::enable_shared_from_this<HttpSession> {
     }
     const bool wasFull = queue_.size() >= limits::kHttpPipelineMax;
     queue_.pop_front();
-    if (!queue_.empty()) doWrite();
+    if (!queue_.empty()) {
+      doWrite();
+    } else if (upgradeTo_) {
+      handOver();
+      return;
+    }
     if (wasFull && !closing_ && !awaiting_) doRead();
   }
 
@@ -379,6 +458,9 @@ class HttpSession final : public std::enable_shared_from_this<HttpSession> {
   std::deque<std::shared_ptr<HttpResponse>> queue_;
   bool closing_ = false;
   bool awaiting_ = false;  // a request is with its handler
+  std::size_t served_ = 0;  // requests read on this connection
+  // An upgrade read behind answers still being written: it happens once they are out.
+  const WebSocketFactory* upgradeTo_ = nullptr;
 };
 
 }  // namespace

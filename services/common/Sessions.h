@@ -6,24 +6,10 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <memory>
 
+#include "services/common/ConnectionBudget.h"
 #include "services/common/Router.h"
 
 namespace vn::server {
-
-// One open connection counted against the listener's connection limit; the count drops when the
-// slot is destroyed with the session that holds it.
-class ConnectionSlot {
- public:
-  explicit ConnectionSlot(std::shared_ptr<std::atomic<int>> count) : count_(std::move(count)) {}
-  ~ConnectionSlot() {
-    if (count_) --*count_;
-  }
-  ConnectionSlot(ConnectionSlot&&) noexcept = default;
-  ConnectionSlot& operator=(ConnectionSlot&&) noexcept = default;
-
- private:
-  std::shared_ptr<std::atomic<int>> count_;
-};
 
 // Starts serving an accepted socket; the session keeps itself alive through its pending
 // handlers and ends when the connection does.

@@ -1,6 +1,13 @@
 #include "services/common/SqliteDatabase.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <optional>
 
 #include <string>
 
@@ -47,6 +54,25 @@ void attachToPool(SQLite::Database& db, SqliteDatabase& pool) {
   sqlite3_wal_hook(db.getHandle(), &onWalCommit, &pool);
 }
 
+// The database holds password hashes and session tokens: only the server's own user may
+// read it, whatever the directory or umask. SQLite gives its journal files the main file's
+// mode, so making that one first, owner-only, covers them too.
+std::optional<Error> restrictToOwner(const std::filesystem::path& file) {
+  const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) return Error{"cannot open database " + file.string() + ": " + std::strerror(errno)};
+  const bool ok = ::fchmod(fd, 0600) == 0;
+  const int err = errno;
+  ::close(fd);
+  if (!ok) return Error{"cannot protect database " + file.string() + ": " + std::strerror(err)};
+  for (const char* suffix : {"-wal", "-shm"}) {
+    const auto companion = file.string() + suffix;
+    if (::chmod(companion.c_str(), 0600) != 0 && errno != ENOENT) {
+      return Error{"cannot protect " + companion + ": " + std::strerror(errno)};
+    }
+  }
+  return std::nullopt;
+}
+
 int readVersion(SQLite::Database& db) { return db.execAndGet("PRAGMA user_version").getInt(); }
 
 }  // namespace
@@ -58,6 +84,7 @@ Result<std::unique_ptr<SqliteDatabase>> SqliteDatabase::open(const std::filesyst
   // Memory statistics take a process-wide lock on every allocation; nothing reads them.
   // This only takes effect before SQLite's first use in the process, and is ignored after.
   sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+  if (auto error = restrictToOwner(file)) return *error;
   std::unique_ptr<SqliteDatabase> pool(new SqliteDatabase());
   try {
     auto first = openConnection(file, durability);

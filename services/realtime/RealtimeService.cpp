@@ -172,12 +172,7 @@ std::shared_ptr<Lobby> RealtimeService::lobbyFor(const std::string& appId,
                                                  const std::string& appVersion) {
   // Identifiers hold no spaces, so the key is unambiguous.
   const std::string key = appId + " " + appVersion;
-  std::lock_guard lock(lobbiesMutex_);
-  if (auto it = lobbies_.find(key); it != lobbies_.end()) return it->second;
-  if (lobbies_.size() >= kLobbiesMax) return nullptr;
-  auto lobby = std::make_shared<Lobby>(io_, records_);
-  lobbies_.emplace(key, lobby);
-  return lobby;
+  return lobbies_.findOrMake(key, [this] { return std::make_shared<Lobby>(io_, records_); });
 }
 
 void installRealtimeService(Router& router, net::io_context& io, const ServerSecret& secret,

@@ -12,9 +12,11 @@
 
 #include "services/common/Clock.h"
 #include "services/common/Config.h"
+#include "services/common/ExpiringTable.h"
 #include "services/common/Router.h"
 #include "services/common/TokenSigner.h"
 #include "services/realtime/MatchRecords.h"
+#include "services/realtime/RealtimeLimits.h"
 
 namespace vn::server::realtime {
 
@@ -28,7 +30,7 @@ class RealtimeService : public std::enable_shared_from_this<RealtimeService> {
   // The handler of a new connection on /realtime.
   std::unique_ptr<WebSocketHandler> accept(const IncomingRequest& request);
 
-  // The lobby of one application version; nullptr when too many versions are served.
+  // The lobby of one application version; nullptr when too many versions are in use.
   std::shared_ptr<Lobby> lobbyFor(const std::string& appId, const std::string& appVersion);
 
   boost::asio::io_context& io() { return io_; }
@@ -42,8 +44,8 @@ class RealtimeService : public std::enable_shared_from_this<RealtimeService> {
   TokenSigner signer_;
   std::shared_ptr<const Clock> clock_;
   std::atomic<std::uint64_t> connections_{0};
-  std::mutex lobbiesMutex_;
-  std::map<std::string, std::shared_ptr<Lobby>> lobbies_;
+  // A lobby lives while a connection is in it.
+  ExpiringTable<Lobby> lobbies_{kLobbiesMax};
   std::shared_ptr<MatchRecords> records_ = std::make_shared<MatchRecords>();
 };
 

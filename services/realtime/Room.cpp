@@ -181,8 +181,11 @@ void Room::raiseEvent(std::shared_ptr<Member> member, rt::RaiseEvent event) {
                       event = std::move(event)]() mutable {
     const Player* sender = self->find(*member);
     if (!sender) return;  // left meanwhile: the event belongs to no room any more
-    if (event.code == static_cast<int>(rules::EnumGame::DiceRoll)) {
-      // A device that tells the others its own roll could roll what it likes.
+    // Once a room's dice are drawn by the server, a device that tells the others its own roll
+    // could roll what it likes. Until a device asks for the first roll, rolls are relayed as
+    // before, so that games that still draw their own dice play on.
+    const bool serverDice = self->dice_.rollCount() > 0 || self->dice_.isRevealed();
+    if (serverDice && event.code == static_cast<int>(rules::EnumGame::DiceRoll)) {
       return self->refuse(*member, rt::errors::kServerDice,
                           "Dice rolls are drawn by the server: ask for the roll.");
     }

@@ -15,15 +15,23 @@ PlayerDataService PlayerDataService::SignedIn() {
   return PlayerDataService(gm.backendClient, gm.myPlayerData);
 }
 
-void PlayerDataService::UpdateUserData(const UserDataEntries& entries) {
+void PlayerDataService::UpdateUserData(const UserDataEntries& entries, DoneCallback onAnswered) {
   profile_.ApplyToLoadedRecords(entries);
   if (!backend_) {
     Debug::LogError("Data updated error no backend service");
+    if (onAnswered) onAnswered();
     return;
   }
   backend_->UpdateUserData(
-      entries, UserDataPermission::Public, [] { Debug::Log("Data updated successfull "); },
-      [](const BackendError& error) { Debug::LogError("Data updated error " + error.message); });
+      entries, UserDataPermission::Public,
+      [onAnswered] {
+        Debug::Log("Data updated successfull ");
+        if (onAnswered) onAnswered();
+      },
+      [onAnswered](const BackendError& error) {
+        Debug::LogError("Data updated error " + error.message);
+        if (onAnswered) onAnswered();
+      });
 }
 
 void PlayerDataService::addCoinsRequest(int32_t count) {

@@ -24,8 +24,9 @@ class PlayerDataService {
   static PlayerDataService SignedIn();
 
   // Updates the loaded records that already exist, then sends all entries in one request
-  // marked public. The local values stay as set whatever the backend answers.
-  void UpdateUserData(const UserDataEntries& entries);
+  // marked public. The local values stay as set whatever the backend answers; `onAnswered`
+  // runs once the backend has answered either way (or at once without a backend).
+  void UpdateUserData(const UserDataEntries& entries, DoneCallback onAnswered = {});
 
   // Writes "Coins" = GetCoins() + count; count is negative for purchases. Refused (nothing
   // written, one log line) when the balance cannot be read or the sum leaves 32 bits.

@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 
+#include "accounts/PlayFabManager.h"
 #include "foundation/GameManagerJson.h"
 #include "foundation/StaticStrings.h"
 #include "foundation/GameManager.h"
@@ -33,6 +34,7 @@
 #include "table/MatchServices.h"
 #include "wallet/WalletClient.h"
 #ifdef VN_HAS_WINDOW
+#include "platform/render/Pictures.h"
 #include "platform/render/SoundOutput.h"
 #include "platform/render/Window.h"
 #include "platform/render/art/SpriteLibrary.h"
@@ -147,30 +149,14 @@ int RunGame(const AppOptions& options) {
   World world(options.virtualTime ? static_cast<Clock*>(&virtualClock) : nullptr);
   Time::SetTimeScale(options.timeScale);
 
-  // The backend and the social network answer through this world's frames; their clients
-  // go before the world and the embedded server do.
-  {
-    auto backend = std::make_shared<HttpBackendClient>(Endpoints::backend(), world);
-    // Wallet requests carry the session ticket of the backend login they speak for.
-    walletClient.SetSessionTicketSource(
-        [weak = std::weak_ptr<HttpBackendClient>(backend)]() -> std::string {
-          auto client = weak.lock();
-          return client ? client->sessionTicket() : std::string();
-        });
-    GameManager::Instance().backendClient = std::move(backend);
-  }
-  GameManager::Instance().socialClient = std::make_shared<SocialClient>(Endpoints::social(), world);
-  struct ServiceClientsScope {
-    ~ServiceClientsScope() {
-      GameManager::Instance().backendClient.reset();
-      GameManager::Instance().socialClient.reset();
-    }
-  } serviceClientsScope;
-
 #ifdef VN_HAS_WINDOW
   // The sound device closes before the process's own teardown begins.
   struct SoundScope {
-    ~SoundScope() { Audio::SetOutput(nullptr); }
+    ~SoundScope() {
+      Audio::SetOutput(nullptr);
+      pictures::SetSink(nullptr);
+      if (World* w = World::CurrentOrNull()) w->SetClipboardSink(nullptr);
+    }
   } soundScope;
   std::unique_ptr<Window> window;
   if (!options.headless) {
@@ -185,6 +171,12 @@ int RunGame(const AppOptions& options) {
       return 1;
     }
     Audio::SetOutput(OpenSoundOutput());
+    // Pictures downloaded at run time are shown through the window's sprites.
+    pictures::SetSink([w = window.get()](const std::string& name, art::SpriteImage image) {
+      w->sprites().Add(name, std::move(image));
+    });
+    // Shared texts (a private room's invitation) go to the desktop's clipboard.
+    world.SetClipboardSink([w = window.get()](const std::string& text) { w->SetClipboardText(text); });
     // The sound switch stores 1 for off.
     if (PlayerPrefs().GetInt(StaticStrings::SoundsKey) != 0) Audio::SetVolume(0);
   }
@@ -215,6 +207,27 @@ int RunGame(const AppOptions& options) {
     std::cerr << "vornelle: --server takes ws://HOST:PORT, not " << serverUrl << "\n";
     return 2;
   }
+  // The backend and the social network answer through this world's frames. Their clients
+  // are made only now that the server address is known (made earlier, every request went to
+  // an address without a host), and go before the world and the embedded server do.
+  {
+    auto backend = std::make_shared<HttpBackendClient>(Endpoints::backend(), world);
+    // Wallet requests carry the session ticket of the backend login they speak for.
+    walletClient.SetSessionTicketSource(
+        [weak = std::weak_ptr<HttpBackendClient>(backend)]() -> std::string {
+          auto client = weak.lock();
+          return client ? client->sessionTicket() : std::string();
+        });
+    GameManager::Instance().backendClient = std::move(backend);
+  }
+  GameManager::Instance().socialClient = std::make_shared<SocialClient>(Endpoints::social(), world);
+  struct ServiceClientsScope {
+    ~ServiceClientsScope() {
+      GameManager::Instance().backendClient.reset();
+      GameManager::Instance().socialClient.reset();
+    }
+  } serviceClientsScope;
+
   // The wallet endpoints follow the server unless the deployment names its own.
   if (StaticStrings::baseUrl.empty()) StaticStrings::baseUrl = Endpoints::wallet();
   if (StaticStrings::baseUrlNew.empty()) StaticStrings::baseUrlNew = Endpoints::walletBetting();
@@ -323,6 +336,19 @@ int RunGame(const AppOptions& options) {
   });
 #endif
 
+  // Development: "invite PLAYERID STAKE" opens a private room and invites that player to it.
+  driver.AddCommand("invite", [](const std::string& args) -> nlohmann::json {
+    const size_t space = args.find(' ');
+    const std::string id = args.substr(0, space);
+    const std::string stakeText = space == std::string::npos ? "" : args.substr(space + 1);
+    const std::optional<int32_t> stake = MyPlayerData::ParseInt32(stakeText);
+    if (id.empty() || !stake || *stake < 0)
+      return {{"ok", false}, {"error", "invite takes a player id and a stake"}};
+    PlayFabManager* manager = GameManager::Instance().playfabManager.get();
+    if (!manager || !manager->InviteToPrivateRoom(id, *stake))
+      return {{"ok", false}, {"error", "not connected"}};
+    return {{"ok", true}, {"room", GameManager::Instance().privateRoomID}};
+  });
   driver.AddCommand("prefs", [](const std::string&) -> nlohmann::json {
     return {{"ok", true}, {"prefs", nlohmann::json::parse(PlayerPrefs().ToJson())}};
   });

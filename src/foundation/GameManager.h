@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,11 @@ class GameManager {
   static constexpr const char* kInitialGameScene = "SoccerScene";
 
   int32_t readyPlayersCount = 1;
+  // The actors whose readiness (179) is counted in `readyPlayersCount`: each sender counts
+  // once, whether the long-lived manager or the table heard it first.
+  std::set<int> readySenders;
+  // Counts a sender's readiness once; answers false for a repeat.
+  bool CountReady(int senderActor);
   std::vector<int32_t> botDiceValues;
   std::vector<float> botDelays;
   bool needToKillOpponentToEnterHome = false;
@@ -100,6 +106,7 @@ class GameManager {
   std::vector<std::vector<std::string>> friendsStatuses;
   Handle<ControlAvatars> controlAvatars;
   Handle<ConnectionLostController> connectionLost;
+  Handle<GameObject> reconnectingWindow;
   Handle<IMiniGame> miniGame;
   std::string invitationID;
   MyGameMode mode = MyGameMode::Classic;
@@ -109,6 +116,11 @@ class GameManager {
   bool gameSceneStarted = false;
   int32_t payoutCoins = 15000000;
   bool JoinedByID = false;
+  // Starts since the services were last reached (a lost connection or a login that got no
+  // answer): the next start waits longer before it logs in again.
+  int32_t failedStarts = 0;
+  // The chat service moved this account to another device; this one stays off the chat.
+  bool inUseElsewhere = false;
 
   // The backend every profile read and write goes through; set by the app at start-up (the
   // services manager uses the same one). While unset, such requests fail.

@@ -1,5 +1,6 @@
 #include <memory>
 
+#include "accounts/PlayFabManager.h"
 #include "board/rules/BotScript.h"
 #include "foundation/GameManager.h"
 #include "platform/engine/Debug.h"
@@ -8,6 +9,7 @@
 #include "platform/engine/World.h"
 #include "scenes/Scenes.h"
 #include "table/LoopbackRoom.h"
+#include "table/RealtimeRoomEvents.h"
 #include "table/TablePrefab.h"
 
 namespace vn::scenes {
@@ -52,8 +54,34 @@ void SetUpDevMatch(GameManager& gm, const DevOptions& options) {
   gm.botDelays.assign(script.value->delays.begin(), script.value->delays.end());
 }
 
+// The table on the realtime room that matchmaking brought this device into: every match
+// and board event travels through the service, and players leaving it reach the table.
+void BuildOnlineTable(PlayFabManager& manager) {
+  auto events = std::make_shared<RealtimeRoomEvents>(manager);
+  GameObject* canvas = GameObject::Create("Canvas");
+  canvas->rect().SetCentered({0, 0}, World::kCanvasSize);
+  GameGUIController* table = BuildTable(canvas, TableKind::Online);
+  table->realtime = events.get();
+  table->realtimeOwner = events;
+  table->wallet = matchWallet();
+  if (LudoGameController* board = table->ludo.get()) {
+    board->realtime = events.get();
+    board->realtimeOwner = events;
+  }
+  Handle<GameGUIController> seated = table;
+  events->SetRoomReports(
+      [seated](const std::string& playerName) {
+        if (GameGUIController* t = seated.get()) t->OnPlayerLeftRoom(playerName);
+      },
+      [] { Debug::Log("The table's room was left"); });
+}
+
 void BuildGameScene() {
   GameManager& gm = GameManager::Instance();
+  if (PlayFabManager* manager = gm.playfabManager.get(); manager && manager->realtime().InRoom()) {
+    BuildOnlineTable(*manager);
+    return;
+  }
   SetUpDevMatch(gm, devOptions());
   // The development room: only the local player is in it; the other seats are bots that
   // this device plays from the room's script. The table and board keep it alive.

@@ -23,6 +23,7 @@ std::optional<MyGameMode> ModeOfName(std::string_view name) {
 
 void RegisterAll() {
   RegisterLoginSplash();
+  RegisterMenuScene();
   RegisterGallery();
   RegisterOfflineGameScene();
   RegisterGameScene();

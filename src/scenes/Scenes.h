@@ -31,6 +31,8 @@ std::optional<MyGameMode> ModeOfName(std::string_view name);
 void SetGalleryPictures(std::vector<std::string> names);
 void RegisterGallery();
 void RegisterLoginSplash();
+// The signed-in player's menu.
+void RegisterMenuScene();
 void RegisterOfflineGameScene();
 // The online table; for development its other seats are bots in an in-process room.
 void RegisterGameScene();

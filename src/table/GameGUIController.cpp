@@ -703,11 +703,10 @@ void GameGUIController::OnMatchEvent(const MatchEvent& event, std::uint8_t code,
   LudoGameController* lc = ludo.get();
   rules::Match* m = match();
   if (std::holds_alternative<ReadyToPlayEvent>(event)) {
-    if (!countedReady_.insert(sender).second) {
+    if (!Match().CountReady(sender)) {
       Debug::LogError("ReadyToPlay dropped: repeated");
       return;
     }
-    ++Match().readyPlayersCount;
   } else if (const auto* turn = std::get_if<NextPlayerTurnEvent>(&event)) {
     if (turn->seat != senderSeat) {
       Debug::LogError("NextPlayerTurn dropped: not the sender's seat");

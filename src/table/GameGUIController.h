@@ -192,7 +192,6 @@ class GameGUIController : public BoardTable, public TableSceneData {
   int previousPlayerIndex_ = 0;
   int placesShown_ = 0;
   bool settled_ = false;
-  std::set<int> countedReady_;
 };
 
 class OfflineGameGUIController : public GameGUIController {

@@ -4,6 +4,7 @@
 #include <set>
 
 #include "accounts/LoginKeys.h"
+#include "accounts/PlayFabManager.h"
 #include "platform/engine/Random.h"
 
 namespace vn {
@@ -29,6 +30,19 @@ TEST(LoginKeysTest, DeviceIdDoesNotFollowTheGameSeed) {
   const std::string first = NewUniqueIdentifier();
   Random::InitState(42);
   EXPECT_NE(NewUniqueIdentifier(), first);
+}
+
+// Guest names: "Guest" and six digits drawn from 0 to 8; a 9 never appears.
+TEST(LoginKeysTest, GuestNamesAreGuestAndSixDigitsFromZeroToEight) {
+  Random::InitState(11);
+  const std::regex name("Guest[0-8]{6}");
+  std::set<char> digits;
+  for (int i = 0; i < 300; ++i) {
+    const std::string guest = PlayFabManager::NewGuestName();
+    ASSERT_TRUE(std::regex_match(guest, name)) << guest;
+    digits.insert(guest.begin() + 5, guest.end());
+  }
+  EXPECT_EQ(digits.size(), 9u) << "every digit from 0 to 8 is drawn";
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "protocol/chat/ChatMessages.h"
 #include "protocol/chat/ChatWireLimits.h"
+#include "services/chat/ChatLimits.h"
 #include "tests/support/ServerFixture.h"
 #include "tests/support/WsTestClient.h"
 
@@ -67,6 +68,35 @@ std::vector<std::pair<std::string, int>> statuses(const wire::StatusUpdate& upda
   std::vector<std::pair<std::string, int>> out;
   for (const auto& u : update.users) out.emplace_back(u.userId, u.status);
   return out;
+}
+
+TEST_F(ChatTest, ApplicationIdsNobodyUsesAnyMoreAreForgotten) {
+  // Every application slot taken by junk ids holds only while their connections do.
+  std::vector<std::unique_ptr<ChatPlayer>> junk;
+  for (std::size_t i = 0; i < server::chat::kAppsMax; ++i) {
+    const std::string id = "junk-" + std::to_string(i);
+    junk.push_back(std::make_unique<ChatPlayer>(port()));
+    junk.back()->send(wire::Authenticate{id, token(id), id, kAppVersion});
+    ASSERT_EQ(junk.back()->expect<wire::Connected>().userId, id);
+  }
+  {
+    ChatPlayer refused(port());
+    refused.send(wire::Authenticate{"alice", token("alice"), "vornelle-chat", kAppVersion});
+    EXPECT_EQ(refused.expect<wire::ErrorReport>().error.code, wire::errors::kTooMany);
+  }
+  junk.clear();
+  // The server lets go of the closed connections in its own time: a few tries, no waiting.
+  bool connected = false;
+  for (int attempt = 0; attempt < 200 && !connected; ++attempt) {
+    ChatPlayer p(port());
+    p.send(wire::Authenticate{"alice", token("alice"), "vornelle-chat", kAppVersion});
+    auto text = p.socket.receive();
+    ASSERT_TRUE(text);
+    auto report = wire::decodeReport(*text);
+    ASSERT_TRUE(report) << *text;
+    connected = std::holds_alternative<wire::Connected>(*report);
+  }
+  EXPECT_TRUE(connected) << "the junk application ids still fill the table";
 }
 
 TEST_F(ChatTest, RefusesTokensThatDoNotVouchForTheUser) {

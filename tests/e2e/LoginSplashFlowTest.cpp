@@ -32,11 +32,11 @@ class GameProcess {
 TEST(LoginSplashFlow, ChoosingSeatsAndModeThenPlayOpensThatTable) {
   GameProcess game;
   EXPECT_EQ(game.Send("scene")["scene"], "LoginSplash");
-  EXPECT_EQ(game.Send("toggle Canvas/Seats/Seats2 on")["isOn"], true);
-  EXPECT_EQ(game.Send("dump Canvas/Seats/Seats4 0")["node"]["components"][1]["isOn"], false)
+  EXPECT_EQ(game.Send("toggle Canvas/loginCanvas/Seats/Seats2 on")["isOn"], true);
+  EXPECT_EQ(game.Send("dump Canvas/loginCanvas/Seats/Seats4 0")["node"]["components"][1]["isOn"], false)
       << "the seat choices are exclusive";
-  EXPECT_TRUE(game.Send("toggle Canvas/Mode/Master on")["ok"]);
-  EXPECT_TRUE(game.Send("click Canvas/PlayButton")["ok"]);
+  EXPECT_TRUE(game.Send("toggle Canvas/loginCanvas/Mode/Master on")["ok"]);
+  EXPECT_TRUE(game.Send("click Canvas/loginCanvas/PlayButton")["ok"]);
   EXPECT_TRUE(game.Send("until scene OfflineGameScene 2")["ok"]);
   EXPECT_TRUE(game.Send("advance 0.1")["ok"]);  // the table seats the players as it starts
   EXPECT_FALSE(game.Send("dump Canvas/Board/Pawns/Pawn1_0 0")["node"]["activeInHierarchy"])

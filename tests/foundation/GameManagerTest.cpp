@@ -108,5 +108,20 @@ TEST(GameManagerTest, AutomationViewShowsFreeSlotsSeatsAndWhetherReferencesAreAl
   EXPECT_EQ(ToJson(gm)["refs"]["dialog"], false);
 }
 
+// Readiness arrives at the long-lived manager and at the table; each sender counts once, and
+// a new room starts counting again.
+TEST(GameManagerTest, ReadinessCountsEachSenderOnceUntilTheRoomIsReset) {
+  GameManager gm;
+  EXPECT_EQ(gm.readyPlayersCount, 1);
+  EXPECT_TRUE(gm.CountReady(2));
+  EXPECT_FALSE(gm.CountReady(2));
+  EXPECT_TRUE(gm.CountReady(3));
+  EXPECT_EQ(gm.readyPlayersCount, 3);
+  gm.resetAllData();
+  EXPECT_EQ(gm.readyPlayersCount, 1);
+  EXPECT_TRUE(gm.CountReady(2));
+  EXPECT_EQ(gm.readyPlayersCount, 2);
+}
+
 }  // namespace
 }  // namespace vn

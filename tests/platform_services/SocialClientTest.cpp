@@ -24,8 +24,10 @@ class SocialClientTest : public test::ServiceTest {
   std::unique_ptr<SocialClient> SignedIn(const char* userId) {
     auto client = std::make_unique<SocialClient>(socialUrl(), world);
     Answer<SocialAccessToken> login;
-    client->LogInWithReadPermissions(userId, SocialClient::DefaultReadPermissions(),
-                                     login.onSuccess(), login.onFailure());
+    client->LogInWithReadPermissions(userId,
+                                     std::string(protocol::social::seededPassword(userId)),
+                                     SocialClient::DefaultReadPermissions(), login.onSuccess(),
+                                     login.onFailure());
     EXPECT_EQ(Wait(login).code(), "");
     return client;
   }
@@ -48,14 +50,20 @@ TEST_F(SocialClientTest, LoginGivesTheCurrentTokenWithReadPermissions) {
   EXPECT_FALSE(client.IsLoggedIn());
 
   Answer<SocialAccessToken> unknown;
-  client.LogInWithReadPermissions("999999", SocialClient::DefaultReadPermissions(),
+  client.LogInWithReadPermissions("999999", "whatever", SocialClient::DefaultReadPermissions(),
                                   unknown.onSuccess(), unknown.onFailure());
   EXPECT_EQ(Wait(unknown).code(), errors::kUserNotFound);
   EXPECT_FALSE(client.IsLoggedIn());
 
+  Answer<SocialAccessToken> wrong;
+  client.LogInWithReadPermissions(kMira, "jonas-social", SocialClient::DefaultReadPermissions(),
+                                  wrong.onSuccess(), wrong.onFailure());
+  EXPECT_EQ(Wait(wrong).code(), errors::kInvalidCredentials);
+  EXPECT_FALSE(client.IsLoggedIn());
+
   Answer<SocialAccessToken> login;
-  client.LogInWithReadPermissions(kMira, SocialClient::DefaultReadPermissions(), login.onSuccess(),
-                                  login.onFailure());
+  client.LogInWithReadPermissions(kMira, "mira-social", SocialClient::DefaultReadPermissions(),
+                                  login.onSuccess(), login.onFailure());
   ASSERT_EQ(Wait(login).code(), "");
   ASSERT_TRUE(client.IsLoggedIn());
   const SocialAccessToken& token = *client.CurrentAccessToken();

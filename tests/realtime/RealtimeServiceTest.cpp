@@ -4,6 +4,7 @@
 
 #include "RealtimeFixture.h"
 #include "protocol/realtime/RealtimeWireLimits.h"
+#include "services/realtime/RealtimeLimits.h"
 
 namespace vn::test {
 namespace {
@@ -25,6 +26,32 @@ rt::CreateRoom namedRoom(std::string name, int maxPlayers = 4) {
   r.properties = {{"pc", std::int64_t{500}}};
   r.lobbyProperties = {"pc"};
   return r;
+}
+
+TEST_F(RealtimeTest, ApplicationVersionsNobodyUsesAnyMoreAreForgotten) {
+  // Junk versions fill every lobby slot only while their connections are open.
+  std::vector<std::unique_ptr<RtPlayer>> junk;
+  for (std::size_t i = 0; i < server::realtime::kLobbiesMax; ++i) {
+    junk.push_back(std::make_unique<RtPlayer>(port()));
+    junk.back()->authenticate("junk", token("junk"), "junk-" + std::to_string(i));
+    ASSERT_EQ(junk.back()->expect<rt::ConnectedToMaster>().userId, "junk");
+  }
+  {
+    RtPlayer refused(port());
+    refused.authenticate("alice", token("alice"));
+    EXPECT_EQ(refused.errorCode(), rt::errors::kBusy);
+  }
+  junk.clear();
+  // The server lets go of the closed connections in its own time: a few tries, no waiting.
+  bool connected = false;
+  for (int attempt = 0; attempt < 200 && !connected; ++attempt) {
+    RtPlayer p(port());
+    p.authenticate("alice", token("alice"));
+    auto report = p.next();
+    ASSERT_TRUE(report);
+    connected = std::holds_alternative<rt::ConnectedToMaster>(*report);
+  }
+  EXPECT_TRUE(connected) << "the junk versions still fill the table";
 }
 
 TEST_F(RealtimeTest, RefusesTokensThatDoNotVouchForTheClient) {

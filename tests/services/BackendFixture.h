@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "TestClient.h"
+#include "protocol/SocialMessages.h"
 #include "services/app/EmbeddedServer.h"
 
 namespace vn::server::test {
@@ -44,6 +45,22 @@ class BackendFixture : public ::testing::Test {
     return {reply->status, nlohmann::json::parse(reply->body, nullptr, false)};
   }
 
+  // As post(), from another client address of 127.0.0.0/8.
+  JsonReply postFrom(const std::string& from, const std::string& path,
+                     const nlohmann::json& body) {
+    const std::string text = body.dump();
+    const auto result = rawExchange(
+        server->port(),
+        "POST " + path + " HTTP/1.1\r\nHost: a\r\nConnection: close\r\n" +
+            "Content-Type: application/json\r\nContent-Length: " + std::to_string(text.size()) +
+            "\r\n\r\n" + text,
+        from);
+    const auto bodyAt = result.received.find("\r\n\r\n");
+    if (bodyAt == std::string::npos) return {};
+    return {statusOf(result.received),
+            nlohmann::json::parse(result.received.substr(bodyAt + 4), nullptr, false)};
+  }
+
   JsonReply get(const std::string& target) {
     auto reply = request(server->port(), http::verb::get, target);
     if (!reply) return {};
@@ -66,8 +83,10 @@ class BackendFixture : public ::testing::Test {
 
   // An access token of the social stand-in for one of its people.
   std::string socialToken(const std::string& personId) {
-    auto r =
-        post("/social/login", {{"userId", personId}, {"permissions", {"public_profile", "email"}}});
+    auto r = post("/social/login",
+                  {{"userId", personId},
+                   {"password", std::string(vn::protocol::social::seededPassword(personId))},
+                   {"permissions", {"public_profile", "email"}}});
     EXPECT_EQ(r.status, 200) << r.body.dump();
     return r.body.value("accessToken", "");
   }

@@ -2,6 +2,11 @@
 // friends and realtime tokens, with their error answers; a refused request writes nothing.
 #include <SQLiteCpp/SQLiteCpp.h>
 
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/read.hpp>
+#include <boost/asio/write.hpp>
+#include <vector>
+
 #include "BackendFixture.h"
 #include "services/backend/Schema.h"
 #include "services/common/Config.h"
@@ -211,6 +216,28 @@ TEST_F(BackendTest, RepeatedWrongPasswordsLockTheAddressForAWhile) {
   EXPECT_EQ(post("/backend/LoginWithEmail", good).status, 200);
 }
 
+TEST_F(BackendTest, WrongPasswordsBackOffPerAddressAndNeverLockTheOwnerOut) {
+  const json good = {
+      {"titleId", "A1B2C"}, {"email", "owner@example.org"}, {"password", "right-one"}};
+  json bad = good;
+  bad["password"] = "wrong-one";
+  ASSERT_EQ(post("/backend/Register", good).status, 200);
+  for (int i = 0; i < 10; ++i) {
+    ASSERT_EQ(postFrom("127.0.0.2", "/backend/LoginWithEmail", bad).status, 401) << i;
+  }
+  // The guesser waits, then gets one more try before a wait twice as long; the owner, from
+  // elsewhere, logs in throughout.
+  EXPECT_EQ(postFrom("127.0.0.2", "/backend/LoginWithEmail", good).status, 429);
+  EXPECT_EQ(postFrom("127.0.0.1", "/backend/LoginWithEmail", good).status, 200);
+  clock->advance(30);
+  EXPECT_EQ(postFrom("127.0.0.2", "/backend/LoginWithEmail", bad).status, 401);
+  clock->advance(30);
+  EXPECT_EQ(postFrom("127.0.0.2", "/backend/LoginWithEmail", bad).status, 429);
+  clock->advance(30);
+  EXPECT_EQ(postFrom("127.0.0.2", "/backend/LoginWithEmail", good).status, 200);
+  EXPECT_EQ(postFrom("127.0.0.1", "/backend/LoginWithEmail", good).status, 200);
+}
+
 TEST_F(BackendTest, LoginAttemptsPerAddressAreLimited) {
   startServer(3);
   const json login = {{"titleId", "A1B2C"}, {"customId", "flood"}, {"createAccount", true}};
@@ -337,6 +364,37 @@ TEST_F(BackendTest, UnknownOperationsAndMethods) {
   EXPECT_EQ(post("/backend/DeleteEverything", json::object()).status, 404);
   EXPECT_EQ(post("/backend/LoginWithCustomId/extra", json::object()).status, 404);
   EXPECT_EQ(get("/backend/LoginWithCustomId").status, 405);
+}
+
+TEST_F(BackendTest, ALockedDatabaseHoldsNoNetworkThread) {
+  // More account requests than the server has network threads, all waiting on a lock taken
+  // from outside: health still answers while none of them has been answered.
+  SQLite::Database outside((dir.path() / backend::kDatabaseFileName).string(),
+                           SQLite::OPEN_READWRITE);
+  outside.exec("BEGIN EXCLUSIVE");
+  boost::asio::io_context io;
+  std::vector<boost::asio::ip::tcp::socket> waiting;
+  const std::string body = R"({"titleId":"A1B2C","customId":"locked","createAccount":true})";
+  const std::string login = "POST /backend/LoginWithCustomId HTTP/1.1\r\nHost: a\r\n"
+                            "Connection: close\r\nContent-Length: " +
+                            std::to_string(body.size()) + "\r\n\r\n" + body;
+  for (int i = 0; i < 6; ++i) {
+    auto& s = waiting.emplace_back(io);
+    s.connect({boost::asio::ip::make_address("127.0.0.1"), server->port()});
+    boost::asio::write(s, boost::asio::buffer(login));
+  }
+  auto health = request(server->port(), http::verb::get, "/health");
+  ASSERT_TRUE(health);
+  EXPECT_EQ(health->status, 200);
+  for (auto& s : waiting) EXPECT_EQ(s.available(), 0u) << "answered while the lock was held";
+
+  outside.exec("ROLLBACK");
+  for (auto& s : waiting) {
+    std::string answer;
+    boost::system::error_code ec;
+    boost::asio::read(s, boost::asio::dynamic_buffer(answer), ec);
+    EXPECT_EQ(statusOf(answer), 200) << answer;
+  }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "TestClient.h"
 #include "services/common/Config.h"
+#include "services/common/ExpiringTable.h"
 #include "services/common/SqliteDatabase.h"
 #include "services/common/TokenSigner.h"
 
@@ -101,6 +102,24 @@ constexpr Migration kMigrations[] = {
     {2, "ALTER TABLE a ADD COLUMN w TEXT NOT NULL DEFAULT '';"},
 };
 
+TEST(ExpiringTable, EntriesLastWhileHeldAndFreeTheirSlotAfter) {
+  ExpiringTable<int> table(2);
+  int made = 0;
+  auto make = [&] { return std::make_shared<int>(++made); };
+  auto a = table.findOrMake("a", make);
+  auto b = table.findOrMake("b", make);
+  ASSERT_TRUE(a && b);
+  EXPECT_EQ(table.findOrMake("a", make), a) << "a live entry is found, not made again";
+  EXPECT_EQ(table.findOrMake("c", make), nullptr) << "full while both are held";
+  a.reset();
+  auto c = table.findOrMake("c", make);
+  ASSERT_TRUE(c);
+  EXPECT_EQ(*c, 3);
+  EXPECT_EQ(table.live(), 2u);
+  b.reset();
+  EXPECT_EQ(*table.findOrMake("b", make), 4) << "a forgotten name starts afresh";
+}
+
 TEST(SqliteDatabase, MigratesOnceAndRefusesNewerSchema) {
   test::TempDir dir;
   const auto file = dir.path() / "db.sqlite";
@@ -122,6 +141,26 @@ TEST(SqliteDatabase, MigratesOnceAndRefusesNewerSchema) {
   }
   auto older = SqliteDatabase::open(file, std::span(kMigrations).first(1), 1);
   EXPECT_FALSE(older);
+}
+
+TEST(SqliteDatabase, FilesAreOwnerOnlyWhateverTheUmaskOrAnEarlierMode) {
+  test::TempDir dir;
+  const auto fresh = dir.path() / "fresh.sqlite";
+  const auto loose = dir.path() / "loose.sqlite";
+  std::ofstream{loose};  // made beforehand by an operator, readable by everyone
+  ASSERT_EQ(::chmod(loose.c_str(), 0644), 0);
+  const mode_t previous = ::umask(022);
+  for (const auto& file : {fresh, loose}) {
+    auto db = SqliteDatabase::open(file, kMigrations, 1);
+    ASSERT_TRUE(db) << db.error().message;
+    db.value()->acquire()->exec("INSERT INTO a (v) VALUES ('x')");
+    for (const auto& path : {file.string(), file.string() + "-wal", file.string() + "-shm"}) {
+      struct stat st {};
+      ASSERT_EQ(::stat(path.c_str(), &st), 0) << path;
+      EXPECT_EQ(st.st_mode & 0777, 0600u) << path;
+    }
+  }
+  ::umask(previous);
 }
 
 TEST(SqliteDatabase, FailedTransactionLeavesNothing) {

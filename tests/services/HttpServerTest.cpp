@@ -4,6 +4,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <boost/asio/ip/tcp.hpp>
+#include <vector>
+
 #include "TestClient.h"
 #include "services/app/EmbeddedServer.h"
 #include "services/common/Limits.h"
@@ -12,6 +15,7 @@ namespace vn::server {
 namespace {
 
 using test::http::verb;
+namespace net = boost::asio;
 
 class HttpServerTest : public ::testing::Test {
  protected:
@@ -128,6 +132,25 @@ TEST(EmbeddedServer, ReportsABadStartAndRestartsOnTheSameData) {
     ASSERT_TRUE(reply);
     EXPECT_EQ(reply->status, 200);
   }
+}
+
+TEST(ConnectionCaps, OneAddressCannotTakeEverySlot) {
+  test::TempDir dir;
+  EmbeddedServer server{{.dataDir = dir.path(), .threads = 2, .connectionsPerAddress = 4}};
+  ASSERT_FALSE(server.start());
+  // The kernel completes each connect; the server accepts them in order, so these four are
+  // counted before the request below.
+  net::io_context io;
+  std::vector<net::ip::tcp::socket> held;
+  for (int i = 0; i < 4; ++i) {
+    held.emplace_back(io).connect({net::ip::make_address("127.0.0.1"), server.port()});
+  }
+  const std::string health = "GET /health HTTP/1.1\r\nHost: a\r\nConnection: close\r\n\r\n";
+  const auto refused = test::rawExchange(server.port(), health, "127.0.0.1");
+  EXPECT_TRUE(refused.closedByServer);
+  EXPECT_EQ(test::statusOf(refused.received), 0) << refused.received;
+  const auto other = test::rawExchange(server.port(), health, "127.0.0.2");
+  EXPECT_EQ(test::statusOf(other.received), 200) << other.received;
 }
 
 }  // namespace

@@ -21,7 +21,9 @@ TEST_F(SocialTest, LoginGrantsATokenForGraphReads) {
   ASSERT_GE(people.body["data"].size(), 4u);
   EXPECT_EQ(people.body["data"][0]["name"], "Mira Castell");
 
-  auto login = post("/social/login", {{"userId", "100001"}, {"permissions", {"public_profile"}}});
+  auto login = post("/social/login", {{"userId", "100001"},
+                                      {"password", "mira-social"},
+                                      {"permissions", {"public_profile"}}});
   ASSERT_EQ(login.status, 200);
   const std::string token = login.body["accessToken"];
   EXPECT_EQ(login.body["userId"], "100001");
@@ -56,10 +58,61 @@ TEST_F(SocialTest, LoginGrantsATokenForGraphReads) {
       {"bad picture id", "/social/picture/../../etc", 404},
   };
   for (const Case& c : refused) EXPECT_EQ(get(c.target).status, c.status) << c.what;
-  EXPECT_EQ(post("/social/login", {{"userId", "999999"}}).status, 404);
-  EXPECT_EQ(
-      post("/social/login", {{"userId", "100001"}, {"permissions", {"publish_actions"}}}).status,
-      400);
+  EXPECT_EQ(post("/social/login", {{"userId", "999999"}, {"password", "whatever"}}).status, 404);
+  EXPECT_EQ(post("/social/login", {{"userId", "100001"},
+                                   {"password", "mira-social"},
+                                   {"permissions", {"publish_actions"}}})
+                .status,
+            400);
+}
+
+TEST_F(SocialTest, PeopleSignInOnlyWithTheirOwnPassword) {
+  // Without the credential no token, so no backend login, no forced link of someone else's
+  // social account and no one else's e-mail address.
+  auto made = post("/social/accounts", {{"name", "Nadia Brook"}, {"password", "brook-7"}});
+  ASSERT_EQ(made.status, 200);
+  const std::string nadia = made.body["id"];
+  struct Case {
+    const char* what;
+    nlohmann::json body;
+    int status;
+    const char* code;
+  };
+  const Case cases[] = {
+      {"no password", {{"userId", "100001"}}, 400, "invalid_request"},
+      {"empty password", {{"userId", "100001"}, {"password", ""}}, 401, "invalid_credentials"},
+      {"someone else's", {{"userId", "100001"}, {"password", "jonas-social"}}, 401,
+       "invalid_credentials"},
+      {"wrong case", {{"userId", "100001"}, {"password", "Mira-social"}}, 401,
+       "invalid_credentials"},
+      {"too long", {{"userId", "100001"}, {"password", std::string(101, 'x')}}, 401,
+       "invalid_credentials"},
+      {"new person, seeded password", {{"userId", nadia}, {"password", "mira-social"}}, 401,
+       "invalid_credentials"},
+      {"own password", {{"userId", "100001"}, {"password", "mira-social"}}, 200, ""},
+      {"new person, own password", {{"userId", nadia}, {"password", "brook-7"}}, 200, ""},
+  };
+  for (const Case& c : cases) {
+    auto r = post("/social/login", c.body);
+    EXPECT_EQ(r.status, c.status) << c.what;
+    EXPECT_EQ(r.code(), c.code) << c.what;
+  }
+  for (const char* weak : {"", "12345"}) {
+    EXPECT_EQ(post("/social/accounts", {{"name", "Weak"}, {"password", weak}}).status, 400);
+  }
+  EXPECT_EQ(post("/social/accounts", {{"name", "None"}}).status, 400);
+}
+
+TEST_F(SocialTest, WrongPasswordsFromElsewhereDoNotLockThePersonOut) {
+  const nlohmann::json guess = {{"userId", "100003"}, {"password", "guess-it"}};
+  for (int i = 0; i < 10; ++i) {
+    ASSERT_EQ(postFrom("127.0.0.2", "/social/login", guess).status, 401) << i;
+  }
+  EXPECT_EQ(postFrom("127.0.0.2", "/social/login", guess).status, 429);
+  EXPECT_EQ(postFrom("127.0.0.1", "/social/login",
+                     {{"userId", "100003"}, {"password", "anouk-social"}})
+                .status,
+            200);
 }
 
 TEST_F(SocialTest, SocialLoginCreatesOneAccountPerSocialUser) {
@@ -162,9 +215,14 @@ namespace vn::server::test {
 namespace {
 
 TEST_F(SocialTest, SignInsPerAddressAreLimited) {
-  const nlohmann::json login = {{"userId", "100004"}};
-  for (int i = 0; i < 120; ++i) ASSERT_EQ(post("/social/login", login).status, 200) << i;
-  auto refused = post("/social/accounts", {{"name", "One Too Many"}});
+  // Every attempt counts, whether it names someone or not; those naming nobody spare the
+  // test 120 password checks.
+  const nlohmann::json login = {{"userId", "100004"}, {"password", "tariq-social"}};
+  const nlohmann::json nobody = {{"userId", "999999"}, {"password", "tariq-social"}};
+  ASSERT_EQ(post("/social/login", login).status, 200);
+  for (int i = 1; i < 120; ++i) ASSERT_EQ(post("/social/login", nobody).status, 404) << i;
+  EXPECT_EQ(post("/social/login", login).status, 429);
+  auto refused = post("/social/accounts", {{"name", "One Too Many"}, {"password", "secret-1"}});
   EXPECT_EQ(refused.status, 429);
   EXPECT_EQ(refused.code(), "rate_limited");
   clock->advance(60);

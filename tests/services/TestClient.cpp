@@ -76,10 +76,13 @@ std::optional<Reply> request(std::uint16_t port, http::verb method, const std::s
   return c.send(method, target, body, sessionTicket);
 }
 
-RawResult rawExchange(std::uint16_t port, const std::string& bytes) {
+RawResult rawExchange(std::uint16_t port, const std::string& bytes, const std::string& from,
+                      std::string_view until) {
   net::io_context io;
   beast::tcp_stream stream(io);
   RawResult result;
+  stream.socket().open(tcp::v4());
+  stream.socket().bind(tcp::endpoint(net::ip::make_address(from), 0));
   std::array<char, 4096> chunk{};
   std::function<void()> readMore = [&] {
     stream.async_read_some(net::buffer(chunk), [&](beast::error_code ec, std::size_t n) {
@@ -88,6 +91,7 @@ RawResult rawExchange(std::uint16_t port, const std::string& bytes) {
         result.closedByServer = true;
         return;
       }
+      if (!until.empty() && result.received.find(until) != std::string::npos) return;
       if (!ec) readMore();
     });
   };
@@ -100,6 +104,14 @@ RawResult rawExchange(std::uint16_t port, const std::string& bytes) {
       });
   io.run();
   return result;
+}
+
+std::string clientTextFrame(std::string_view text) {
+  const char mask[4] = {0x11, 0x22, 0x33, 0x44};
+  std::string frame = {char(0x81), char(0x80 | text.size())};
+  frame.append(mask, 4);
+  for (std::size_t i = 0; i < text.size(); ++i) frame += char(text[i] ^ mask[i % 4]);
+  return frame;
 }
 
 int statusOf(const std::string& rawAnswer) {

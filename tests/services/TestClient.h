@@ -44,7 +44,12 @@ struct RawResult {
   std::string received;
   bool closedByServer = false;
 };
-RawResult rawExchange(std::uint16_t port, const std::string& bytes);
+// `from` is the local address to send from: any of 127.0.0.0/8 stands for another client.
+// With `until` set, it also stops once the answer holds that text.
+RawResult rawExchange(std::uint16_t port, const std::string& bytes,
+                      const std::string& from = "127.0.0.1", std::string_view until = {});
+// A masked client text frame carrying `text` (up to 125 bytes).
+std::string clientTextFrame(std::string_view text);
 
 // First line of an HTTP answer's status, e.g. 400, or 0 when nothing came back.
 int statusOf(const std::string& rawAnswer);

@@ -1,5 +1,6 @@
 // WebSocket routes on the shared plumbing: a registered path upgrades, a refused one does
-// not, and a message over the limit closes the connection.
+// not, a message over the limit closes the connection, requests pipelined around an upgrade
+// keep their answers and bytes, and WebSockets at their cap leave HTTP reachable.
 #include <gtest/gtest.h>
 
 #include <boost/asio/io_context.hpp>
@@ -49,7 +50,7 @@ class WebSocketTest : public ::testing::Test {
                                 if (req.query != "token=good") return nullptr;
                                 return std::make_unique<EchoHandler>();
                               });
-    auto listener = Listener::create(io, {net::ip::make_address("127.0.0.1"), 0}, router);
+    auto listener = Listener::create(io, {net::ip::make_address("127.0.0.1"), 0}, router, options);
     ASSERT_TRUE(listener);
     port = listener.value()->port();
     listener.value()->run();
@@ -86,7 +87,24 @@ class WebSocketTest : public ::testing::Test {
   net::io_context io;
   std::thread thread;
   std::uint16_t port = 0;
+  ListenerOptions options;
 };
+
+std::string upgradeRequest(std::string_view key = "dGhlIHNhbXBsZSBub25jZQ==") {
+  return "GET /echo?token=good HTTP/1.1\r\nHost: a\r\nConnection: Upgrade\r\n"
+         "Upgrade: websocket\r\nSec-WebSocket-Version: 13\r\nSec-WebSocket-Key: " +
+         std::string(key) + "\r\n\r\n";
+}
+
+// How often `needle` occurs in `haystack`.
+int count(const std::string& haystack, std::string_view needle) {
+  int n = 0;
+  for (auto at = haystack.find(needle); at != std::string::npos;
+       at = haystack.find(needle, at + 1)) {
+    ++n;
+  }
+  return n;
+}
 
 TEST_F(WebSocketTest, RegisteredPathEchoes) {
   auto [ec, text] = exchange("/echo?token=good", "hello");
@@ -140,6 +158,59 @@ TEST_F(WebSocketTest, MessageOverTheLimitClosesTheConnection) {
       exchange("/echo?token=good", std::string(limits::kWebSocketMessageMax + 1, 'x'));
   EXPECT_TRUE(ec);
   EXPECT_TRUE(text.empty());
+}
+
+TEST_F(WebSocketTest, PipelinedAnswersLeaveBeforeTheUpgradeAndBytesBehindItArrive) {
+  // Three requests, the upgrade and a message, all in one write: each request is
+  // answered, then the upgrade, and the message sent behind it is read and echoed.
+  std::string bytes;
+  for (int i = 0; i < 3; ++i) bytes += "GET /plain HTTP/1.1\r\nHost: a\r\n\r\n";
+  bytes += upgradeRequest() + test::clientTextFrame("behind");
+  const auto result = test::rawExchange(port, bytes, "127.0.0.1", "echo:behind");
+  EXPECT_EQ(count(result.received, "HTTP/1.1 404"), 3) << result.received;
+  const auto upgraded = result.received.find("HTTP/1.1 101");
+  ASSERT_NE(upgraded, std::string::npos) << result.received;
+  EXPECT_GT(upgraded, result.received.rfind("HTTP/1.1 404"));
+  EXPECT_NE(result.received.find("echo:behind", upgraded), std::string::npos) << result.received;
+}
+
+TEST_F(WebSocketTest, UpgradeWithABadKeyIsAnswered400) {
+  struct Case {
+    std::string key;
+    int status;
+  };
+  const Case cases[] = {
+      {"dGhlIHNhbXBsZSBub25jZQ==", 101},
+      {"", 400},
+      {"short==", 400},
+      {"dGhlIHNhbXBsZSBub25jZQ", 400},      // no padding
+      {"dGhlIHNhbXBsZSBub25jZR==", 400},    // 17th byte bits set: not 16 bytes
+      {"dGhlIHNhbXBsZSBub25j*Q==", 400},    // outside the alphabet
+      {"dGhlIHNhbXBsZSBub25jZQ==xx", 400},  // too long
+  };
+  for (const Case& c : cases) {
+    const auto result = test::rawExchange(
+        port, upgradeRequest(c.key) + std::string{char(0x88), char(0x80), 0, 0, 0, 0});
+    EXPECT_EQ(test::statusOf(result.received), c.status) << "key '" << c.key << "'";
+  }
+}
+
+class CappedWebSocketTest : public WebSocketTest {
+ protected:
+  CappedWebSocketTest() { options = {.maxConnections = 8, .maxPerAddress = 0, .maxWebSockets = 1}; }
+};
+
+TEST_F(CappedWebSocketTest, WebSocketsAtTheirCapLeaveHttpReachable) {
+  net::io_context clientIo;
+  websocket::stream<beast::tcp_stream> ws(clientIo);
+  beast::get_lowest_layer(ws).connect({net::ip::make_address("127.0.0.1"), port});
+  ws.handshake("127.0.0.1", "/echo?token=good");
+
+  const auto second = test::rawExchange(port, upgradeRequest());
+  EXPECT_EQ(test::statusOf(second.received), 503) << second.received;
+  EXPECT_TRUE(second.closedByServer);
+  const auto plain = test::rawExchange(port, "GET /plain HTTP/1.1\r\nHost: a\r\nConnection: close\r\n\r\n");
+  EXPECT_EQ(test::statusOf(plain.received), 404) << plain.received;
 }
 
 }  // namespace

@@ -53,6 +53,17 @@ bool GameProgram::Until(const std::string& condition, double seconds) {
   return answer.value("ok", false);
 }
 
+bool GameProgram::WaitFor(const std::string& condition, std::chrono::seconds realBound) {
+  const auto deadline = std::chrono::steady_clock::now() + realBound;
+  do {
+    const nlohmann::json answer = Send("until " + condition + " 600");
+    if (answer.value("ok", false)) return true;
+    // Only a timeout is worth another round; a refused command or a quit game is not.
+    if (answer.value("error", "").rfind("timed out", 0) != 0) return false;
+  } while (std::chrono::steady_clock::now() < deadline);
+  return false;
+}
+
 int GameProgram::Quit() {
   Send("quit");
   return process_->Wait();

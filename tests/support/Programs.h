@@ -3,6 +3,7 @@
 // in a directory, and headless `vornelle` processes (one profile directory each: one device)
 // driven through automation, one JSON answer a command.
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -42,6 +43,11 @@ class GameProgram {
   nlohmann::json Send(const std::string& command);
   // Sends `until CONDITION SECONDS` and answers whether it held.
   bool Until(const std::string& condition, double seconds);
+  // For conditions that wait on the network: game time under --virtual-time runs far ahead
+  // of real time, so `until` is sent again (600 game seconds at a time) until the condition
+  // holds or `realBound` of real time has passed.
+  bool WaitFor(const std::string& condition,
+               std::chrono::seconds realBound = std::chrono::seconds(90));
   Process& process() { return *process_; }
   // Ends the game with "quit" and answers its exit status.
   int Quit();

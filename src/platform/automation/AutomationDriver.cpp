@@ -64,7 +64,14 @@ void AutomationDriver::AddCommand(const std::string& name, Query query) {
 }
 
 GameObject* AutomationDriver::Resolve(std::string_view path) {
-  if (path.starts_with("//")) return GameObject::FindIncludingInactive(path.substr(2));
+  if (path.starts_with("//")) {
+    // "//Name" anywhere, then an optional path below it: "//InvitationDialog/window/text".
+    path.remove_prefix(2);
+    const size_t slash = path.find('/');
+    GameObject* found = GameObject::FindIncludingInactive(path.substr(0, slash));
+    if (!found || slash == std::string_view::npos) return found;
+    return found->FindPath(path.substr(slash + 1));
+  }
   while (path.starts_with("/")) path.remove_prefix(1);
   if (path.empty()) return nullptr;
   const size_t slash = path.find('/');

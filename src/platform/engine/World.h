@@ -50,6 +50,16 @@ class World {
   void Quit() { quitRequested_ = true; }
   bool quitRequested() const { return quitRequested_; }
 
+  // The system clipboard: a window hands its setter here; headless, the text is only kept.
+  void SetClipboardText(const std::string& text) {
+    clipboardText_ = text;
+    if (clipboardSink_) clipboardSink_(text);
+  }
+  const std::string& clipboardText() const { return clipboardText_; }
+  void SetClipboardSink(std::function<void(const std::string&)> sink) {
+    clipboardSink_ = std::move(sink);
+  }
+
   // Objects created while a build scope is open get Awake/OnEnable only when the outermost
   // scope closes, after the builder has set their fields (a scene load or a prefab).
   class BuildScope {
@@ -162,6 +172,8 @@ class World {
   TimeState time_;
   bool inFrame_ = false;
   bool quitRequested_ = false;
+  std::string clipboardText_;
+  std::function<void(const std::string&)> clipboardSink_;
 
   std::vector<std::unique_ptr<GameObject>> roots_;
   std::vector<Component*> components_;  // creation order; null slots are compacted

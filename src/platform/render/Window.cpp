@@ -810,4 +810,8 @@ bool Window::Screenshot(const std::string& path, std::string* error) {
   return ok;
 }
 
+void Window::SetClipboardText(const std::string& text) {
+  if (SDL_SetClipboardText(text.c_str()) != 0) Debug::LogError(std::string("Clipboard: ") + SDL_GetError());
+}
+
 }  // namespace vn

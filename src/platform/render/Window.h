@@ -62,6 +62,8 @@ class Window {
   bool vsync() const;
   bool Screenshot(const std::string& path, std::string* error);
   art::SpriteLibrary& sprites() { return *sprites_; }
+  // Puts text on the system clipboard.
+  void SetClipboardText(const std::string& text);
 
   // Canvas point under a window pixel, and the other way round.
   Vec2 WindowToCanvas(float x, float y) const;

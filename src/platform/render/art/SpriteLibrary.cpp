@@ -39,4 +39,11 @@ std::vector<std::string> SpriteLibrary::Names() const { return order_; }
 
 void SpriteLibrary::Clear() { cache_.clear(); }
 
+void SpriteLibrary::Add(const std::string& name, SpriteImage image) {
+  auto picture = std::make_shared<SpriteImage>(std::move(image));
+  if (!generators_.count(name)) order_.push_back(name);
+  generators_[name] = [picture](ArtContext&) { return *picture; };
+  cache_.erase(name);
+}
+
 }  // namespace vn::art

@@ -38,6 +38,8 @@ class SpriteLibrary {
   std::vector<std::string> Names() const;
   // Drops every drawn sprite (they are drawn again on the next Find).
   void Clear();
+  // A picture that arrived at run time, under `name` from now on (replacing one of that name).
+  void Add(const std::string& name, SpriteImage image);
 
   FontCache& fonts() { return *fonts_; }
 

@@ -65,12 +65,12 @@ void SocialClient::GetPeople(std::function<void(const std::vector<SocialPerson>&
                onFailure);
 }
 
-void SocialClient::LogInWithReadPermissions(std::string userId,
+void SocialClient::LogInWithReadPermissions(std::string userId, std::string password,
                                             std::vector<std::string> permissions,
                                             std::function<void(const SocialAccessToken&)> onSuccess,
                                             ErrorCallback onFailure) {
   service_.PostJson(
-      wire::kLogin, wire::LoginRequest{std::move(userId), std::move(permissions)}, {},
+      wire::kLogin, wire::LoginRequest{std::move(userId), std::move(permissions), std::move(password)}, {},
       ServiceConnection::Decoding<wire::AccessToken>(
           [this, onSuccess = std::move(onSuccess)](const wire::AccessToken& t) {
             token_ = SocialAccessToken{t.accessToken, t.userId, t.permissions, t.expiresAt};

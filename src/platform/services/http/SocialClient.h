@@ -50,8 +50,10 @@ class SocialClient {
   // Everyone who can sign in (the sign-in window lists them).
   void GetPeople(std::function<void(const std::vector<SocialPerson>&)> onSuccess,
                  ErrorCallback onFailure);
-  // Signs in as that person; on success the token is the current access token.
-  void LogInWithReadPermissions(std::string userId, std::vector<std::string> permissions,
+  // Signs in as that person with their password; on success the token is the current
+  // access token. A wrong password answers "invalid_credentials".
+  void LogInWithReadPermissions(std::string userId, std::string password,
+                                std::vector<std::string> permissions,
                                 std::function<void(const SocialAccessToken&)> onSuccess,
                                 ErrorCallback onFailure);
   // The token of the last successful login; nothing before one or after LogOut.

@@ -39,6 +39,11 @@ class RealtimeEvents {
   // the background; a room that lives only in this process has neither.
   virtual void LeaveRoom() {}
   virtual void SetBackgroundTimeout(double /*seconds*/) {}
+  // Reports of the room itself: another player left it, or this client is no longer in it.
+  // The last handlers set are called; a room that lives only in this process reports nothing.
+  using PlayerLeftHandler = std::function<void(const std::string& playerName)>;
+  using RoomLeftHandler = std::function<void()>;
+  virtual void SetRoomReports(PlayerLeftHandler /*playerLeft*/, RoomLeftHandler /*roomLeft*/) {}
 };
 
 }  // namespace vn

@@ -1,0 +1,44 @@
+// Runs request handlers on threads of their own (storage, password hashing), so that a
+// network thread never waits for a database lock or a slow hash. Requests beyond the
+// queue's bound are answered "busy" at once instead of piling up.
+#pragma once
+
+#include <atomic>
+#include <boost/asio/thread_pool.hpp>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "services/common/JsonApi.h"
+
+namespace vn::server {
+
+class WorkQueue {
+ public:
+  // The pool must outlive every request handed to it.
+  WorkQueue(boost::asio::thread_pool& pool, int maxQueued, Failure busy);
+
+  // Calls `work` on the pool and answers its response through `done`. The views in `req`
+  // point into the request and its connection, which the session keeps until `done` ran.
+  void submit(const IncomingRequest& req, HttpReply done,
+              std::function<HttpResponse(const IncomingRequest&)> work);
+
+ private:
+  boost::asio::thread_pool& pool_;
+  const int maxQueued_;
+  const Failure busy_;
+  std::atomic<int> queued_{0};
+};
+
+// Where a service's handlers run: storage work and password hashing each on threads of
+// their own. A null queue runs its handlers inline (unit tests of one service).
+struct OffThreadWork {
+  std::shared_ptr<WorkQueue> storage;
+  std::shared_ptr<WorkQueue> passwords;
+};
+
+// Registers a handler for exactly `path` that runs on `queue`; inline when `queue` is null.
+void registerExactOn(Router& router, const std::shared_ptr<WorkQueue>& queue, http::verb method,
+                     std::string path, std::function<Outcome(const IncomingRequest&)> handler);
+
+}  // namespace vn::server

@@ -1,0 +1,234 @@
+// Matchmaking over the real server: headless game processes (one profile directory each:
+// one device) sign in as guests against one vornelle-server on a loopback port, search or
+// open rooms from the menu through automation, and play their matches on the virtual clock.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "tests/support/Programs.h"
+#include "tests/support/TempDir.h"
+
+namespace vn {
+namespace {
+
+using nlohmann::json;
+
+// Game time is virtual and runs as fast as frames go, while answers arrive in real time: a
+// generous game-time bound still ends each wait within seconds.
+constexpr double kWait = 900;
+// Rounds of play (each a roll, a move and 1.7 s of game time per device) before giving up.
+constexpr int kMaxPlayRounds = 4000;
+
+class MatchmakingFlowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    server_ = std::make_unique<test::ServerProgram>(root_.Sub("server"));
+    ASSERT_NE(server_->port(), 0) << "the server did not say where it listens";
+  }
+
+  // A device signed in as a guest, in the menu.
+  std::unique_ptr<test::GameProgram> Device(const std::string& name, int seed) {
+    auto game = std::make_unique<test::GameProgram>(
+        root_.Sub(name),
+        std::vector<std::string>{"--server", server_->url(), "--seed", std::to_string(seed)});
+    EXPECT_TRUE(game->Send("click //guestLoginButton")["ok"]);
+    EXPECT_TRUE(game->Until("scene MenuScene", kWait)) << game->Send("log 30").dump();
+    return game;
+  }
+  static void Choose(test::GameProgram& game, int seats, const std::string& stake) {
+    EXPECT_TRUE(game.Send("toggle //Seats" + std::to_string(seats) + " on")["ok"]);
+    EXPECT_TRUE(game.Send("toggle //Stake" + stake + " on")["ok"]);
+  }
+  static void Search(test::GameProgram& game, int seats, const std::string& stake) {
+    Choose(game, seats, stake);
+    EXPECT_TRUE(game.Send("click //PlayOnlineButton")["ok"]);
+  }
+  static std::string Text(test::GameProgram& game, const std::string& path) {
+    const json node = game.Send("dump " + path + " 0");
+    for (const auto& c : node["node"]["components"])
+      if (c.value("type", "") == "Text") return c.value("text", "");
+    return "<no text at " + path + ">";
+  }
+  static bool Active(test::GameProgram& game, const std::string& path) {
+    return game.Send("dump " + path + " 0")["node"].value("activeInHierarchy", false);
+  }
+  static int Count(test::GameProgram& game, const std::string& line) {
+    int n = 0;
+    const json log = game.Send("log 2000");
+    for (const auto& l : log["lines"])
+      if (l.get<std::string>().find(line) != std::string::npos) ++n;
+    return n;
+  }
+  // The local player taps the dice when it may roll and the first pawn it may move.
+  static void PlayLocalSeat(test::GameProgram& game) {
+    game.Send("click Canvas/Dice0");
+    game.Send("advance 0.7");
+    for (int i = 0; i < 4; ++i)
+      if (game.Send("click Canvas/Board/Pawns/Pawn0_" + std::to_string(i))["ok"]) break;
+    game.Send("advance 1");
+  }
+  // Every device plays its own seat in turn until each shows the results.
+  static bool PlayToTheEnd(const std::vector<test::GameProgram*>& games) {
+    for (int round = 0; round < kMaxPlayRounds; ++round) {
+      bool allDone = true;
+      for (test::GameProgram* g : games) {
+        if (Active(*g, "Canvas/GameFinishWindow/Window")) continue;
+        allDone = false;
+        PlayLocalSeat(*g);
+      }
+      if (allDone) return true;
+    }
+    return false;
+  }
+  // What the results window shows, row by row: every text in it.
+  static std::vector<std::string> Results(test::GameProgram& game) {
+    std::vector<std::string> texts;
+    std::function<void(const json&)> walk = [&](const json& node) {
+      if (!node.value("activeInHierarchy", node.value("active", false))) return;
+      for (const auto& c : node.value("components", json::array()))
+        if (c.value("type", "") == "Text") texts.push_back(node.value("name", "") + "=" +
+                                                           c.value("text", ""));
+      for (const auto& child : node.value("children", json::array())) walk(child);
+    };
+    const json dump = game.Send("dump Canvas/GameFinishWindow/Window 6");
+    walk(dump["node"]);
+    return texts;
+  }
+
+  test::TempDir root_{"vn-matchmaking-e2e"};
+  std::unique_ptr<test::ServerProgram> server_;
+};
+
+TEST_F(MatchmakingFlowTest, TwoPlayersWithTheSameKeyMeetAndPlayToTheSamePlacesAndPrizes) {
+  auto a = Device("a", 11);
+  auto b = Device("b", 12);
+  auto other = Device("other", 13);
+  Search(*a, 2, "100");
+  ASSERT_TRUE(a->Until("active //matchPlayersCanvas", kWait));
+  ASSERT_TRUE(a->Until("log OnCreatedRoom", kWait)) << a->Send("log 30").dump();
+  // Another stake is another key: that device makes its own room.
+  Search(*other, 2, "1000");
+  ASSERT_TRUE(other->Until("log OnCreatedRoom", kWait)) << other->Send("log 30").dump();
+  Search(*b, 2, "100");
+  ASSERT_TRUE(b->Until("log OnJoinedRoom", kWait)) << b->Send("log 30").dump();
+  EXPECT_EQ(Count(*b, "OnCreatedRoom"), 0) << "b joined a's room instead of making one";
+  ASSERT_TRUE(a->Until("scene GameScene", 10)) << a->Send("log 40").dump();
+  ASSERT_TRUE(b->Until("scene GameScene", 10)) << b->Send("log 40").dump();
+  EXPECT_EQ(Count(*a, "New player joined"), 1);
+  EXPECT_EQ(Count(*other, "New player joined"), 0) << "the other key's room got a player";
+  // The person came before the bot timer: no bots in this match.
+  EXPECT_EQ(Count(*a, "Close room - add bots"), 0);
+
+  ASSERT_TRUE(PlayToTheEnd({a.get(), b.get()}));
+  const auto resultsA = Results(*a);
+  EXPECT_FALSE(resultsA.empty());
+  EXPECT_EQ(resultsA, Results(*b)) << "the two devices show different places or prizes";
+}
+
+TEST_F(MatchmakingFlowTest, APlayerAloneGetsBotsAfterTwentySecondsAndPlaysToTheEnd) {
+  auto a = Device("alone", 21);
+  Search(*a, 4, "0");
+  ASSERT_TRUE(a->Until("log OnCreatedRoom", kWait));
+  ASSERT_TRUE(a->Until("active //OppoProgressBar0", 1));
+  // Just before the timer nothing has come; just after, the room fills with bots.
+  a->Send("advance 19");
+  EXPECT_EQ(Count(*a, "Close room - add bots"), 0);
+  ASSERT_TRUE(a->Until("log Close room - add bots", 2));
+  ASSERT_TRUE(a->Until("active //OppoAvatar2", 3 + 2 + 0.9 + 0.5));
+  for (int slot = 0; slot < 3; ++slot)
+    EXPECT_TRUE(Text(*a, "//OppoName" + std::to_string(slot)).starts_with("Guest"));
+  ASSERT_TRUE(a->Until("scene GameScene", 3.5)) << a->Send("log 30").dump();
+  ASSERT_TRUE(PlayToTheEnd({a.get()}));
+  EXPECT_FALSE(Results(*a).empty());
+}
+
+TEST_F(MatchmakingFlowTest, APrivateRoomIsJoinedByItsCodeAndStartedByItsCreator) {
+  auto creator = Device("creator", 31);
+  auto guest = Device("guest", 32);
+  Choose(*creator, 2, "100");
+  ASSERT_TRUE(creator->Send("click //CreatePrivateButton")["ok"]);
+  EXPECT_EQ(Text(*creator, "//RoomIDText"), "Fetching...");
+  ASSERT_TRUE(creator->Until("log OnCreatedRoom", kWait));
+  const std::string code = Text(*creator, "//RoomIDText");
+  ASSERT_EQ(code.size(), 8u) << code;
+  EXPECT_EQ(code.find_first_not_of("0123456789"), std::string::npos) << code;
+  EXPECT_FALSE(creator->Send("click //startButtonPrivate")["ok"]) << "usable with one player";
+
+  ASSERT_TRUE(guest->Send("type //privateCodeInput " + code)["ok"]);
+  ASSERT_TRUE(guest->Send("click //JoinPrivateButton")["ok"]);
+  ASSERT_TRUE(guest->Until("log OnJoinedRoom", kWait));
+  ASSERT_TRUE(creator->Until("active //OppoAvatar0", kWait));
+  ASSERT_TRUE(creator->Send("click //startButtonPrivate")["ok"]);
+  ASSERT_TRUE(creator->Until("scene GameScene", 3.5));
+  ASSERT_TRUE(guest->Until("scene GameScene", kWait));
+  ASSERT_TRUE(PlayToTheEnd({creator.get(), guest.get()}));
+  EXPECT_EQ(Results(*creator), Results(*guest));
+}
+
+TEST_F(MatchmakingFlowTest, WhenAPrivateRoomsCreatorLeavesBeforeTheStartTheOthersSeeRoomClosed) {
+  auto creator = Device("creator", 41);
+  auto guest = Device("guest", 42);
+  Choose(*creator, 2, "100");
+  ASSERT_TRUE(creator->Send("click //CreatePrivateButton")["ok"]);
+  ASSERT_TRUE(creator->Until("log OnCreatedRoom", kWait));
+  const std::string code = Text(*creator, "//RoomIDText");
+  ASSERT_TRUE(guest->Send("type //privateCodeInput " + code)["ok"]);
+  ASSERT_TRUE(guest->Send("click //JoinPrivateButton")["ok"]);
+  ASSERT_TRUE(guest->Until("log OnJoinedRoom", kWait));
+  ASSERT_TRUE(creator->Until("active //OppoAvatar0", kWait));
+  ASSERT_TRUE(creator->Send("click //CancelButton")["ok"]);
+  ASSERT_TRUE(guest->Until("active //FailedToJoinRoomWindow", kWait)) << guest->Send("log 30").dump();
+  EXPECT_EQ(Text(*guest, "//FailedToJoinRoomText"), "Room closed");
+  EXPECT_EQ(guest->Send("scene")["scene"], "MenuScene");
+}
+
+TEST_F(MatchmakingFlowTest, WhenTheMasterLeavesDuringTheWaitTheNewMastersTimerFillsTheRoom) {
+  auto master = Device("master", 51);
+  auto next = Device("next", 52);
+  Search(*master, 4, "0");
+  ASSERT_TRUE(master->Until("log OnCreatedRoom", kWait));
+  Search(*next, 4, "0");
+  ASSERT_TRUE(next->Until("log OnJoinedRoom", kWait));
+  ASSERT_TRUE(master->Until("active //OppoAvatar0", kWait));
+  // The master's game ends (its connection with it), maybe before the other device even
+  // had its profile: the one left becomes master and its own timer brings the bots.
+  master->Quit();
+  ASSERT_TRUE(next->Until("log Im new master client", kWait)) << next->Send("log 30").dump();
+  ASSERT_TRUE(next->Until("log Close room - add bots", 20.5));
+  ASSERT_TRUE(next->Until("scene GameScene", 3 + 3 + 0.9 + 3.5)) << next->Send("log 40").dump();
+  EXPECT_EQ(Count(*next, "Close room - add bots"), 1);
+}
+
+TEST_F(MatchmakingFlowTest, FourPlayersFillAFourSeatRoomWithNoBots) {
+  std::vector<std::unique_ptr<test::GameProgram>> games;
+  for (int k = 0; k < 4; ++k) games.push_back(Device("d" + std::to_string(k), 61 + k));
+  for (auto& g : games) {
+    Search(*g, 4, "100");
+    ASSERT_TRUE(g->Until("log OnJoinedRoom", kWait)) << g->Send("log 30").dump();
+  }
+  for (auto& g : games) {
+    ASSERT_TRUE(g->Until("scene GameScene", 10)) << g->Send("log 40").dump();
+    EXPECT_EQ(Count(*g, "OnCreatedRoom"), g == games.front() ? 1 : 0);
+    EXPECT_EQ(Count(*g, "Close room - add bots"), 0);
+    EXPECT_EQ(Count(*g, "Scene loaded: GameScene"), 1);
+  }
+  // Every device seats the same four people in the same turn order, none of them a bot.
+  auto seatIds = [](test::GameProgram& g) {
+    std::vector<std::string> ids;
+    g.Send("advance 0.5");
+    const json gm = g.Send("gm");
+    for (const auto& seat : gm["gm"]["playerObjects"]) ids.push_back(seat.value("id", ""));
+    return ids;
+  };
+  const std::vector<std::string> first = seatIds(*games[0]);
+  ASSERT_EQ(first.size(), 4u);
+  for (const std::string& id : first) EXPECT_EQ(id.find("_BOT"), std::string::npos) << id;
+  for (auto& g : games) EXPECT_EQ(seatIds(*g), first);
+}
+
+}  // namespace
+}  // namespace vn
