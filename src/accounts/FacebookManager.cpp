@@ -32,24 +32,6 @@ void SetText(const Handle<GameObject>& object, const std::string& value) {
     if (auto* t = o->GetComponent<Text>()) t->text = value;
 }
 
-// Signs in as the chosen person, with the password wherever the social client takes one
-// (its sign-in is gaining a password); the call stays the same for the game either way.
-template <class Client, class OnSuccess, class OnFailure>
-void SignInToSocialNetwork(Client& client, const std::string& personId, const std::string& password,
-                           std::vector<std::string> permissions, OnSuccess onSuccess,
-                           OnFailure onFailure) {
-  if constexpr (requires {
-                  client.LogInWithReadPermissions(personId, password, permissions, onSuccess,
-                                                  onFailure);
-                }) {
-    client.LogInWithReadPermissions(personId, password, std::move(permissions),
-                                    std::move(onSuccess), std::move(onFailure));
-  } else {
-    client.LogInWithReadPermissions(personId, std::move(permissions), std::move(onSuccess),
-                                    std::move(onFailure));
-  }
-}
-
 }  // namespace
 
 void FacebookManager::Awake() {
@@ -135,8 +117,8 @@ void FacebookManager::FBLogin() {
         if (alive.expired()) return;
         SocialClient* social = GameManager::Instance().socialClient.get();
         if (!social) return;
-        SignInToSocialNetwork(
-            *social, personId, password, SocialClient::DefaultReadPermissions(),
+        social->LogInWithReadPermissions(
+            personId, password, SocialClient::DefaultReadPermissions(),
             [this, alive](const SocialAccessToken&) {
               if (!alive.expired()) OnSocialLogin();
             },
