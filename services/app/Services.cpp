@@ -13,8 +13,8 @@
 #include "services/backend/Validation.h"
 #include "services/chat/ChatService.h"
 #include "services/common/Limits.h"
-#include "services/common/WorkQueue.h"
 #include "services/common/Secrets.h"
+#include "services/common/WorkQueue.h"
 #include "services/realtime/RealtimeService.h"
 #include "services/wallet/PgWalletStore.h"
 #include "services/wallet/SqliteWalletStore.h"
@@ -97,7 +97,7 @@ void installWallet(Router& router, ServiceContext& context, const Stores& stores
   config.publicBaseUrl = context.publicUrl;
   wallet::installWalletService(
       router, std::make_shared<wallet::WalletService>(stores.wallet, context.clock, config),
-      context.work);
+      context.storage);
 }
 
 }  // namespace

@@ -24,9 +24,10 @@ struct ServiceContext {
   std::shared_ptr<const Clock> clock;
   // For services that keep their own strands and timers (rooms, channels).
   boost::asio::io_context& io;
-  // For slow work that must not hold a network thread (password hashing, wallet storage).
+  // For slow work that must not hold a network thread (password hashing).
   boost::asio::thread_pool& work;
-  // For storage work, so that a locked or slow database never holds a network thread.
+  // For storage work (the wallet's too), so that a locked or slow database never holds a
+  // network thread.
   boost::asio::thread_pool& storage;
   // Request threads: the size of each database connection pool.
   int threads = 1;

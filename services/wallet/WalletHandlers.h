@@ -40,6 +40,7 @@ enum class Outcome {
   kNotInRound,
   kNoSuchPayment,
   kAlreadyPaid,
+  kUnavailable,  // the store failed; nothing was changed
 };
 
 struct Decision {

@@ -23,9 +23,8 @@ inline constexpr int kPlayersPerRoom = 2;
 inline constexpr int kMaxTournamentPlayers = 1024;
 // Connections of the service's share of the database pool.
 inline constexpr int kDatabaseConnections = 4;
-// Threads that run the wallet's storage work, so that no network thread waits on the
-// database; requests queued beyond kMaxQueuedRequests are answered "unavailable" at once.
-inline constexpr int kStorageThreads = 2;
+// Wallet requests waiting for the server's storage threads; beyond this a request is
+// answered "unavailable" at once.
 inline constexpr int kMaxQueuedRequests = 256;
 // Random bytes of a payment id (its page address) and of a tournament room name.
 inline constexpr std::size_t kPaymentIdBytes = 16;

@@ -115,7 +115,7 @@ std::string WalletService::paymentPage(std::string_view paymentId, PageAction ac
                            });
   if (error || !result) {
     serverLog().error("wallet payment page failed: {}", error ? error->message : "no result");
-    return paymentPageHtml({Outcome::kNoWallet}, confirm, httpStatus);
+    return paymentPageHtml({Outcome::kUnavailable, 0}, confirm, httpStatus);
   }
   return paymentPageHtml(*result, confirm, httpStatus);
 }

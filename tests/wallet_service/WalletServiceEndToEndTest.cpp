@@ -1,6 +1,5 @@
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <functional>
@@ -13,10 +12,12 @@
 #include "protocol/BackendMessages.h"
 #include "services/app/EmbeddedServer.h"
 #include "services/app/Schema.h"
-#include "tests/support/TempDir.h"
 #include "services/common/Config.h"
 #include "services/wallet/SqliteWalletStore.h"
 #include "services/wallet/WalletService.h"
+#include "tests/support/Process.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/WsTestClient.h"
 #include "wallet/WalletClient.h"
 
 namespace vn {
@@ -274,11 +275,176 @@ TEST_F(WalletEndToEnd, StorageWaitsDoNotHoldNetworkThreads) {
   if (health) {
     EXPECT_EQ(health->status, 200);
   }
+  // Reads still find a free database connection while the stake holds one.
+  std::optional<net::HttpResult> data;
+  net::RequestOptions signedIn;
+  signedIn.headers = {{std::string(wire::kSessionTicketHeader), login.sessionTicket}};
+  http_.PostJson(
+      Url(wire::kGetUserData), nlohmann::json(wire::GetUserDataRequest{}).dump(),
+      [&](net::HttpResult r) { data = std::move(r); }, signedIn);
+  ASSERT_TRUE(PollUntil([&] { return data.has_value() || deducted.has_value(); }));
+  EXPECT_TRUE(data.has_value());
+  EXPECT_FALSE(deducted.has_value()) << "the stake was answered while the database was locked";
+  if (data) {
+    EXPECT_EQ(data->status, 200) << data->body;
+  }
   locker->exec("ROLLBACK");
   locker.reset();
   ASSERT_TRUE(PollUntil([&] { return deducted.has_value(); }));
   EXPECT_EQ(deducted->status, 0) << deducted->message;
   EXPECT_EQ(BalanceOf(login.playFabId), "14900");
+}
+
+// A headless Chromium driven over its DevTools protocol: one command at a time, the events
+// that arrive meanwhile kept for the waits that want them. Every wait ends at a deadline.
+class Browser {
+ public:
+  static std::optional<std::string> Program() {
+    for (const char* path : {"/usr/bin/chromium", "/usr/bin/chromium-browser"}) {
+      if (std::filesystem::exists(path)) return std::string(path);
+    }
+    return std::nullopt;
+  }
+
+  Browser(const std::string& program, const std::filesystem::path& profile)
+      : process_("/bin/sh", {"-c", "exec '" + program +
+                                       "' --headless=new --no-sandbox --disable-gpu "
+                                       "--no-first-run --remote-debugging-port=0 "
+                                       "--user-data-dir='" +
+                                       profile.string() + "' about:blank 2>&1"}) {
+    // Chromium names its DevTools address on standard error once it listens.
+    constexpr std::string_view kListening = "DevTools listening on ws://127.0.0.1:";
+    for (int i = 0; i < 200; ++i) {
+      auto line = process_.ReadLine(std::chrono::seconds(30));
+      if (!line) return;
+      auto at = line->find(kListening);
+      if (at == std::string::npos) continue;
+      std::string rest = line->substr(at + kListening.size());
+      const auto slash = rest.find('/');
+      if (slash == std::string::npos) return;
+      socket_ = std::make_unique<test::WsTestClient>(
+          static_cast<std::uint16_t>(std::stoi(rest.substr(0, slash))), rest.substr(slash));
+      break;
+    }
+  }
+  ~Browser() {
+    if (socket_ && socket_->open()) Command("Browser.close", nlohmann::json::object());
+    process_.Wait(std::chrono::seconds(10));
+  }
+  bool open() const { return socket_ && socket_->open(); }
+
+  // Opens a page and answers true once it has a session for that page.
+  bool OpenPage() {
+    auto target = Command("Target.createTarget", {{"url", "about:blank"}});
+    if (!target) return false;
+    auto attached = Command("Target.attachToTarget",
+                            {{"targetId", target->value("targetId", "")}, {"flatten", true}});
+    if (!attached) return false;
+    session_ = attached->value("sessionId", "");
+    return Command("Page.enable", nlohmann::json::object(), session_).has_value();
+  }
+  bool Navigate(const std::string& url) {
+    events_.clear();
+    if (!Command("Page.navigate", {{"url", url}}, session_)) return false;
+    return WaitForLoad();
+  }
+  // The value of a script run in the page (a promise is awaited).
+  nlohmann::json Evaluate(const std::string& expression) {
+    auto result = Command(
+        "Runtime.evaluate",
+        {{"expression", expression}, {"returnByValue", true}, {"awaitPromise", true}}, session_);
+    if (!result) return nullptr;
+    return (*result)["result"].value("value", nlohmann::json());
+  }
+  // Presses a button as a tap would and waits for the page that the press loads.
+  bool ClickAndWaitForLoad(const std::string& elementId) {
+    events_.clear();
+    if (Evaluate("document.getElementById('" + elementId + "').click(); true") != true) {
+      return false;
+    }
+    return WaitForLoad();
+  }
+
+ private:
+  std::optional<nlohmann::json> Command(const std::string& method, const nlohmann::json& params,
+                                        const std::string& session = {}) {
+    if (!open()) return std::nullopt;
+    const int id = ++lastId_;
+    nlohmann::json message = {{"id", id}, {"method", method}, {"params", params}};
+    if (!session.empty()) message["sessionId"] = session;
+    if (!socket_->send(message.dump())) return std::nullopt;
+    for (int i = 0; i < 1000; ++i) {
+      auto text = socket_->receive();
+      if (!text) return std::nullopt;
+      auto reply = nlohmann::json::parse(*text, nullptr, false);
+      if (reply.value("id", 0) != id) {
+        events_.push_back(std::move(reply));
+        continue;
+      }
+      if (reply.contains("error")) return std::nullopt;
+      return reply.value("result", nlohmann::json::object());
+    }
+    return std::nullopt;
+  }
+  bool WaitForLoad() {
+    auto loaded = [&](const nlohmann::json& e) {
+      return e.value("method", "") == "Page.loadEventFired" && e.value("sessionId", "") == session_;
+    };
+    for (int i = 0; i < 1000; ++i) {
+      for (const auto& e : events_) {
+        if (loaded(e)) return true;
+      }
+      auto text = socket_->receive();
+      if (!text) return false;
+      events_.push_back(nlohmann::json::parse(*text, nullptr, false));
+    }
+    return false;
+  }
+
+  test::Process process_;
+  std::unique_ptr<test::WsTestClient> socket_;
+  std::string session_;
+  int lastId_ = 0;
+  std::vector<nlohmann::json> events_;
+};
+
+// The payment page as a player meets it: opened in a real browser, confirmed with its
+// button, then confirmed again: the top-up is credited once.
+TEST_F(WalletEndToEnd, PaymentPageInABrowserCreditsOnce) {
+  auto program = Browser::Program();
+  if (!program) GTEST_SKIP() << "no chromium installed (scripts/install-deps installs it)";
+  Start();
+  const wire::LoginResult login = Login("device-1");
+  ticket_ = login.sessionTicket;
+  auto opened = Await<wallet::WalletReply>([&](auto done) {
+    return client_->SaveUserToDatabase(login.playFabId, "A", "true", "s", ExchangeOwner::Forever(),
+                                       done);
+  });
+  ASSERT_TRUE(opened && opened->status == 0);
+  auto payment = Await<wallet::PaymentUrlReply>([&](auto done) {
+    return client_->getPaymentUrl(login.playFabId, "20", ExchangeOwner::Forever(), done);
+  });
+  ASSERT_TRUE(payment && payment->status == 0);
+
+  Browser browser(*program, dirOwner_.Sub("browser"));
+  ASSERT_TRUE(browser.open()) << "chromium did not start";
+  ASSERT_TRUE(browser.OpenPage());
+  ASSERT_TRUE(browser.Navigate(payment->paymentUrl));
+  EXPECT_EQ(browser.Evaluate("document.title"), "Confirm payment");
+  EXPECT_EQ(BalanceOf(login.playFabId), "15000") << "opening the page credited it";
+
+  ASSERT_TRUE(browser.ClickAndWaitForLoad("pay"));
+  EXPECT_EQ(browser.Evaluate("document.title"), "Paid");
+  EXPECT_EQ(BalanceOf(login.playFabId), "15020");
+
+  // The same confirmation sent again from the page, and the page opened again.
+  nlohmann::json again =
+      browser.Evaluate("fetch(location.href, {method: 'POST'}).then(r => r.text())");
+  EXPECT_NE(again.get<std::string>().find("Already paid"), std::string::npos) << again;
+  ASSERT_TRUE(browser.Navigate(payment->paymentUrl));
+  EXPECT_EQ(browser.Evaluate("document.title"), "Already paid");
+  EXPECT_EQ(browser.Evaluate("document.getElementById('pay') === null"), true);
+  EXPECT_EQ(BalanceOf(login.playFabId), "15020");
 }
 
 }  // namespace
