@@ -12,6 +12,8 @@
 #include <pqxx/pqxx>
 #include <vector>
 
+#include "tests/support/Process.h"
+
 extern char** environ;
 
 namespace vn::test {
@@ -39,23 +41,6 @@ std::filesystem::path findBinDir() {
     }
   }
   return best;
-}
-
-// A loopback port that was free a moment ago.
-int freePort() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return 0;
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof addr;
-  int port = 0;
-  if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
-      ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0) {
-    port = ntohs(addr.sin_port);
-  }
-  ::close(fd);
-  return port;
 }
 
 std::unique_ptr<PostgresServer>& sharedSlot() {
@@ -125,7 +110,7 @@ std::unique_ptr<PostgresServer> PostgresServer::Start(std::string* error) {
     return nullptr;
   }
   for (int attempt = 0; attempt < kPortAttempts && !s->started_; ++attempt) {
-    s->port_ = freePort();
+    s->port_ = FreeLoopbackPort();
     // Durability on disk is not what these tests check; fsync off keeps them fast.
     const std::string options = "-p " + std::to_string(s->port_) + " -k " + s->dir_.string() +
                                 " -c listen_addresses=127.0.0.1 -c fsync=off"

@@ -37,4 +37,7 @@ class Process {
   int status_ = -1;
 };
 
+// A loopback port that was free a moment ago (0 when none could be had).
+int FreeLoopbackPort();
+
 }  // namespace vn::test

@@ -8,6 +8,8 @@
 #include <chrono>
 #include <filesystem>
 
+#include "tests/support/Process.h"
+
 namespace vn::test {
 
 namespace {
@@ -15,22 +17,6 @@ namespace {
 constexpr const char* kRedisServer = "/usr/bin/redis-server";
 constexpr auto kStartDeadline = std::chrono::seconds(10);
 constexpr int kPortAttempts = 3;
-
-int freePort() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return 0;
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof addr;
-  int port = 0;
-  if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
-      ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0) {
-    port = ntohs(addr.sin_port);
-  }
-  ::close(fd);
-  return port;
-}
 
 }  // namespace
 
@@ -42,7 +28,7 @@ std::unique_ptr<RedisServer> RedisServer::Start(std::string* error) {
   std::unique_ptr<RedisServer> s(new RedisServer());
   s->dir_ = std::make_unique<TempDir>("vn-redis");
   for (int attempt = 0; attempt < kPortAttempts; ++attempt) {
-    s->port_ = freePort();
+    s->port_ = FreeLoopbackPort();
     s->process_ = std::make_unique<Process>(
         kRedisServer, std::vector<std::string>{"--port", std::to_string(s->port_), "--bind",
                                                "127.0.0.1", "--save", "", "--appendonly", "no",
