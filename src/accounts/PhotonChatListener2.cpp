@@ -7,6 +7,7 @@
 #include "platform/engine/Debug.h"
 #include "platform/services/BackendClient.h"
 #include "platform/store/Device.h"
+#include "platform/ui/Build.h"
 #include "platform/ui/Text.h"
 
 namespace vn {
@@ -36,7 +37,7 @@ std::optional<FriendRequest> ParseFriendRequest(std::string_view content) {
 void PhotonChatListener2::Start() { GameManager::Instance().invitationDialog = gameObject(); }
 
 void PhotonChatListener2::OnAddFriendEvent(std::string_view content, const std::string& ownId) {
-  if (PlayerPrefs().GetInt(StaticStrings::FriendsRequestesKey) != 0) {
+  if (Device::IsOpen() && PlayerPrefs().GetInt(StaticStrings::FriendsRequestesKey) != 0) {
     Debug::Log("Invitations OFF");
     return;
   }
@@ -76,5 +77,40 @@ void PhotonChatListener2::accept() {
 }
 
 void PhotonChatListener2::hideDialog(const std::string&) { SetActive(window, false); }
+
+PhotonChatListener2* BuildFriendRequestDialog(GameObject* parent) {
+  const Color ink = Color::FromRgb(70, 40, 90);
+  GameObject* holder = ui::Node(parent, "invitiationDialog", {{0, 0}, {540, 960}});
+  auto* dialog = holder->AddComponent<PhotonChatListener2>();
+  GameObject* window = ui::Node(holder, "window", {{0, 0}, {540, 960}});
+  ui::Picture(window, "Dim", {{0, 0}, {540, 960}}, "", Color(0, 0, 0, 0.55f));
+  ui::Picture(window, "Panel", {{0, 0}, {420, 280}}, "window");
+  Text* text = ui::Label(window, "text", {{0, 40}, {360, 110}}, "", 26, ink);
+  Button* accept =
+      ui::MakeButton(window, "acceptButton", {{-92, -80}, {170, 62}}, "button_green", "ACCEPT", 24);
+  accept->onClick.AddListener([d = Handle<PhotonChatListener2>(dialog)] {
+    if (d) d->accept();
+  });
+  Button* reject =
+      ui::MakeButton(window, "rejectButton", {{92, -80}, {170, 62}}, "button_red", "REJECT", 24);
+  reject->onClick.AddListener([w = Handle<GameObject>(window)] {
+    if (GameObject* o = w.get()) o->SetActive(false);
+  });
+  GameObject* added = ui::Node(holder, "addedFriendWindow", {{0, 0}, {540, 960}});
+  ui::Picture(added, "Panel", {{0, 0}, {380, 160}}, "window");
+  ui::Label(added, "text", {{0, 20}, {340, 60}}, "Friend added", 26, ink);
+  Button* ok = ui::MakeButton(added, "okButton", {{0, -45}, {150, 56}}, "button_green", "OK", 24);
+  ok->onClick.AddListener([w = Handle<GameObject>(added)] {
+    if (GameObject* o = w.get()) o->SetActive(false);
+  });
+  dialog->window = window;
+  dialog->text = text->gameObject();
+  dialog->acceptButton = accept->gameObject();
+  dialog->rejectButton = reject->gameObject();
+  dialog->addedFriendWindow = added;
+  window->SetActive(false);
+  added->SetActive(false);
+  return dialog;
+}
 
 }  // namespace vn

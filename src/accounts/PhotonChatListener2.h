@@ -36,4 +36,7 @@ class PhotonChatListener2 : public Component {
   void hideDialog(const std::string& a);
 };
 
+// The dialog (hidden) and its confirmation window under `parent`, as the table shows them.
+PhotonChatListener2* BuildFriendRequestDialog(GameObject* parent);
+
 }  // namespace vn

@@ -749,9 +749,9 @@ void GameGUIController::OnMatchEvent(const MatchEvent& event, std::uint8_t code,
       Debug::LogError("AddFriend dropped: not the sender's seat");
       return;
     }
-    if (Device::IsOpen() &&
-        Device::prefs().GetInt(std::string(StaticStrings::FriendsRequestesKey), 0) != 0) {
-      Debug::Log("Invitations OFF");
+    // The dialog shows a request meant for this player, unless friend requests are off.
+    if (PhotonChatListener2* dialog = invitiationDialog.get()) {
+      dialog->OnAddFriendEvent(std::get<std::string>(content), LocalPlayerName());
     }
   }
 }

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "accounts/PhotonChatListener2.h"
 #include "board/BoardPrefab.h"
 #include "board/BoardTable.h"
 #include "board/LudoGameController.h"
@@ -19,12 +20,12 @@
 #include "foundation/GameManager.h"
 #include "menus/GameFinishWindowController.h"
 #include "menus/PlayerInfoController.h"
+#include "platform/services/realtime/RealtimeEvents.h"
 #include "platform/ui/Button.h"
 #include "table/MatchEvents.h"
 #include "table/MatchServices.h"
 #include "table/PlayerAvatarController.h"
 #include "table/Prizes.h"
-#include "platform/services/realtime/RealtimeEvents.h"
 #include "table/Settlement.h"
 
 namespace vn {
@@ -71,6 +72,7 @@ struct TableSceneData {
   Handle<GameObject> TIPButtonObject, TIPObject;
   Handle<GameFinishWindowController> GameFinishWindow;
   Handle<PlayerInfoController> PlayerInfoWindow;
+  Handle<PhotonChatListener2> invitiationDialog;
 };
 
 class GameGUIController : public BoardTable, public TableSceneData {

@@ -3,10 +3,10 @@
 #include "board/TableBanner.h"
 #include "board/TurnCue.h"
 #include "platform/engine/SceneManager.h"
+#include "platform/ui/Build.h"
 #include "platform/ui/ModalWindow.h"
 #include "table/LeaveQuestion.h"
 #include "table/MissedTurns.h"
-#include "platform/ui/Build.h"
 
 namespace vn {
 namespace {
@@ -38,10 +38,12 @@ PanelParts BuildPanel(GameObject* canvas, int q, TableKind kind) {
                             "turn_spotlight");
   spot->raycastTarget = false;
   spot->gameObject()->SetActive(false);
-  GameObject* main = ui::Node(root, "MainObject", {{avatarX, 0}, {kAvatarSize + 16, kAvatarSize + 16}});
+  GameObject* main =
+      ui::Node(root, "MainObject", {{avatarX, 0}, {kAvatarSize + 16, kAvatarSize + 16}});
   PanelParts parts{panel, nullptr, nullptr, {}, spot};
   if (kind == TableKind::Online) {
-    ui::Picture(main, "TimerBack", {{0, 0}, {kAvatarSize + 16, kAvatarSize + 16}}, "timer_ring_back")
+    ui::Picture(main, "TimerBack", {{0, 0}, {kAvatarSize + 16, kAvatarSize + 16}},
+                "timer_ring_back")
         ->raycastTarget = false;
     Image* ring = ui::Picture(main, "Timer", {{0, 0}, {kAvatarSize + 16, kAvatarSize + 16}},
                               "timer_ring", Color::FromRgb(120, 230, 120));
@@ -55,14 +57,17 @@ PanelParts BuildPanel(GameObject* canvas, int q, TableKind kind) {
     parts.timer = timer;
     panel->Timer = ring->gameObject();
   }
-  Image* avatar = ui::Picture(main, "Avatar", {{0, 0}, {kAvatarSize - 8, kAvatarSize - 8}}, "avatar0");
-  ui::Picture(main, "Frame", {{0, 0}, {kAvatarSize, kAvatarSize}}, "avatar_frame")->raycastTarget = false;
+  Image* avatar =
+      ui::Picture(main, "Avatar", {{0, 0}, {kAvatarSize - 8, kAvatarSize - 8}}, "avatar0");
+  ui::Picture(main, "Frame", {{0, 0}, {kAvatarSize, kAvatarSize}}, "avatar_frame")->raycastTarget =
+      false;
   parts.tap = main->AddComponent<Button>();
   GameObject* crown = ui::Picture(main, "Crown", {{0, 52}, {46, 36}}, "crown")->gameObject();
   crown->SetActive(false);
   Image* badge = ui::Picture(main, "Position", {{left ? 40.f : -40.f, -34}, {34, 40}}, "place1");
   badge->gameObject()->SetActive(false);
-  GameObject* leftRoom = ui::Picture(main, "LeftRoom", {{0, 0}, {40, 40}}, "left_room")->gameObject();
+  GameObject* leftRoom =
+      ui::Picture(main, "LeftRoom", {{0, 0}, {40, 40}}, "left_room")->gameObject();
   leftRoom->SetActive(false);
   const float plateY = top ? 66.f : -66.f;
   ui::Picture(root, "NamePlate", {{avatarX, plateY}, {140, 30}}, "", kPlate)->cornerRadius = 12;
@@ -95,14 +100,16 @@ GameGUIController* TableOf(const Handle<GameObject>& gui) {
 }  // namespace
 
 GameGUIController* BuildTable(GameObject* canvas, TableKind kind) {
-  ui::Picture(canvas, "Background", {{0, 0}, {540, 960}}, "table_background")->raycastTarget = false;
+  ui::Picture(canvas, "Background", {{0, 0}, {540, 960}}, "table_background")->raycastTarget =
+      false;
   // The table's component is added last: its set-up runs when the scene starts, after every
   // pawn and dice has started.
   GameObject* gui = GameObject::Create("GameGUI", canvas);
   gui->AddComponent<AudioSource>();
   GameObject* specific = GameObject::Create("GameSpecific", canvas);
-  LudoGameController* ludo = kind == TableKind::Offline ? specific->AddComponent<OfflineLudoGameController>()
-                                                        : specific->AddComponent<LudoGameController>();
+  LudoGameController* ludo = kind == TableKind::Offline
+                                 ? specific->AddComponent<OfflineLudoGameController>()
+                                 : specific->AddComponent<LudoGameController>();
   std::vector<UpdatePlayerTimer*> timers;
   TableSceneData table;
 
@@ -178,8 +185,9 @@ GameGUIController* BuildTable(GameObject* canvas, TableKind kind) {
   };
   leave->onClick.AddListener(askToLeave);
   canvas->AddComponent<BackButton>()->onBack.AddListener(askToLeave);
-  GameObject* tipButton = ui::MakeButton(canvas, "TIPButton", {{0, -366}, {64, 44}}, "button_orange", "TIP", 18)
-                              ->gameObject();
+  GameObject* tipButton =
+      ui::MakeButton(canvas, "TIPButton", {{0, -366}, {64, 44}}, "button_orange", "TIP", 18)
+          ->gameObject();
   tipButton->GetComponent<Button>()->onClick.AddListener([g = Handle<GameObject>(gui)] {
     if (GameGUIController* t = TableOf(g)) t->TIPButton();
   });
@@ -211,6 +219,7 @@ GameGUIController* BuildTable(GameObject* canvas, TableKind kind) {
   finish->passAndPlay = kind == TableKind::Offline;
   table.GameFinishWindow = finish;
   BuildTableBanner(canvas, {0, 0});
+  table.invitiationDialog = BuildFriendRequestDialog(canvas);
   BuildLeaveQuestion(canvas, [g = Handle<GameObject>(gui)] {
     if (GameGUIController* t = TableOf(g)) t->LeaveGame(false);
   });

@@ -4,9 +4,13 @@
 #include <gtest/gtest.h>
 
 #include "TableFixture.h"
+#include "accounts/PhotonChatListener2.h"
 #include "board/TableBanner.h"
+#include "foundation/StaticStrings.h"
+#include "platform/store/Device.h"
 #include "table/MatchEvents.h"
 #include "table/MissedTurns.h"
+#include "tests/support/TempDir.h"
 
 namespace vn::testing {
 namespace {
@@ -148,6 +152,34 @@ TEST(TwoSeatMissedTurns, TheSixthMissRemovesTheIdleSeatAndTheOtherPlayerWins) {
   EXPECT_EQ(f.device(1).match.readyPlayersCount, 1);
   EXPECT_FALSE(f.device(1).match.opponentsIDs.front().has_value());
   EXPECT_EQ(f.device(0).match.readyPlayersCount, 2) << "alice stays at her results";
+}
+
+// A friend request from another seat shows on the device it names, and only while friend
+// requests are on.
+TEST(FriendRequests, ARequestShowsOnlyOnTheDeviceItNames) {
+  const test::TempDir profile("vn-friend-request");
+  vn::Device::Open(profile.path());
+  TableFixture f(TableSetUp{{"alice", "bob"}, {}, MyGameMode::Classic, 0, 3});
+  f.game.world().Advance(0.5);
+  PhotonChatListener2& dialog = *f.table(0).invitiationDialog;
+  GameObject& window = *dialog.window;
+  auto bobSends = [&](const std::string& text) {
+    f.device(1).client->RaiseEvent(177, text, RaiseEventOptions{});
+    f.game.world().Advance(0.2);
+  };
+  bobSends("bob;Bob;carol");
+  EXPECT_FALSE(window.activeSelf()) << "meant for another player";
+  bobSends("alice;Alice;alice");
+  EXPECT_FALSE(window.activeSelf()) << "a request in another seat's name";
+  PlayerPrefs().SetInt(std::string(StaticStrings::FriendsRequestesKey), 1);
+  bobSends("bob;Bob;alice");
+  EXPECT_FALSE(window.activeSelf()) << "friend requests are switched off";
+  PlayerPrefs().SetInt(std::string(StaticStrings::FriendsRequestesKey), 0);
+  bobSends("bob;Bob;alice");
+  ASSERT_TRUE(window.activeSelf());
+  EXPECT_EQ(dialog.text->GetComponent<Text>()->text, "Bob want to add you to Friends");
+  EXPECT_EQ(dialog.friendID, "bob");
+  vn::Device::Close();
 }
 
 TEST(MatchEventsTest, EventsAreDecodedOrRefusedAtTheEdge) {
