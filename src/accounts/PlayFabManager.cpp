@@ -170,13 +170,8 @@ void PlayFabManager::Login() {
               });
         }
         WriteDuringLogin(records);
-        // Stored only now that the backend has the account: a failed login leaves the device
-        // as it was.
-        PlayerPrefs().SetString(login_prefs::kLoggedType, logged_type::kGuest);
-        PlayerPrefs().Save();
-        if (FacebookManager* fb = fbManager.get()) fb->showLoadingCanvas();
-        ShowProgress(1, kSplashToken);
-        GetPhotonToken();
+        RememberLoginKind(logged_type::kGuest);
+        ContinueToRealtime();
       },
       [this, alive](const BackendError& error) {
         if (alive.expired() || leaving_) return;
@@ -253,8 +248,7 @@ void PlayFabManager::AfterEmailLogin(const LoginResult& result, const std::strin
   SetActive(loginCanvas, false);
   PlayerPrefs().SetString(login_prefs::kEmailAccount, email);
   Device::credentials().Set(login_prefs::kPassword, password);
-  PlayerPrefs().SetString(login_prefs::kLoggedType, logged_type::kEmailAccount);
-  PlayerPrefs().Save();
+  RememberLoginKind(logged_type::kEmailAccount);
   if (result.newlyCreated) {
     setInitNewAccountData(false);
   } else {
@@ -280,9 +274,7 @@ void PlayFabManager::AfterEmailLogin(const LoginResult& result, const std::strin
           EndLoginStep();
         });
   }
-  if (FacebookManager* fb = fbManager.get()) fb->showLoadingCanvas();
-  ShowProgress(1, kSplashToken);
-  GetPhotonToken();
+  ContinueToRealtime();
 }
 
 // --- F. registration ---
@@ -315,8 +307,7 @@ void PlayFabManager::RegisterNewAccountWithID() {
         SetActive(registerCanvas, false);
         PlayerPrefs().SetString(login_prefs::kEmailAccount, email);
         Device::credentials().Set(login_prefs::kPassword, password);
-        PlayerPrefs().SetString(login_prefs::kLoggedType, logged_type::kEmailAccount);
-        PlayerPrefs().Save();
+        RememberLoginKind(logged_type::kEmailAccount);
         Gm().nameMy = nickname;
         setInitNewAccountData(false);
         if (BackendClient* b = backend()) {
@@ -329,9 +320,7 @@ void PlayFabManager::RegisterNewAccountWithID() {
         WriteDuringLogin(
             {{std::string(user_data_keys::kLoggedType), std::string(logged_type::kEmailAccount)},
              {std::string(MyPlayerData::PlayerName), nickname}});
-        if (FacebookManager* fb = fbManager.get()) fb->showLoadingCanvas();
-        ShowProgress(1, kSplashToken);
-        GetPhotonToken();
+        ContinueToRealtime();
       },
       [this, alive](const BackendError& error) {
         if (alive.expired() || leaving_) return;
@@ -406,11 +395,8 @@ void PlayFabManager::LoginWithFacebook() {
         }
         records.emplace_back(std::string(user_data_keys::kPlayerAvatarUrl), gm.avatarMyUrl);
         WriteDuringLogin(records);
-        PlayerPrefs().SetString(login_prefs::kLoggedType, logged_type::kFacebook);
-        PlayerPrefs().Save();
-        if (FacebookManager* fb = fbManager.get()) fb->showLoadingCanvas();
-        ShowProgress(1, kSplashToken);
-        GetPhotonToken();
+        RememberLoginKind(logged_type::kFacebook);
+        ContinueToRealtime();
       },
       [this, alive](const BackendError& error) {
         if (alive.expired() || leaving_) return;
@@ -445,8 +431,7 @@ void PlayFabManager::LinkFacebookAccount() {
           records.emplace_back(std::string(MyPlayerData::CoinsKey), *coins);
         profile.UpdateUserData(records);
         // Only now does this device log in through the social network next time.
-        PlayerPrefs().SetString(login_prefs::kLoggedType, logged_type::kFacebook);
-        PlayerPrefs().Save();
+        RememberLoginKind(logged_type::kFacebook);
         if (GameObject* avatar = gm.myAvatarGameObject.get())
           if (auto* image = avatar->GetComponent<Image>())
             if (!gm.facebookAvatar.empty()) image->sprite = gm.facebookAvatar;
@@ -569,6 +554,20 @@ void PlayFabManager::CheckIfFirstTitleLogin(const std::string& id, bool fb) {
 }
 
 // --- realtime token, realtime and chat ---
+
+// Stored only once the backend login or link succeeded: a failed one leaves the device as it
+// was, so the next start does not land in another account.
+void PlayFabManager::RememberLoginKind(std::string_view kind) {
+  PlayerPrefs().SetString(login_prefs::kLoggedType, kind);
+  PlayerPrefs().Save();
+}
+
+// The account is in: the splash moves on to the realtime token.
+void PlayFabManager::ContinueToRealtime() {
+  if (FacebookManager* fb = fbManager.get()) fb->showLoadingCanvas();
+  ShowProgress(1, kSplashToken);
+  GetPhotonToken();
+}
 
 void PlayFabManager::GetPhotonToken() {
   BackendClient* b = backend();

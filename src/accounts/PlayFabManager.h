@@ -10,11 +10,11 @@
 #include <string_view>
 #include <vector>
 
+#include "accounts/RoomMatchmaking.h"
 #include "foundation/Sprite.h"
 #include "platform/engine/Clock.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Handle.h"
-#include "accounts/RoomMatchmaking.h"
 #include "platform/services/BackendClient.h"
 #include "platform/services/chat/ChatClient.h"
 #include "platform/services/http/ServiceConnection.h"
@@ -147,6 +147,8 @@ class PlayFabManager : public Component,
   void BeginLoginStep() { ++pendingLoginSteps_; }
   void EndLoginStep();
   void WriteDuringLogin(const UserDataEntries& entries);
+  void RememberLoginKind(std::string_view kind);
+  void ContinueToRealtime();
 
   GameTimeClock clock_;
   std::unique_ptr<services::RealtimeClient> realtime_ =
