@@ -46,18 +46,22 @@ void BuildTable() {
   }
 }
 
-void BM_TableFrame(benchmark::State& state) {
-  VirtualClock clock;
-  World world(&clock);
+// A software-drawn window, or the benchmark skipped with the reason.
+std::unique_ptr<Window> OpenSoftwareWindow(benchmark::State& state) {
   std::string error;
   Window::Options options;
   options.software = true;
-  const auto start = std::chrono::steady_clock::now();
   auto window = Window::Open(options, &error);
-  if (!window) {
-    state.SkipWithError(("no window: " + error).c_str());
-    return;
-  }
+  if (!window) state.SkipWithError(("no window: " + error).c_str());
+  return window;
+}
+
+void BM_TableFrame(benchmark::State& state) {
+  VirtualClock clock;
+  World world(&clock);
+  const auto start = std::chrono::steady_clock::now();
+  auto window = OpenSoftwareWindow(state);
+  if (!window) return;
   BuildTable();
   world.Step(World::kVirtualFrameSeconds);
   window->Render();
@@ -76,14 +80,8 @@ BENCHMARK(BM_TableFrame)->Unit(benchmark::kMillisecond)->Iterations(300);
 void BM_EmptyFrame(benchmark::State& state) {
   VirtualClock clock;
   World world(&clock);
-  std::string error;
-  Window::Options options;
-  options.software = true;
-  auto window = Window::Open(options, &error);
-  if (!window) {
-    state.SkipWithError(("no window: " + error).c_str());
-    return;
-  }
+  auto window = OpenSoftwareWindow(state);
+  if (!window) return;
   for (auto _ : state) {
     world.Step(World::kVirtualFrameSeconds);
     window->Render(Window::Redraw::Always);
@@ -95,14 +93,8 @@ BENCHMARK(BM_EmptyFrame)->Unit(benchmark::kMillisecond)->Iterations(300);
 void BM_UnchangedTableFrame(benchmark::State& state) {
   VirtualClock clock;
   World world(&clock);
-  std::string error;
-  Window::Options options;
-  options.software = true;
-  auto window = Window::Open(options, &error);
-  if (!window) {
-    state.SkipWithError(("no window: " + error).c_str());
-    return;
-  }
+  auto window = OpenSoftwareWindow(state);
+  if (!window) return;
   BuildTable();
   world.Step(World::kVirtualFrameSeconds);
   window->Render();
