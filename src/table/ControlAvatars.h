@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "accounts/ConnectionLostController.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Handle.h"
 
@@ -70,16 +71,6 @@ class ControlAvatars : public Component {
   bool isPrivateCreator() const;
   // Slots whose player was reported and counted: only they are counted down on leaving.
   std::array<bool, kMatchSlots> counted_{};
-};
-
-// Quits the game; shown on login failures and when no network can be reached.
-class ConnectionLostController : public Component {
- public:
-  Handle<GameObject> canvas;
-  void Start() override;
-  void showDialog();
-  void destroy();
-  void closeApp();
 };
 
 class ReconnectWindowController : public Component {
