@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "foundation/MyPlayerData.h"
+#include "protocol/realtime/SeatOrder.h"
 #include "foundation/Sprite.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Handle.h"
@@ -19,7 +20,7 @@ namespace vn {
 class PlayerObject : public Object {
  public:
   // Every id that contains this text (exactly, case-sensitive) is a bot's.
-  static constexpr std::string_view kBotMarker = "_BOT";
+  static constexpr std::string_view kBotMarker = kBotIdMarker;
   static bool IsBotId(std::string_view id) { return id.find(kBotMarker) != std::string_view::npos; }
 
   PlayerObject(std::string name, std::string id, Sprite avatar);

@@ -9,20 +9,9 @@
 
 #include "board/rules/Parsed.h"
 #include "platform/services/realtime/RealtimeEvents.h"
+#include "protocol/realtime/MatchEventCodes.h"
 
 namespace vn {
-
-enum class EnumPhoton : std::uint8_t {
-  BeginPrivateGame = 171,
-  NextPlayerTurn = 172,
-  StartWithBots = 173,
-  StartGame = 174,
-  SendChatMessage = 175,
-  SendChatEmojiMessage = 176,
-  AddFriend = 177,
-  FinishedGame = 178,
-  ReadyToPlay = 179,
-};
 
 // Longer texts are refused before they are split.
 inline constexpr size_t kMaxEventTextChars = 256;

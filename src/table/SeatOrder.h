@@ -1,15 +1,3 @@
 #pragma once
-// The turn order every device of a room computes: the seat ids sorted by the culture-aware
-// comparison of the root locale, by repeated swaps of neighbours that compare as greater.
-#include <string>
-#include <vector>
-
-namespace vn {
-
-// -1, 0 or 1 as the root-locale collator orders a and b.
-int CompareIds(const std::string& a, const std::string& b);
-
-// The permutation that sorts `ids`: order[k] is the index in `ids` of the k-th seat.
-std::vector<int> SeatOrder(const std::vector<std::string>& ids);
-
-}  // namespace vn
+// The turn order of a room's seats, which the server's referee computes alike.
+#include "protocol/realtime/SeatOrder.h"

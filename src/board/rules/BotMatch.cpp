@@ -4,6 +4,33 @@
 
 namespace vn::rules {
 
+BotRoll playBotRoll(Match& match, const BotScript& script, int& botCounter) {
+  BotRoll out;
+  RollRecord& rec = out.record;
+  ++botCounter;
+  rec.seat = match.seatInTurn();
+  rec.roll = script.diceValueAfter(botCounter);
+  const DiceReaction reaction = match.onDice(rec.roll);
+  rec.movable = reaction.movable;
+  if (reaction.choice != DiceChoice::Automatic && reaction.choice != DiceChoice::Choose) {
+    return out;
+  }
+  PawnId chosen = reaction.pawn;
+  if (reaction.choice == DiceChoice::Choose) {
+    chosen = chooseBotPawn(match.board(), reaction.movable.view(), rec.roll);
+    ++botCounter;
+  }
+  const MoveOutcome m = match.move(chosen, rec.roll);
+  rec.moved = true;
+  rec.move = chosen;
+  rec.captured = m.result.captured;
+  rec.finished = m.result.finished;
+  rec.again = m.step == TurnStep::RollAgain;
+  out.step = m.step == TurnStep::RollAgain || m.step == TurnStep::MatchOver ? m.step
+                                                                             : TurnStep::PassTurn;
+  return out;
+}
+
 MatchOutcome playBotMatch(const MatchSetup& setup, MatchObserver* observer) {
   Match match(setup.mode, setup.seats, setup.firstSeat);
   MatchOutcome out;
@@ -11,31 +38,13 @@ MatchOutcome playBotMatch(const MatchSetup& setup, MatchObserver* observer) {
   int rollsWithoutMove = 0;
 
   while (!match.isOver()) {
-    // The bot's pause before its roll takes one script entry, the value the next.
-    ++botCounter;
-    RollRecord rec;
-    rec.seat = match.seatInTurn();
-    rec.roll = setup.script.diceValueAfter(botCounter);
+    const BotRoll roll = playBotRoll(match, setup.script, botCounter);
+    const RollRecord& rec = roll.record;
+    const TurnStep step = roll.step;
     ++out.rolls;
-
-    const DiceReaction reaction = match.onDice(rec.roll);
-    rec.movable = reaction.movable;
-    TurnStep step = TurnStep::PassTurn;
-    if (reaction.choice == DiceChoice::Automatic || reaction.choice == DiceChoice::Choose) {
-      PawnId chosen = reaction.pawn;
-      if (reaction.choice == DiceChoice::Choose) {
-        chosen = chooseBotPawn(match.board(), reaction.movable.view(), rec.roll);
-        ++botCounter;  // the thinking pause before a scored move
-      }
-      const MoveOutcome m = match.move(chosen, rec.roll);
+    if (rec.moved) {
       ++out.moves;
       rollsWithoutMove = 0;
-      rec.moved = true;
-      rec.move = chosen;
-      rec.captured = m.result.captured;
-      rec.finished = m.result.finished;
-      rec.again = m.step == TurnStep::RollAgain;
-      step = m.step;
     } else {
       ++rollsWithoutMove;
     }

@@ -49,6 +49,16 @@ struct MatchOutcome {
   int moves = 0;
 };
 
+// One roll of the bot seat in turn, drawn from the script and counted as every device counts
+// it: the pause before the roll takes one entry and the value the next, and the thinking
+// pause before a chosen move one more. `step` is what the roll left: RollAgain, MatchOver, or
+// PassTurn when the turn is over (the caller hands it on).
+struct BotRoll {
+  RollRecord record;
+  TurnStep step = TurnStep::PassTurn;
+};
+BotRoll playBotRoll(Match& match, const BotScript& script, int& botCounter);
+
 MatchOutcome playBotMatch(const MatchSetup& setup, MatchObserver* observer = nullptr);
 
 }  // namespace vn::rules

@@ -1,4 +1,4 @@
-#include "table/SeatOrder.h"
+#include "protocol/realtime/SeatOrder.h"
 
 #include <memory>
 #include <numeric>

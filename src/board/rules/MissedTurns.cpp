@@ -1,8 +1,8 @@
-#include "table/MissedTurns.h"
+#include "board/rules/MissedTurns.h"
 
 #include <cassert>
 
-namespace vn {
+namespace vn::rules {
 
 MissedTurn RecordMissedTurn(std::vector<std::int32_t>& chances, int seat) {
   assert(seat >= 0 && "a seat of the table");
@@ -12,4 +12,4 @@ MissedTurn RecordMissedTurn(std::vector<std::int32_t>& chances, int seat) {
   return {false, ++chances[seat]};
 }
 
-}  // namespace vn
+}  // namespace vn::rules
