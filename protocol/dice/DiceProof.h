@@ -14,6 +14,9 @@
 namespace vn::protocol::dice {
 
 inline constexpr std::size_t kSeedBytes = 32;
+// The turn time a room's bot script is drawn for (its pauses are a share of it); every
+// device that checks a match recomputes the script for this time.
+inline constexpr float kBotScriptTurnSeconds = 20.0f;
 // A player's contribution: 32 random bytes, written as 64 lowercase hex digits.
 inline constexpr std::size_t kContributionBytes = 32;
 inline constexpr std::size_t kContributionHexChars = 2 * kContributionBytes;

@@ -44,6 +44,10 @@ inline constexpr std::string_view kTooManyRooms = "too_many_rooms";
 inline constexpr std::string_view kReadOnly = "read_only";
 inline constexpr std::string_view kServerDice = "server_dice";
 inline constexpr std::string_view kDiceClosed = "dice_closed";
+inline constexpr std::string_view kNotYourTurn = "not_your_turn";
+inline constexpr std::string_view kRollPending = "roll_pending";
+inline constexpr std::string_view kIllegalMove = "illegal_move";
+inline constexpr std::string_view kMatchNotOver = "match_not_over";
 }  // namespace errors
 
 // --- requests ---------------------------------------------------------------------------

@@ -19,6 +19,8 @@ inline constexpr std::size_t kAppVersionMax = 32;
 
 // Room names: printable ASCII, no spaces, so that a name typed as a code reads the same.
 inline constexpr std::size_t kRoomNameMax = 64;
+// Rolls a room's server dice draw at most; a client keeps no more of them.
+inline constexpr std::size_t kRoomRollsKept = 2'000;
 inline constexpr int kMaxPlayersLimit = 16;
 
 // Custom properties of a room or a player.

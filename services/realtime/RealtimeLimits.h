@@ -7,6 +7,9 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "protocol/dice/DiceProof.h"
+#include "protocol/realtime/RealtimeWireLimits.h"
+
 namespace vn::server::realtime {
 
 // The token must come this soon after the connection opens.
@@ -26,11 +29,12 @@ inline constexpr std::size_t kLobbiesMax = 64;
 inline constexpr std::size_t kRoomsPerLobbyMax = 20'000;
 
 // The turn time a room's bot script is drawn for: the pauses are a share of it.
-inline constexpr float kBotScriptTurnSeconds = 20.0f;
+inline constexpr float kBotScriptTurnSeconds = protocol::dice::kBotScriptTurnSeconds;
 
 // Rolls one room draws before its dice are spent: a long four-seat match needs well under a
 // thousand, and each is kept for the match's record.
-inline constexpr std::int64_t kRoomRollsMax = 2'000;
+inline constexpr std::int64_t kRoomRollsMax =
+    static_cast<std::int64_t>(protocol::realtime::kRoomRollsKept);
 
 // Server-chosen room names: this many random hex digits.
 inline constexpr std::size_t kGeneratedRoomNameDigits = 16;

@@ -150,6 +150,7 @@ void Room::doLeave(const std::shared_ptr<Member>& member) {
   if (it == players_.end()) return;  // a second leave, or a close after a leave
   const int actor = it->actor;
   players_.erase(it);
+  referee_.onLeft(member->userId());
   member->backToMaster();
   member->send(encoded(rt::LeftRoom{}));
   member->send(encoded(rt::ConnectedToMaster{member->userId()}));
@@ -160,6 +161,7 @@ void Room::doLeave(const std::shared_ptr<Member>& member) {
     return;
   }
   broadcast(encoded(rt::PlayerLeft{actor}));
+  revealIfOver();
   if (actor == masterActor_) {
     // The longest-present player, the lowest actor number, takes over.
     masterActor_ = players_.front().actor;
@@ -181,14 +183,15 @@ void Room::raiseEvent(std::shared_ptr<Member> member, rt::RaiseEvent event) {
                       event = std::move(event)]() mutable {
     const Player* sender = self->find(*member);
     if (!sender) return;  // left meanwhile: the event belongs to no room any more
-    // Once a room's dice are drawn by the server, a device that tells the others its own roll
-    // could roll what it likes. Until a device asks for the first roll, rolls are relayed as
-    // before, so that games that still draw their own dice play on.
-    const bool serverDice = self->dice_.rollCount() > 0 || self->dice_.isRevealed();
-    if (serverDice && event.code == static_cast<int>(rules::EnumGame::DiceRoll)) {
+    // Online rolls are drawn by the server: a device that told the others its own roll could
+    // roll what it likes.
+    if (event.code == static_cast<int>(rules::EnumGame::DiceRoll)) {
       return self->refuse(*member, rt::errors::kServerDice,
                           "Dice rolls are drawn by the server: ask for the roll.");
     }
+    const Referee::Verdict verdict = self->referee_.onEvent(
+        member->userId(), event.code, event.content, self->refereeView());
+    if (verdict != Referee::Verdict::Relay) return self->refuse(*member, verdict);
     // The sender is the server's record of who sent it, never a field of the request.
     auto text = encoded(rt::EventReport{event.code, std::move(event.content), sender->actor});
     for (const Player& p : self->players_) {
@@ -198,6 +201,7 @@ void Room::raiseEvent(std::shared_ptr<Member> member, rt::RaiseEvent event) {
           (event.receivers == rt::Receivers::MasterClient && p.actor == self->masterActor_);
       if (wanted) p.member->send(text);
     }
+    self->revealIfOver();
   });
 }
 
@@ -277,11 +281,14 @@ void Room::requestRoll(std::shared_ptr<Member> member, rt::RequestRoll request) 
   net::dispatch(home_, [self = shared_from_this(), member = std::move(member), request] {
     const Player* sender = self->find(*member);
     if (!sender) return;
+    const Referee::Verdict verdict = self->referee_.checkRoll(member->userId(), request.seat);
+    if (verdict != Referee::Verdict::Relay) return self->refuse(*member, verdict);
     const auto roll = self->dice_.roll(request.seat);
     if (!roll) {
       return self->refuse(*member, rt::errors::kDiceClosed,
                           "This room's dice are revealed or spent.");
     }
+    self->referee_.onRolled(roll->value);
     const int actor = sender->actor;
     self->broadcast(encoded(rt::DiceRolled{roll->counter, request.seat, roll->value, actor}));
     // Devices that read only the board events see the roll as they always have.
@@ -318,10 +325,45 @@ void Room::revealDice(std::shared_ptr<Member> member) {
   net::dispatch(home_, [self = shared_from_this(), member = std::move(member)] {
     if (!self->find(*member)) return;
     if (self->dice_.isRevealed()) return member->send(encoded(self->revealed()));
-    self->dice_.reveal();
-    if (self->records_) self->records_->add(self->record());
-    self->broadcast(encoded(self->revealed()));
+    // A refereed match reveals itself when it is over; no player ends its dice early.
+    if (self->referee_.isRefereeing()) {
+      return self->refuse(*member, rt::errors::kMatchNotOver,
+                          "The seed is revealed when the match is over.");
+    }
+    self->reveal();
   });
+}
+
+void Room::reveal() {
+  if (dice_.isRevealed()) return;
+  dice_.reveal();
+  if (records_) records_->add(record());
+  broadcast(encoded(revealed()));
+}
+
+void Room::revealIfOver() {
+  if (referee_.isOver()) reveal();
+}
+
+Referee::RoomView Room::refereeView() const {
+  Referee::RoomView view;
+  for (const Player& p : players_) view.userIds.push_back(p.member->userId());
+  view.maxPlayers = maxPlayers_;
+  view.properties = &properties_;
+  return view;
+}
+
+void Room::refuse(const Member& member, Referee::Verdict verdict) {
+  switch (verdict) {
+    case Referee::Verdict::NotInTurn:
+      return refuse(member, rt::errors::kNotYourTurn, "It is not this player's turn.");
+    case Referee::Verdict::RollPending:
+      return refuse(member, rt::errors::kRollPending, "This turn's roll is not played out yet.");
+    case Referee::Verdict::Illegal:
+      return refuse(member, rt::errors::kIllegalMove, "The drawn value does not allow this move.");
+    case Referee::Verdict::Relay:
+      return;
+  }
 }
 
 void Room::broadcast(const std::shared_ptr<const std::string>& text, const Member* except) {

@@ -14,6 +14,7 @@
 #include "services/realtime/DiceCommitment.h"
 #include "services/realtime/MatchRecords.h"
 #include "services/realtime/Member.h"
+#include "services/realtime/Referee.h"
 
 namespace vn::server::realtime {
 
@@ -74,10 +75,17 @@ class Room : public std::enable_shared_from_this<Room> {
                                               const protocol::realtime::Properties& changes);
   protocol::realtime::DiceRevealed revealed() const;
   protocol::dice::MatchRecord record() const;
+  // The referee's answer to a request it refused, sent to the sender alone.
+  void refuse(const Member& member, Referee::Verdict verdict);
+  Referee::RoomView refereeView() const;
+  // Ends the dice and tells every player the seed; once.
+  void reveal();
+  void revealIfOver();
 
   boost::asio::any_io_executor home_;
   std::shared_ptr<MatchRecords> records_;
   DiceCommitment dice_;
+  Referee referee_;
   std::weak_ptr<Lobby> lobby_;
   const std::string name_;
   const int maxPlayers_;

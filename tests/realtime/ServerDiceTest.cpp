@@ -146,10 +146,10 @@ TEST_F(ServerDiceTest, BothDevicesSeeTheSameRollsAndTheRevealVerifiesEveryOne) {
 
 TEST_F(ServerDiceTest, NoPlayerRollsForItselfOrTouchesTheDiceKeys) {
   const std::string digest = text(aliceJoined.room.properties, rt::kDiceDigestKey);
-  // Until a device asks the server for the room's first roll, a device's own roll is relayed
-  // as games that draw their own dice expect.
+  // A modified client that tells the others its own roll is refused; nobody sees it, before
+  // the room's first server roll as after it.
   a->send(rt::RaiseEvent{50, std::string("6;0"), rt::Receivers::Others, true});
-  EXPECT_EQ(b->expect<rt::EventReport>().code, 50);
+  expectRefusedAlone(*a, *b, rt::errors::kServerDice);
 
   const std::string good = dice::drawContribution();
   struct Case {
@@ -186,8 +186,6 @@ TEST_F(ServerDiceTest, NoPlayerRollsForItselfOrTouchesTheDiceKeys) {
   EXPECT_EQ(a->expect<rt::EventReport>().code, 50);
   b->send(rt::SetPlayerProperties{{{"dc", dice::drawContribution()}}});
   expectRefusedAlone(*b, *a, rt::errors::kBadRequest);
-  // From the first server roll on, a modified client that tells the others its own roll is
-  // refused; nobody sees it.
   a->send(rt::RaiseEvent{50, std::string("6;0"), rt::Receivers::Others, true});
   expectRefusedAlone(*a, *b, rt::errors::kServerDice);
   b->socket.send(R"({"type":"raiseEvent","code":50,"content":"6;1","receivers":"all"})");
