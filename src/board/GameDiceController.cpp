@@ -19,9 +19,12 @@ void GameDiceController::RollDice() {
   if (!isMyDice) return;
   LudoGameController* lc = controller();
   if (!lc) return;
-  lc->PauseTurnTimer();
   if (Button* b = button.get()) b->interactable = false;
   if (GameObject* arrow = arrowObject.get()) arrow->SetActive(false);
+  // An online room draws the value; the dice roll when it arrives, and until then the turn
+  // timer runs on, so a roll that never comes costs the turn and not the match.
+  if (lc->RequestRoll(lc->currentSeat())) return;
+  lc->PauseTurnTimer();
   steps = Random::Range(1, 7);
   RollDiceStart(steps);
   lc->RaiseDiceRoll(steps, lc->currentSeat());

@@ -282,6 +282,8 @@ void LudoGameController::RaiseDiceRoll(int value, int seat) {
   }
 }
 
+bool LudoGameController::RequestRoll(int seat) { return realtime && realtime->RequestRoll(seat); }
+
 void LudoGameController::RaisePawnMove(int pawn, int seat, int value) {
   if (realtime) {
     realtime->RaiseEvent(static_cast<std::uint8_t>(rules::EnumGame::PawnMove),

@@ -91,6 +91,8 @@ class LudoGameController : public IMiniGame {
   virtual void PauseTurnTimer();
   virtual void RestartTurnTimer();
   virtual void RaiseDiceRoll(int value, int seat);
+  // Online rooms draw the local player's roll on the server: true when it was asked for.
+  virtual bool RequestRoll(int seat);
   virtual void RaisePawnMove(int pawn, int seat, int value);
 
  protected:
@@ -110,6 +112,7 @@ class OfflineLudoGameController : public LudoGameController {
   void PauseTurnTimer() override {}
   void RestartTurnTimer() override {}
   void RaiseDiceRoll(int, int) override {}
+  bool RequestRoll(int) override { return false; }
   void RaisePawnMove(int, int, int) override {}
 };
 

@@ -83,6 +83,18 @@ void GameFinishWindowController::showWindow(const std::vector<FinishRow>& player
   }
 }
 
+void GameFinishWindowController::ShowDiceCheck(const std::string& summary,
+                                               const std::string& proofUrl) {
+  if (Text* t = diceCheckText.get()) {
+    t->text = summary;
+    t->gameObject()->SetActive(!summary.empty());
+  }
+  if (Text* t = proofLinkText.get()) {
+    t->text = proofUrl;
+    t->gameObject()->SetActive(!proofUrl.empty());
+  }
+}
+
 GameFinishWindowController* BuildGameFinishWindow(GameObject* parent, std::function<void()> onLeave,
                                                   std::function<void()> onPlayAgain) {
   GameObject* holder = ui::Node(parent, "GameFinishWindow", {{0, 0}, {540, 960}});
@@ -129,6 +141,14 @@ GameFinishWindowController* BuildGameFinishWindow(GameObject* parent, std::funct
     controller->PrizeMainObjects[i] = prize;
     controller->prizeText[i] = amount;
   }
+  Text* diceCheck = ui::Label(window, "DiceCheck", {{0, -164}, {380, 26}}, "", 18,
+                              Color::FromRgb(255, 236, 160));
+  diceCheck->gameObject()->SetActive(false);
+  controller->diceCheckText = diceCheck;
+  Text* proofLink = ui::Label(window, "ProofLink", {{0, -340}, {520, 24}}, "", 15,
+                              Color::FromRgb(130, 200, 255));
+  proofLink->gameObject()->SetActive(false);
+  controller->proofLinkText = proofLink;
   const bool again = static_cast<bool>(onPlayAgain);
   Button* leave = ui::MakeButton(window, "LeaveButton", {{again ? -100.f : 0.f, -275}, {again ? 190.f : 240.f, 70}},
                                  again ? "button_blue" : "button_green", "CONTINUE", again ? 24 : 28);

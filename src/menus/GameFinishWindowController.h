@@ -43,11 +43,16 @@ class GameFinishWindowController : public Component {
   std::string windowSound = "window_open";
   std::string winSound = "win";
   Handle<GameObject> rays;
+  // The room's dice as this device checked them, and where the proof is (online rooms).
+  Handle<Text> diceCheckText;
+  Handle<Text> proofLinkText;
   static constexpr float kRaysDegreesPerSecond = 40;
   static constexpr double kFanfareSeconds = 2.0;  // about the length of the win sound
 
   void Start() override;
   void Update() override;
+  // "all 143 rolls verified" (or what failed) and the address of the match's proof page.
+  void ShowDiceCheck(const std::string& summary, const std::string& proofUrl);
   void showWindow(const std::vector<FinishRow>& playersFinished,
                   const std::vector<FinishRow>& otherPlayers, std::int64_t firstPlacePrize,
                   std::int64_t secondPlacePrize);

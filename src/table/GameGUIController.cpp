@@ -35,6 +35,9 @@ void GameGUIController::Start() {
         [token = token(), this](std::uint8_t code, const EventContent& content, int sender) {
           if (!token.expired()) OnEvent(code, content, sender);
         });
+    realtime->SetDiceCheckReport([token = token(), this](const RealtimeEvents::DiceCheck& check) {
+      if (!token.expired()) OnDiceChecked(check);
+    });
   }
   SetUp();
 }
@@ -616,8 +619,17 @@ void GameGUIController::ShowGameFinishWindow() {
     w->localPlayerId = LocalPlayerName();
     w->prizesAtStake = Match().payoutCoins != 0;
     w->showWindow(finished, others, firstPlacePrize, secondPlacePrize);
+    if (diceCheck_) w->ShowDiceCheck(diceCheck_->summary, diceCheck_->proofUrl);
   }
   Debug::Log("Finish window shown");
+}
+
+void GameGUIController::OnDiceChecked(const RealtimeEvents::DiceCheck& check) {
+  diceCheck_ = check;
+  if (!FinishWindowActive) return;
+  if (GameFinishWindowController* w = GameFinishWindow.get()) {
+    w->ShowDiceCheck(check.summary, check.proofUrl);
+  }
 }
 
 void GameGUIController::setPlayerDisconnected(int i) {

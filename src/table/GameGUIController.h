@@ -151,6 +151,8 @@ class GameGUIController : public BoardTable, public TableSceneData {
   // the local seat's place once, and opens the finish window when the match is over.
   void ShowPlaces();
   void ShowGameFinishWindow();
+  // The room's dice as this device checked them at the match end, for the finish window.
+  void OnDiceChecked(const RealtimeEvents::DiceCheck& check);
   void setPlayerDisconnected(int i);
   void OnPlayerLeftRoom(const std::string& playerName);
   void LeaveGame(bool finishWindow);
@@ -194,6 +196,7 @@ class GameGUIController : public BoardTable, public TableSceneData {
   int previousPlayerIndex_ = 0;
   int placesShown_ = 0;
   bool settled_ = false;
+  std::optional<RealtimeEvents::DiceCheck> diceCheck_;
 };
 
 class OfflineGameGUIController : public GameGUIController {

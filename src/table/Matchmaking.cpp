@@ -287,6 +287,8 @@ void Matchmaking::CreatePrivateRoom(const std::string& roomName) {
   options.maxPlayers = GameManager::kOpponentSlots + 1;
   options.customRoomPropertiesForLobby = {"pc"};
   options.customRoomProperties["pc"] = static_cast<std::int64_t>(gm.payoutCoins);
+  // The mode the match is played in, for the server's referee (not listed in the lobby).
+  options.customRoomProperties["m"] = MatchmakingKey(gm.mode, gm.type, gm.payoutCoins);
   creatingNamedRoom_ = !roomName.empty();
   pendingRoomName_ = roomName.empty() ? NewPrivateRoomCode()
                                       : roomName.substr(0, limits::kRoomNameMaxBytes);
@@ -488,7 +490,7 @@ void Matchmaking::AddBot(int i) {
   const std::vector<Sprite> avatars = AvatarTable();
   gm.opponentsAvatars[i] =
       avatars[static_cast<size_t>(Random::Range(0, std::max(1, static_cast<int>(avatars.size()) - 1)))];
-  gm.opponentsIDs[i] = std::string(PlayerObject::kBotMarker) + std::to_string(i);
+  gm.opponentsIDs[i] = BotSeatId(i);
   gm.opponentsNames[i] = "Guest" + std::to_string(Random::Range(100000, 999999));
   Debug::Log("Name: " + *gm.opponentsNames[i]);
   if (ControlAvatars* s = screen()) s->PlayerJoined(i, *gm.opponentsIDs[i]);

@@ -1,9 +1,22 @@
 #include "table/RealtimeRoomEvents.h"
 
+#include "board/rules/BoardEvents.h"
+#include "board/sim/MatchVerifier.h"
+#include "platform/engine/Debug.h"
+#include "platform/services/Endpoints.h"
+#include "protocol/realtime/RealtimeWireLimits.h"
+#include "protocol/dice/DiceProof.h"
+
 namespace vn {
 
 RealtimeRoomEvents::RealtimeRoomEvents(PlayFabManager& manager) : manager_(&manager) {
   manager.realtime().AddCallbackTarget(this);
+  // This device's share of the room's dice, given before the first roll.
+  if (manager.realtime().InRoom()) {
+    services::RoomProperties share;
+    share[protocol::realtime::kContributionKey] = protocol::dice::drawContribution();
+    manager.realtime().SetLocalPlayerProperties(share);
+  }
 }
 
 RealtimeRoomEvents::~RealtimeRoomEvents() {
@@ -39,6 +52,7 @@ int RealtimeRoomEvents::Subscribe(Handler handler) {
   services::RealtimeClient* c = client();
   if (!c) return 0;
   const int id = nextId_++;
+  handlers_[id] = handler;
   subscriptions_[id] = c->AddEventCallback(
       [handler = std::move(handler)](int code, const EventContent& content, int sender) {
         // Codes outside a byte are no event of the game.
@@ -53,6 +67,7 @@ void RealtimeRoomEvents::Unsubscribe(int id) {
   if (it == subscriptions_.end()) return;
   if (services::RealtimeClient* c = client()) c->RemoveEventCallback(it->second);
   subscriptions_.erase(it);
+  handlers_.erase(id);
 }
 
 int RealtimeRoomEvents::LocalActorNumber() const {
@@ -86,6 +101,21 @@ int RealtimeRoomEvents::ActorOf(const std::string& playerName) const {
   return -1;
 }
 
+bool RealtimeRoomEvents::RequestRoll(int seat) {
+  services::RealtimeClient* c = client();
+  return c && c->RequestRoll(seat);
+}
+
+void RealtimeRoomEvents::OnDiceRolled(const protocol::realtime::DiceRolled& roll) {
+  const int local = LocalActorNumber();
+  if (roll.actor != local) return;  // the others' rolls arrive as their dice-roll events
+  const EventContent content = rules::encodeDiceRoll({roll.value, roll.seat});
+  const auto snapshot = handlers_;
+  for (const auto& [id, handler] : snapshot) {
+    if (handlers_.contains(id)) handler(static_cast<std::uint8_t>(rules::EnumGame::DiceRoll), content, local);
+  }
+}
+
 void RealtimeRoomEvents::LeaveRoom() {
   if (services::RealtimeClient* c = client(); c && c->InRoom()) c->LeaveRoom();
 }
@@ -97,6 +127,47 @@ void RealtimeRoomEvents::SetBackgroundTimeout(double seconds) {
 void RealtimeRoomEvents::SetRoomReports(PlayerLeftHandler playerLeft, RoomLeftHandler roomLeft) {
   playerLeft_ = std::move(playerLeft);
   roomLeft_ = std::move(roomLeft);
+}
+
+void RealtimeRoomEvents::SetDiceCheckReport(DiceCheckHandler report) {
+  diceCheck_ = std::move(report);
+}
+
+void RealtimeRoomEvents::OnDiceRevealed(const protocol::realtime::DiceRevealed& reveal) {
+  const services::RealtimeClient* c = client();
+  const services::Room* room = c ? c->CurrentRoom() : nullptr;
+  if (!room) return;
+  auto textOf = [&](const char* key) {
+    auto it = room->customProperties.find(key);
+    const std::string* s = it == room->customProperties.end()
+                               ? nullptr
+                               : std::get_if<std::string>(&it->second);
+    return s ? *s : std::string();
+  };
+  protocol::dice::MatchRecord record;
+  record.room = room->name;
+  record.match = reveal.match;
+  // The digest as the room published it when this device joined, not as revealed.
+  record.digest = textOf(protocol::realtime::kDiceDigestKey);
+  record.seed = reveal.seed;
+  record.contributions = reveal.contributions;
+  record.botScript = textOf(protocol::realtime::kBotScriptKey);
+  record.playerTime = record.botScript.empty() ? 0 : protocol::dice::kBotScriptTurnSeconds;
+  for (const auto& r : c->ServerRolls()) record.rolls.push_back({r.counter, r.seat, r.value});
+  const sim::Verification verification = sim::verifyMatch(record);
+  DiceCheck check;
+  check.verified = verification.ok() &&
+                   static_cast<std::int64_t>(record.rolls.size()) == reveal.rolls;
+  check.summary = check.verified ? verification.summary()
+                  : verification.ok()
+                      ? "the server drew " + std::to_string(reveal.rolls) + " rolls, this device saw " +
+                            std::to_string(record.rolls.size())
+                      : verification.summary();
+  if (!reveal.match.empty() && !Endpoints::http().empty()) {
+    check.proofUrl = Endpoints::http() + "/verify/" + reveal.match;
+  }
+  Debug::Log("Dice check: " + check.summary);
+  if (diceCheck_) diceCheck_(check);
 }
 
 void RealtimeRoomEvents::OnPlayerLeftRoom(const services::Player& otherPlayer) {

@@ -29,22 +29,30 @@ class RealtimeRoomEvents : public RealtimeEvents, public services::RealtimeCallb
   std::string LocalPlayerName() const override;
   std::vector<std::string> PlayerNames() const override;
   int ActorOf(const std::string& playerName) const override;
+  bool RequestRoll(int seat) override;
   void LeaveRoom() override;
   void SetBackgroundTimeout(double seconds) override;
   void SetRoomReports(PlayerLeftHandler playerLeft, RoomLeftHandler roomLeft) override;
+  void SetDiceCheckReport(DiceCheckHandler report) override;
 
   // RealtimeCallbacks
   void OnPlayerLeftRoom(const services::Player& otherPlayer) override;
   void OnLeftRoom() override;
+  // The server's roll for this client reaches the table as its own dice-roll event.
+  void OnDiceRolled(const protocol::realtime::DiceRolled& roll) override;
+  // Every roll of the room is recomputed from the revealed seed before the table hears of it.
+  void OnDiceRevealed(const protocol::realtime::DiceRevealed& reveal) override;
 
  private:
   services::RealtimeClient* client() const;
 
   Handle<PlayFabManager> manager_;
   std::map<int, int> subscriptions_;  // our id -> the client's callback id
+  std::map<int, Handler> handlers_;   // our id -> the table's handler
   int nextId_ = 1;
   PlayerLeftHandler playerLeft_;
   RoomLeftHandler roomLeft_;
+  DiceCheckHandler diceCheck_;
 };
 
 }  // namespace vn

@@ -99,6 +99,18 @@ class MatchmakingFlowTest : public ::testing::Test {
     return texts;
   }
 
+  // The results window says the device checked every roll the server drew, and links the proof.
+  void ExpectEveryRollVerified(test::GameProgram& game) {
+    ASSERT_TRUE(game.Until("active Canvas/GameFinishWindow/Window/DiceCheck", 30))
+        << game.Send("log 30").dump();
+    const std::string check = Text(game, "Canvas/GameFinishWindow/Window/DiceCheck");
+    EXPECT_TRUE(check.starts_with("all ") && check.ends_with(" rolls verified")) << check;
+    EXPECT_NE(check, "all 0 rolls verified");
+    const std::string link = Text(game, "Canvas/GameFinishWindow/Window/ProofLink");
+    const std::string page = "http://127.0.0.1:" + std::to_string(server_->port()) + "/verify/";
+    EXPECT_TRUE(link.starts_with(page) && link.size() > page.size()) << link;
+  }
+
   test::TempDir root_{"vn-matchmaking-e2e"};
   std::unique_ptr<test::ServerProgram> server_;
 };
@@ -127,6 +139,12 @@ TEST_F(MatchmakingFlowTest, TwoPlayersWithTheSameKeyMeetAndPlayToTheSamePlacesAn
   const auto resultsA = Results(*a);
   EXPECT_FALSE(resultsA.empty());
   EXPECT_EQ(resultsA, Results(*b)) << "the two devices show different places or prizes";
+  // The server drew every roll, refereed the match and revealed its seed at the end; each
+  // device recomputed every roll it saw and shows where the proof is.
+  ExpectEveryRollVerified(*a);
+  ExpectEveryRollVerified(*b);
+  EXPECT_EQ(Count(*a, "Board event dropped"), 0);
+  EXPECT_EQ(Count(*b, "Board event dropped"), 0);
 }
 
 TEST_F(MatchmakingFlowTest, APlayerAloneGetsBotsAfterTwentySecondsAndPlaysToTheEnd) {
@@ -144,6 +162,8 @@ TEST_F(MatchmakingFlowTest, APlayerAloneGetsBotsAfterTwentySecondsAndPlaysToTheE
   ASSERT_TRUE(a->Until("scene GameScene", 3.5)) << a->Send("log 30").dump();
   ASSERT_TRUE(PlayToTheEnd({a.get()}));
   EXPECT_FALSE(Results(*a).empty());
+  // The referee played the bots from the room's script as this device did.
+  ExpectEveryRollVerified(*a);
 }
 
 TEST_F(MatchmakingFlowTest, APrivateRoomIsJoinedByItsCodeAndStartedByItsCreator) {
@@ -167,6 +187,7 @@ TEST_F(MatchmakingFlowTest, APrivateRoomIsJoinedByItsCodeAndStartedByItsCreator)
   ASSERT_TRUE(guest->Until("scene GameScene", kWait));
   ASSERT_TRUE(PlayToTheEnd({creator.get(), guest.get()}));
   EXPECT_EQ(Results(*creator), Results(*guest));
+  ExpectEveryRollVerified(*creator);
 }
 
 TEST_F(MatchmakingFlowTest, WhenAPrivateRoomsCreatorLeavesBeforeTheStartTheOthersSeeRoomClosed) {

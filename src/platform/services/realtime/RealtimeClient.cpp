@@ -186,6 +186,11 @@ bool RealtimeClient::OpRaiseEvent(int eventCode, const EventContent& content,
   return Send(rt::RaiseEvent{eventCode, content, options.receivers, sendOptions.reliability});
 }
 
+bool RealtimeClient::RequestRoll(int seat) {
+  if (!room_ || seat < 0 || seat > rt::kSeatMax) return false;
+  return Send(rt::RequestRoll{seat});
+}
+
 bool RealtimeClient::SetCustomProperties(const RoomProperties& changes) {
   if (!room_ || rt::checkProperties(changes, rt::kPropertiesMax)) return false;
   return Send(rt::SetRoomProperties{changes});
@@ -271,6 +276,7 @@ void RealtimeClient::OnReport(std::string_view text) {
             room.players[p.actor] = Player{p.actor, p.name, p.properties, p.actor == r.actor};
           }
           room_ = std::move(room);
+          rolls_.clear();
           localActor_ = r.actor;
           stage_ = Stage::InRoom;
           ForEachTarget([](RealtimeCallbacks& t) { t.OnJoinedRoom(); });
@@ -335,6 +341,14 @@ void RealtimeClient::OnReport(std::string_view text) {
           localActor_ = 0;
           stage_ = Stage::Master;
           ForEachTarget([](RealtimeCallbacks& t) { t.OnLeftRoom(); });
+        } else if constexpr (std::is_same_v<T, rt::DiceRolled>) {
+          if (!room_) return;
+          // The room's rolls are bounded on the server; a client keeps no more either.
+          if (rolls_.size() < rt::kRoomRollsKept) rolls_.push_back(r);
+          ForEachTarget([&r](RealtimeCallbacks& t) { t.OnDiceRolled(r); });
+        } else if constexpr (std::is_same_v<T, rt::DiceRevealed>) {
+          if (!room_) return;
+          ForEachTarget([&r](RealtimeCallbacks& t) { t.OnDiceRevealed(r); });
         } else if constexpr (std::is_same_v<T, rt::ErrorReport>) {
           lastError_ = r.error.code;
           Debug::LogError("Realtime: the service refused a request: " + r.error.code);

@@ -88,6 +88,10 @@ class RealtimeCallbacks {
                                         const RoomProperties& /*changed*/) {}
   virtual void OnLeftRoom() {}
   virtual void OnDisconnected(const std::string& /*cause*/) {}
+  // The server drew a roll of the room (for any player, this one included), and revealed the
+  // seed of the room's dice when its match was over.
+  virtual void OnDiceRolled(const protocol::realtime::DiceRolled& /*roll*/) {}
+  virtual void OnDiceRevealed(const protocol::realtime::DiceRevealed& /*reveal*/) {}
   // A request the service refused (malformed, not in a room, too fast).
   virtual void OnServerError(const std::string& /*code*/, const std::string& /*message*/) {}
 };
@@ -125,6 +129,8 @@ class RealtimeClient {
   bool LeaveRoom();
   bool OpRaiseEvent(int eventCode, const EventContent& content, const RaiseEventOptions& options,
                     const SendOptions& sendOptions);
+  // Asks the room's server dice for the roll of `seat` (the seat in turn).
+  bool RequestRoll(int seat);
   bool SetCustomProperties(const RoomProperties& changes);  // of the current room
   bool SetRoomOpen(bool isOpen);
   bool SetRoomVisible(bool isVisible);
@@ -148,6 +154,8 @@ class RealtimeClient {
   const Room* CurrentRoom() const { return room_ ? &*room_ : nullptr; }
   const Player* LocalPlayer() const;
   const std::string& UserId() const { return auth_.userId; }
+  // The server's rolls in the current room so far, in counter order.
+  const std::vector<protocol::realtime::DiceRolled>& ServerRolls() const { return rolls_; }
   // Listed rooms by name, as the lobby last reported them.
   const std::map<std::string, RoomInfo>& RoomList() const { return roomList_; }
 
@@ -174,6 +182,7 @@ class RealtimeClient {
   Stage stage_ = Stage::Disconnected;
   bool inLobby_ = false;
   std::optional<Room> room_;
+  std::vector<protocol::realtime::DiceRolled> rolls_;
   int localActor_ = 0;
   std::map<std::string, RoomInfo> roomList_;
   std::string lastError_;

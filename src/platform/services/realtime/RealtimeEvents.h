@@ -35,6 +35,10 @@ class RealtimeEvents {
   // The players now in the room, by name, and the actor number of a player (-1 if absent).
   virtual std::vector<std::string> PlayerNames() const = 0;
   virtual int ActorOf(const std::string& playerName) const = 0;
+  // Asks the room's server to draw the roll of `seat`: true when the roll will arrive as the
+  // dice-roll event from this client's own actor; false when the table draws its own dice
+  // (a room that lives only in this process).
+  virtual bool RequestRoll(int /*seat*/) { return false; }
   // Leaving the room, and how long the room keeps this player's seat while the game is in
   // the background; a room that lives only in this process has neither.
   virtual void LeaveRoom() {}
@@ -44,6 +48,16 @@ class RealtimeEvents {
   using PlayerLeftHandler = std::function<void(const std::string& playerName)>;
   using RoomLeftHandler = std::function<void()>;
   virtual void SetRoomReports(PlayerLeftHandler /*playerLeft*/, RoomLeftHandler /*roomLeft*/) {}
+  // The room's dice, checked on this device when the server revealed its seed at the match
+  // end: what the check says ("all 143 rolls verified", or the first roll that failed) and
+  // the page where anyone can see the proof. A room without server dice reports nothing.
+  struct DiceCheck {
+    bool verified = false;
+    std::string summary;
+    std::string proofUrl;
+  };
+  using DiceCheckHandler = std::function<void(const DiceCheck&)>;
+  virtual void SetDiceCheckReport(DiceCheckHandler /*report*/) {}
 };
 
 }  // namespace vn
