@@ -39,8 +39,10 @@ class MatchmakingFlowTest : public ::testing::Test {
     EXPECT_TRUE(game->Until("scene MenuScene", kWait)) << game->Send("log 30").dump();
     return game;
   }
+  // Opens the menu's online match window and chooses the seats and the stake.
   static void Choose(test::GameProgram& game, int seats, const std::string& stake) {
-    EXPECT_TRUE(game.Send("toggle //Seats" + std::to_string(seats) + " on")["ok"]);
+    EXPECT_TRUE(game.Send("click //TwoPlayerMenuButton")["ok"]);
+    EXPECT_TRUE(game.Send("toggle //OnlineSeats" + std::to_string(seats) + " on")["ok"]);
     EXPECT_TRUE(game.Send("toggle //Stake" + stake + " on")["ok"]);
   }
   static void Search(test::GameProgram& game, int seats, const std::string& stake) {
@@ -163,6 +165,7 @@ TEST_F(MatchmakingFlowTest, APrivateRoomIsJoinedByItsCodeAndStartedByItsCreator)
   EXPECT_EQ(code.find_first_not_of("0123456789"), std::string::npos) << code;
   EXPECT_FALSE(creator->Send("click //startButtonPrivate")["ok"]) << "usable with one player";
 
+  ASSERT_TRUE(guest->Send("click //PrivateRoomMenuButton")["ok"]);
   ASSERT_TRUE(guest->Send("type //privateCodeInput " + code)["ok"]);
   ASSERT_TRUE(guest->Send("click //JoinPrivateButton")["ok"]);
   ASSERT_TRUE(guest->Until("log OnJoinedRoom", kWait));
@@ -181,6 +184,7 @@ TEST_F(MatchmakingFlowTest, WhenAPrivateRoomsCreatorLeavesBeforeTheStartTheOther
   ASSERT_TRUE(creator->Send("click //CreatePrivateButton")["ok"]);
   ASSERT_TRUE(creator->Until("log OnCreatedRoom", kWait));
   const std::string code = Text(*creator, "//RoomIDText");
+  ASSERT_TRUE(guest->Send("click //PrivateRoomMenuButton")["ok"]);
   ASSERT_TRUE(guest->Send("type //privateCodeInput " + code)["ok"]);
   ASSERT_TRUE(guest->Send("click //JoinPrivateButton")["ok"]);
   ASSERT_TRUE(guest->Until("log OnJoinedRoom", kWait));
