@@ -1,6 +1,6 @@
-#include "table/Prizes.h"
+#include "board/rules/Prizes.h"
 
-namespace vn {
+namespace vn::rules {
 
 Prizes DefaultPrizes(std::int64_t stake, int seats) {
   Prizes p;
@@ -54,4 +54,4 @@ Prizes OfflinePrizes(std::int64_t stake, int seats) {
   }
 }
 
-}  // namespace vn
+}  // namespace vn::rules
