@@ -11,6 +11,7 @@ namespace vn {
 // A bot seat goes by this marker and the opponent slot it took.
 inline constexpr std::string_view kBotIdMarker = "_BOT";
 inline std::string BotSeatId(int slot) { return std::string(kBotIdMarker) + std::to_string(slot); }
+inline bool IsBotSeatId(std::string_view id) { return id.find(kBotIdMarker) != std::string_view::npos; }
 
 // -1, 0 or 1 as the root-locale collator orders a and b.
 int CompareIds(const std::string& a, const std::string& b);

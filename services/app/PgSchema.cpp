@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "services/backend/Schema.h"
+#include "services/wallet/WalletSchema.h"
 
 namespace vn::server {
 
@@ -197,6 +198,7 @@ std::span<const Migration> serverPostgresMigrations() {
         {2, kSocial},
         {3, kWallet},
         {4, backend[2].sql},  // the social stand-in's passwords
+        {5, wallet::kMatchPrizesSchema},
     };
   }();
   return kMigrations;

@@ -29,6 +29,7 @@ std::span<const Migration> serverMigrations() {
         {2, backend[1].sql},
         {3, wallet::kWalletSchema},
         {4, backend[2].sql},
+        {5, wallet::kMatchPrizesSchema},
     };
   }();
   return kMigrations;

@@ -1,5 +1,6 @@
 #include "services/app/Services.h"
 
+#include <boost/asio/post.hpp>
 #include <nlohmann/json.hpp>
 
 #include "services/app/PgSchema.h"
@@ -83,7 +84,8 @@ void installBackend(Router& router, ServiceContext& context, const Stores& store
 }
 
 // The wallet asks the account store whose session a ticket is.
-void installWallet(Router& router, ServiceContext& context, const Stores& stores) {
+std::shared_ptr<wallet::WalletService> installWallet(Router& router, ServiceContext& context,
+                                                     const Stores& stores) {
   wallet::WalletConfig config;
   // The wallet protocol names players by their backend account id; the game proves who it
   // is with its backend session ticket.
@@ -95,9 +97,20 @@ void installWallet(Router& router, ServiceContext& context, const Stores& stores
     return session->playFabId;
   };
   config.publicBaseUrl = context.publicUrl;
-  wallet::installWalletService(
-      router, std::make_shared<wallet::WalletService>(stores.wallet, context.clock, config),
-      context.storage);
+  auto service = std::make_shared<wallet::WalletService>(stores.wallet, context.clock, config);
+  wallet::installWalletService(router, service, context.storage);
+  return service;
+}
+
+// A refereed match's prizes are paid on the storage threads, away from the room's.
+realtime::MatchRecords::Settler settlerOf(std::shared_ptr<wallet::WalletService> wallet,
+                                          boost::asio::thread_pool& storage) {
+  return [wallet = std::move(wallet), &storage](const realtime::MatchResult& r) {
+    boost::asio::post(storage, [wallet, m = wallet::RefereedMatch{r.room, r.match, r.stake,
+                                                                   r.seats, r.places}] {
+      wallet->settleMatch(m);
+    });
+  };
 }
 
 }  // namespace
@@ -107,9 +120,10 @@ std::optional<Error> installServices(Router& router, ServiceContext& context) {
   if (!stores) return stores.error();
   installHealth(router);
   installBackend(router, context, stores.value());
-  installWallet(router, context, stores.value());
+  auto wallet = installWallet(router, context, stores.value());
   // Rooms and events, then chat and presence: both accept the backend's realtime tokens.
-  realtime::installRealtimeService(router, context.io, context.secret, context.clock);
+  realtime::installRealtimeService(router, context.io, context.secret, context.clock,
+                                   settlerOf(wallet, context.storage));
   chat::installChatService(router, context.io, context.secret, context.clock);
   return std::nullopt;
 }

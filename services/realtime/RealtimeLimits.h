@@ -36,6 +36,9 @@ inline constexpr float kBotScriptTurnSeconds = protocol::dice::kBotScriptTurnSec
 inline constexpr std::int64_t kRoomRollsMax =
     static_cast<std::int64_t>(protocol::realtime::kRoomRollsKept);
 
+// Digits of the stake a room's matchmaking key ends with; a longer number is no stake.
+inline constexpr std::size_t kStakeDigitsMax = 12;
+
 // Server-chosen room names: this many random hex digits.
 inline constexpr std::size_t kGeneratedRoomNameDigits = 16;
 

@@ -176,9 +176,12 @@ std::shared_ptr<Lobby> RealtimeService::lobbyFor(const std::string& appId,
 }
 
 void installRealtimeService(Router& router, net::io_context& io, const ServerSecret& secret,
-                            std::shared_ptr<const Clock> clock) {
+                            std::shared_ptr<const Clock> clock, MatchRecords::Settler settler) {
   auto service = ownByIo(io, std::make_shared<RealtimeService>(io, secret, std::move(clock)));
-  if (auto s = service.lock()) installVerifyPage(router, s->records());
+  if (auto s = service.lock()) {
+    s->records()->setSettler(std::move(settler));
+    installVerifyPage(router, s->records());
+  }
   router.registerWebSocket(
       "/realtime", [service](const IncomingRequest& request) -> std::unique_ptr<WebSocketHandler> {
         auto s = service.lock();

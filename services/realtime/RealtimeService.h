@@ -50,7 +50,9 @@ class RealtimeService : public std::enable_shared_from_this<RealtimeService> {
 };
 
 // Registers /realtime on the router; the router's factory keeps the service alive.
+// `settler` pays the prizes of refereed matches (none: nothing is paid).
 void installRealtimeService(Router& router, boost::asio::io_context& io, const ServerSecret& secret,
-                            std::shared_ptr<const Clock> clock);
+                            std::shared_ptr<const Clock> clock,
+                            MatchRecords::Settler settler = {});
 
 }  // namespace vn::server::realtime

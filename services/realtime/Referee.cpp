@@ -8,6 +8,7 @@
 #include "protocol/realtime/MatchEventCodes.h"
 #include "protocol/realtime/RealtimeWireLimits.h"
 #include "protocol/realtime/SeatOrder.h"
+#include "services/realtime/RealtimeLimits.h"
 
 namespace vn::server::realtime {
 
@@ -35,6 +36,17 @@ std::optional<rules::GameMode> modeOf(const rt::Properties& props) {
     if (key->starts_with(name)) return rules::gameModeFromName(name);
   }
   return std::nullopt;
+}
+
+// The stake closes the key: "ClassicTwoPlayer100" plays for 100.
+std::int64_t stakeOf(const rt::Properties& props) {
+  const std::string* key = textOf(props, "m");
+  if (!key) return 0;
+  const std::size_t digits = key->size() - key->find_last_not_of("0123456789") - 1;
+  if (digits == 0 || digits > kStakeDigitsMax) return 0;
+  std::int64_t stake = 0;
+  for (char c : key->substr(key->size() - digits)) stake = stake * 10 + (c - '0');
+  return stake;
 }
 
 }  // namespace
@@ -81,6 +93,7 @@ void Referee::start(const RoomView& room) {
                         ? std::clamp(static_cast<int>(*fp), 0, seats - 1)
                         : 0;
   match_.emplace(*mode, seats, first);
+  stake_ = stakeOf(*room.properties);
   awaiting_ = Awaiting::Roll;
   playBots();
 }

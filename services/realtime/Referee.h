@@ -47,6 +47,8 @@ class Referee {
   bool isOver() const { return match_ && match_->isOver(); }
   // The seats' ids in finishing order (bots by their seat ids); empty until the match is over.
   std::vector<std::string> places() const;
+  // The stake the room's matchmaking key ends with (0 when it names none).
+  std::int64_t stake() const { return stake_; }
   // The seats' ids in turn order, bots included.
   const std::vector<std::string>& seatIds() const { return seatIds_; }
   const rules::Match* match() const { return match_ ? &*match_ : nullptr; }
@@ -73,6 +75,7 @@ class Referee {
   Awaiting awaiting_ = Awaiting::Roll;
   int value_ = 0;
   bool botsCalled_ = false;
+  std::int64_t stake_ = 0;
 };
 
 }  // namespace vn::server::realtime

@@ -342,7 +342,14 @@ void Room::reveal() {
 }
 
 void Room::revealIfOver() {
-  if (referee_.isOver()) reveal();
+  if (!referee_.isOver() || dice_.isRevealed()) return;
+  reveal();
+  // The stake is settled by the referee's places, once: the reveal happens once.
+  if (records_ && referee_.stake() > 0) {
+    const rules::Match* m = referee_.match();
+    records_->settle(MatchResult{name_, matchIdOf(dice_.digest()), referee_.stake(),
+                                 m ? m->seatCount() : 0, referee_.places()});
+  }
 }
 
 Referee::RoomView Room::refereeView() const {

@@ -59,6 +59,23 @@ class PgWalletTransaction final : public WalletTransaction {
     appendLedger(player, oldValue, newValue, what);
   }
 
+  bool addMatchPrize(const MatchPrize& p) override {
+    const pqxx::result r = tx_.exec_params(
+        "INSERT INTO wallet_match_prizes (match_id, player_id, room, place, prize, at) "
+        "VALUES ($1, $2, $3, $4, $5, $6) ON CONFLICT (match_id, player_id) DO NOTHING",
+        p.match, p.player, p.room, p.place, p.prize, now_);
+    return r.affected_rows() == 1;
+  }
+
+  bool acknowledgeMatchPrize(const std::string& player) override {
+    const pqxx::result r = tx_.exec_params(
+        "UPDATE wallet_match_prizes SET acknowledged = 1 WHERE (match_id, player_id) = ("
+        "SELECT match_id, player_id FROM wallet_match_prizes WHERE player_id = $1 AND "
+        "place = 1 AND acknowledged = 0 ORDER BY at, match_id LIMIT 1)",
+        player);
+    return r.affected_rows() == 1;
+  }
+
   void addWithdrawal(const std::string& player, std::int64_t amount) override {
     tx_.exec_params(
         "INSERT INTO wallet_withdrawals (player_id, amount, status, created_at) "

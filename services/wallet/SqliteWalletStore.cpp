@@ -51,6 +51,28 @@ class SqliteWalletTransaction final : public WalletTransaction {
     appendLedger(player, oldValue, newValue, what);
   }
 
+  bool addMatchPrize(const MatchPrize& p) override {
+    auto insert = lease_.statement(
+        "INSERT INTO wallet_match_prizes (match_id, player_id, room, place, prize, at) "
+        "VALUES (?, ?, ?, ?, ?, ?) ON CONFLICT (match_id, player_id) DO NOTHING");
+    insert->bind(1, p.match);
+    insert->bind(2, p.player);
+    insert->bind(3, p.room);
+    insert->bind(4, p.place);
+    insert->bind(5, static_cast<std::int64_t>(p.prize));
+    insert->bind(6, static_cast<std::int64_t>(now_));
+    return insert->exec() == 1;
+  }
+
+  bool acknowledgeMatchPrize(const std::string& player) override {
+    auto update = lease_.statement(
+        "UPDATE wallet_match_prizes SET acknowledged = 1 WHERE rowid = ("
+        "SELECT rowid FROM wallet_match_prizes WHERE player_id = ? AND place = 1 "
+        "AND acknowledged = 0 ORDER BY at, rowid LIMIT 1)");
+    update->bind(1, player);
+    return update->exec() == 1;
+  }
+
   void addWithdrawal(const std::string& player, std::int64_t amount) override {
     auto insert = lease_.statement(
         "INSERT INTO wallet_withdrawals (player_id, amount, status, created_at) "

@@ -5,6 +5,9 @@
 #include <cstdio>
 #include <ctime>
 
+#include "board/rules/Prizes.h"
+#include "protocol/realtime/SeatOrder.h"
+#include "services/common/Log.h"
 #include "services/wallet/WalletLimits.h"
 
 namespace vn::server::wallet {
@@ -82,17 +85,58 @@ Json replyOf(const GetBalance&, const BalanceResult& result) {
 }
 
 Decision handle(const UpdateBalance& r, WalletTransaction& tx, const HandlerContext&) {
-  // The match form states the player's new coin total; the ledger keeps the old one.
-  if (auto balance = tx.balanceOf(r.playerId)) {
-    tx.setBalance(r.playerId, *balance, r.coinValue, "UpdateBalance");
-  } else {
-    tx.openAccount({r.playerId, {}, false, {}, r.coinValue}, "UpdateBalance");
+  // The match form states the player's new coin total after a first place. The server has
+  // paid that prize itself by the referee's places: the request is acknowledged once for a
+  // first place the referee gave, and moves no money; any other is refused.
+  if (!tx.acknowledgeMatchPrize(r.playerId)) {
+    serverLog().warn("wallet: UpdateBalance of {} to {} refused: no first place awaits it",
+                     r.playerId, r.coinValue);
+    return {Outcome::kNoMatchPrize};
   }
   return {};
 }
 
 Json replyOf(const UpdateBalance&, const Decision& result) {
+  if (result.outcome == Outcome::kNoMatchPrize) {
+    return refusal(WalletStatus::kRefused,
+                   "Match prizes are paid by the server from the referee's places.");
+  }
   return result.outcome == Outcome::kDone ? ok("Balance updated.") : commonRefusal(result.outcome);
+}
+
+std::vector<MatchPrize> prizesOf(const RefereedMatch& match, const WalletConfig& config) {
+  rules::WinnerPercentages w;
+  for (const PrizePercentRow& row : config.prizePercentages) {
+    if (row.players == 2) {
+      w.winner1Two = row.winner1;
+    } else {
+      w.winner1Four = row.winner1;
+      w.winner2Four = row.winner2;
+    }
+  }
+  // The table shows these prizes from the same percentages for the seats it started with.
+  const rules::Prizes prizes = rules::PrizesFromPercentages(
+      match.stake, match.seats, w, rules::DefaultPrizes(match.stake, match.seats).second);
+  std::vector<MatchPrize> out;
+  for (std::size_t k = 0; k < match.places.size() && k < 2; ++k) {
+    const std::string& player = match.places[k];
+    const std::int64_t prize = k == 0 ? prizes.first : prizes.second;
+    if (prize <= 0 || IsBotSeatId(player)) continue;
+    out.push_back({match.match, player, match.room, static_cast<int>(k) + 1, prize});
+  }
+  return out;
+}
+
+Decision settle(const RefereedMatch& match, WalletTransaction& tx, const HandlerContext& ctx) {
+  for (const MatchPrize& prize : prizesOf(match, ctx.config)) {
+    auto balance = tx.balanceOf(prize.player);
+    if (!balance) continue;  // a player without a wallet is paid into his profile only
+    if (*balance > limits::kMaxAmount - prize.prize) return {Outcome::kBalanceLimit};
+    if (!tx.addMatchPrize(prize)) continue;  // this match paid this player already
+    tx.setBalance(prize.player, *balance, *balance + prize.prize,
+                  "MatchPrize room " + prize.room + " match " + prize.match);
+  }
+  return {};
 }
 
 PaymentUrlResult handle(const UpdateBalanceTopUp& r, WalletTransaction& tx,

@@ -41,6 +41,7 @@ enum class Outcome {
   kNoSuchPayment,
   kAlreadyPaid,
   kUnavailable,  // the store failed; nothing was changed
+  kNoMatchPrize,  // a match prize asked for that the referee's places did not give
 };
 
 struct Decision {
@@ -84,6 +85,20 @@ Decision handle(const UpdateBalance& r, WalletTransaction& tx, const HandlerCont
 PaymentUrlResult handle(const UpdateBalanceTopUp& r, WalletTransaction& tx,
                         const HandlerContext& ctx);
 Decision handle(const DeductWallet& r, WalletTransaction& tx, const HandlerContext& ctx);
+
+// A match the room's referee followed to its end: the seats' ids in finishing order (bots
+// by their seat ids), the seats it started with and the stake its matchmaking key names.
+struct RefereedMatch {
+  std::string room;
+  std::string match;
+  std::int64_t stake = 0;
+  int seats = 0;
+  std::vector<std::string> places;
+};
+// The prizes the referee's places give, by the configured percentages, to players only.
+std::vector<MatchPrize> prizesOf(const RefereedMatch& match, const WalletConfig& config);
+// Pays them into the players' wallets, each once, with a ledger row naming room and match.
+Decision settle(const RefereedMatch& match, WalletTransaction& tx, const HandlerContext& ctx);
 Decision handle(const WithdrawalRequest& r, WalletTransaction& tx, const HandlerContext& ctx);
 TournamentListResult handle(const TournamentDetails& r, WalletTransaction& tx,
                             const HandlerContext& ctx);

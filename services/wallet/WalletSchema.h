@@ -71,4 +71,20 @@ CREATE TABLE tournament_rooms (
 );
 )sql";
 
+// The prizes the server paid by the referee's places: one row a player and match, so a match
+// pays once; the game's own prize request for it is acknowledged once against its row.
+inline constexpr std::string_view kMatchPrizesSchema = R"sql(
+CREATE TABLE wallet_match_prizes (
+  match_id     TEXT NOT NULL,
+  player_id    TEXT NOT NULL,
+  room         TEXT NOT NULL,
+  place        INTEGER NOT NULL CHECK (place >= 1),
+  prize        BIGINT NOT NULL CHECK (prize >= 0),
+  acknowledged INTEGER NOT NULL DEFAULT 0,
+  at           BIGINT NOT NULL,
+  PRIMARY KEY (match_id, player_id)
+);
+CREATE INDEX wallet_match_prizes_player ON wallet_match_prizes (player_id, acknowledged);
+)sql";
+
 }  // namespace vn::server::wallet

@@ -99,6 +99,20 @@ Json WalletService::serve(const Request& request) {
   return replyOf(request, *result);
 }
 
+void WalletService::settleMatch(const RefereedMatch& match) {
+  const HandlerContext ctx{config_, clock_->nowSeconds()};
+  std::optional<Decision> result;
+  auto error = store_->run(Access::kWrite, ctx.now, randomHex(kRequestIdBytes),
+                           [&](WalletTransaction& tx) {
+                             result = settle(match, tx, ctx);
+                             return result->outcome == Outcome::kDone ? Commit::kYes : Commit::kNo;
+                           });
+  if (error || !result || result->outcome != Outcome::kDone) {
+    serverLog().error("wallet: match {} of room {} not settled: {}", match.match, match.room,
+                      error ? error->message : "a prize would pass the balance limit");
+  }
+}
+
 std::string WalletService::paymentPage(std::string_view paymentId, PageAction action,
                                        int* httpStatus) {
   if (!isPaymentId(paymentId)) {

@@ -38,6 +38,10 @@ class WalletService {
   // The stand-in payment page: shows a pending payment, and credits it once when confirmed.
   std::string paymentPage(std::string_view paymentId, PageAction action, int* httpStatus);
 
+  // Pays a refereed match's prizes by its places. Runs on the calling thread and may wait on
+  // storage; a match pays each player once, however often it is given.
+  void settleMatch(const RefereedMatch& match);
+
   // Operator commands.
   Result<std::int64_t> createTournament(const NewTournament& tournament);
   // Pairs `players` (in this order, two to a room) as the tournament's next round.

@@ -28,6 +28,15 @@ struct PaymentRow {
   bool confirmed = false;
 };
 
+// A prize the server pays by the referee's places.
+struct MatchPrize {
+  std::string match;
+  std::string player;
+  std::string room;
+  int place = 0;
+  std::int64_t prize = 0;
+};
+
 struct NewTournament {
   std::int64_t fee = 0;
   std::int64_t firstPrize = 0;
@@ -97,6 +106,11 @@ class WalletTransaction {
                                             const std::string& player) = 0;
 
   virtual std::vector<WithdrawalInfo> withdrawals() = 0;
+
+  // Records a prize paid; false (nothing written) when this match already paid this player.
+  virtual bool addMatchPrize(const MatchPrize& prize) = 0;
+  // Marks the player's oldest first-place prize not yet acknowledged; false when none waits.
+  virtual bool acknowledgeMatchPrize(const std::string& player) = 0;
 };
 
 enum class Access { kRead, kWrite };

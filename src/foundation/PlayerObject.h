@@ -21,7 +21,7 @@ class PlayerObject : public Object {
  public:
   // Every id that contains this text (exactly, case-sensitive) is a bot's.
   static constexpr std::string_view kBotMarker = kBotIdMarker;
-  static bool IsBotId(std::string_view id) { return id.find(kBotMarker) != std::string_view::npos; }
+  static bool IsBotId(std::string_view id) { return IsBotSeatId(id); }
 
   PlayerObject(std::string name, std::string id, Sprite avatar);
 

@@ -2,17 +2,26 @@
 // the referee follows it from the server's dice and their moves (bots included), refuses rolls
 // out of turn, a second roll in a turn and moves the drawn value does not allow, and reveals
 // the seed by itself when the match is over.
+#include <SQLiteCpp/SQLiteCpp.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
 #include <map>
+#include <nlohmann/json.hpp>
 
 #include "RealtimeFixture.h"
 #include "board/rules/BoardEvents.h"
 #include "board/rules/BotMatch.h"
 #include "board/sim/MatchVerifier.h"
+#include "platform/net/HttpClient.h"
+#include "protocol/BackendMessages.h"
 #include "protocol/dice/MatchRecord.h"
 #include "protocol/realtime/MatchEventCodes.h"
 #include "protocol/realtime/RealtimeWireLimits.h"
+#include "protocol/realtime/SeatOrder.h"
+#include "services/common/Config.h"
+#include "wallet/WalletClient.h"
 
 namespace vn::test {
 namespace {
@@ -142,8 +151,8 @@ class RefereeTest : public RealtimeRoomFixture {
   }
 
   // The reveal comes to every player by itself at the end and verifies every roll.
-  void expectRevealVerifies(const rt::JoinedRoom& joined,
-                            const std::vector<dice::RecordedRoll>& rolls) {
+  rt::DiceRevealed expectRevealVerifies(const rt::JoinedRoom& joined,
+                                        const std::vector<dice::RecordedRoll>& rolls) {
     rt::DiceRevealed revealed;
     for (RtPlayer* p : players) revealed = p->expect<rt::DiceRevealed>();
     EXPECT_EQ(revealed.rolls, static_cast<std::int64_t>(rolls.size()));
@@ -157,6 +166,7 @@ class RefereeTest : public RealtimeRoomFixture {
     record.rolls = rolls;
     const auto verification = sim::verifyMatch(record);
     EXPECT_TRUE(verification.ok()) << verification.summary();
+    return revealed;
   }
 
   std::vector<RtPlayer*> players;
@@ -210,6 +220,123 @@ TEST_F(RefereeTest, TheRefereePlaysTheBotsFromTheServersScriptAsEveryDeviceDoes)
   const auto rolls = playToTheEnd(m, *script.value);
   EXPECT_FALSE(rolls.empty());
   expectRevealVerifies(joined, rolls);
+}
+
+// The game's own wallet client and backend logins against the same server.
+class RefereeMoneyTest : public RefereeTest {
+ protected:
+  void SetUp() override {
+    RefereeTest::SetUp();
+    base = "http://127.0.0.1:" + std::to_string(port());
+    wallet = std::make_unique<vn::wallet::WalletClient>(
+        http, vn::wallet::WalletEndpoints{base + "/wallet", base + "/wallet/betting"});
+    wallet->SetSessionTicketSource([this] { return tickets[asPlayer]; });
+  }
+  bool pollUntil(const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!done() && std::chrono::steady_clock::now() < deadline) http.Poll();
+    return done();
+  }
+  std::string login(const std::string& device) {
+    namespace wire = protocol::backend;
+    std::optional<net::HttpResult> result;
+    http.PostJson(base + std::string(wire::kLoginWithCustomId),
+                  nlohmann::json(wire::LoginWithCustomIdRequest{"vornelle", device, true}).dump(),
+                  [&](net::HttpResult r) { result = std::move(r); });
+    EXPECT_TRUE(pollUntil([&] { return result.has_value(); }));
+    const auto login = nlohmann::json::parse(result->body).get<wire::LoginResult>();
+    tickets[login.playFabId] = login.sessionTicket;
+    return login.playFabId;
+  }
+  template <class Reply, class Send>
+  Reply await(const std::string& player, Send send) {
+    asPlayer = player;
+    std::optional<Reply> reply;
+    EXPECT_TRUE(send([&](const Reply& r) { reply = r; }));
+    EXPECT_TRUE(pollUntil([&] { return reply.has_value(); }));
+    return reply.value_or(Reply{});
+  }
+  std::string balanceOf(const std::string& player) {
+    return await<vn::wallet::BalanceReply>(player,
+                                           [&](auto done) {
+                                             return wallet->GetWalletBalance(
+                                                 player, vn::wallet::ExchangeOwner::Forever(),
+                                                 done);
+                                           })
+        .balance;
+  }
+  // The match form of UpdateBalance, as the game sends it after a first place.
+  int claimPrize(const std::string& player, const std::string& total) {
+    return static_cast<int>(await<vn::wallet::WalletReply>(player, [&](auto done) {
+                              return wallet->UpdateBalance(
+                                  player, total, vn::wallet::ExchangeOwner::Forever(), done);
+                            }).status);
+  }
+
+  net::HttpClient http;
+  std::string base;
+  std::unique_ptr<vn::wallet::WalletClient> wallet;
+  std::map<std::string, std::string> tickets;
+  std::string asPlayer;
+};
+
+TEST_F(RefereeMoneyTest, TheWalletPaysTheRefereesPlacesOnceAndNoPlayerSetsHisOwnBalance) {
+  const std::string ids[] = {login("device-a"), login("device-b")};
+  for (const std::string& id : ids) {
+    const auto opened = await<vn::wallet::WalletReply>(id, [&](auto done) {
+      return wallet->SaveUserToDatabase(id, "P", "false", "", vn::wallet::ExchangeOwner::Forever(),
+                                        done);
+    });
+    ASSERT_EQ(opened.status, 0) << opened.message;
+  }
+  auto a = connect(ids[0]);
+  auto b = connect(ids[1]);
+  rt::CreateRoom options;
+  options.name = "ref00003";
+  options.maxPlayers = 2;
+  options.properties = {{"m", std::string("ClassicTwoPlayer100")}, {"fp", std::int64_t{0}}};
+  const auto joined = create(*a, options);
+  joinByName(*b, "ref00003", {a.get()});
+  players = {a.get(), b.get()};
+  const std::vector<int> order = SeatOrder({ids[0], ids[1]});
+  std::map<int, std::string> idOfSeat;
+  for (int seat = 0; seat < 2; ++seat) {
+    idOfSeat[seat] = ids[order[seat]];
+    bySeat[seat] = order[seat] == 0 ? a.get() : b.get();
+  }
+
+  // Before any match a player who states his own new balance is refused.
+  EXPECT_EQ(claimPrize(ids[0], "999999999"), 4);
+  a->send(rt::RaiseEvent{kStartGame, std::monostate{}, rt::Receivers::Others, true});
+  othersSee(a.get(), kStartGame);
+  rules::Match m(rules::GameMode::Classic, 2, 0);
+  const auto revealed = expectRevealVerifies(joined, playToTheEnd(m, {}));
+  const std::string winner = idOfSeat[m.places()[0]];
+  const std::string loser = idOfSeat[m.places()[1]];
+
+  // The pot of 2 × 100 pays first place 80 %, into the winner's wallet, with one ledger row.
+  EXPECT_TRUE(pollUntil([&] { return balanceOf(winner) == "15160"; })) << balanceOf(winner);
+  EXPECT_EQ(balanceOf(loser), "15000");
+  // Asking for the reveal again settles nothing again.
+  a->send(rt::RevealDice{});
+  EXPECT_EQ(a->expect<rt::DiceRevealed>().match, revealed.match);
+  // The winner's own request is acknowledged once and moves nothing; no other is believed.
+  struct Claim {
+    std::string player;
+    int status;
+  };
+  const Claim claims[] = {{winner, 0}, {winner, 4}, {loser, 4}};
+  for (const Claim& c : claims) EXPECT_EQ(claimPrize(c.player, "999999999"), c.status);
+  EXPECT_EQ(balanceOf(winner), "15160");
+  EXPECT_EQ(balanceOf(loser), "15000");
+  SQLite::Database db((dir_ / server::kDatabaseFileName).string());
+  SQLite::Statement q(db,
+                      "SELECT player_id, old_value, new_value FROM wallet_ledger WHERE what = ?");
+  q.bind(1, "MatchPrize room ref00003 match " + revealed.match);
+  ASSERT_TRUE(q.executeStep());
+  EXPECT_EQ(q.getColumn(0).getString(), winner);
+  EXPECT_EQ(q.getColumn(2).getInt64() - q.getColumn(1).getInt64(), 160);
+  EXPECT_FALSE(q.executeStep()) << "the match paid twice";
 }
 
 }  // namespace

@@ -23,7 +23,8 @@ TEST(ServerSchema, OneListWithFixedNumbersHoldsEveryMigration) {
     EXPECT_EQ(count(m.sql), 1) << "backend migration " << m.version << " is not in the list";
   }
   EXPECT_EQ(count(wallet::kWalletSchema), 1);
-  EXPECT_EQ(all.size(), backend::migrations().size() + 1);
+  EXPECT_EQ(count(wallet::kMatchPrizesSchema), 1);
+  EXPECT_EQ(all.size(), backend::migrations().size() + 2);
 }
 
 }  // namespace

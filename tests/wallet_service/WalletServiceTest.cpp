@@ -29,12 +29,13 @@ TEST_F(WalletServiceTest, BalanceMessagesSucceedAndRefuse) {
        6, "15000"},
       {R"({"methodName":"DeductWallet",)" + id + R"(,"Amount":"1000"})", 0, "14000"},
       {R"({"methodName":"DeductWallet",)" + id + R"(,"Amount":"14001"})", 3, "14000"},
-      {R"({"methodName":"UpdateBalance",)" + id + R"(,"coinvalue":"16000", "ispg":"0"})", 0,
-       "16000"},
-      {R"({"methodName":"WithdrawalRequest",)" + id + R"(,"Amount":"10000"})", 0, "16000"},
+      // A player does not state his own balance: no first place of his awaits payment.
+      {R"({"methodName":"UpdateBalance",)" + id + R"(,"coinvalue":"16000", "ispg":"0"})", 4,
+       "14000"},
+      {R"({"methodName":"WithdrawalRequest",)" + id + R"(,"Amount":"10000"})", 0, "14000"},
       // Pending requests count against the balance.
-      {R"({"methodName":"WithdrawalRequest",)" + id + R"(,"Amount":"6001"})", 3, "16000"},
-      {R"({"methodName":"GetBalance","PlayerID":"mallory"})", 6, "16000"},
+      {R"({"methodName":"WithdrawalRequest",)" + id + R"(,"Amount":"4001"})", 3, "14000"},
+      {R"({"methodName":"GetBalance","PlayerID":"mallory"})", 6, "14000"},
   };
   for (const Step& step : steps) {
     SCOPED_TRACE(step.request);
@@ -53,12 +54,61 @@ TEST_F(WalletServiceTest, BalanceMessagesSucceedAndRefuse) {
     ledger.push_back(q.getColumn(0).getString() + " " + q.getColumn(1).getString() + "->" +
                      q.getColumn(2).getString());
   }
-  EXPECT_EQ(ledger, (std::vector<std::string>{"CreateNewUser 0->15000", "DeductWallet 15000->14000",
-                                              "UpdateBalance 14000->16000"}));
+  EXPECT_EQ(ledger,
+            (std::vector<std::string>{"CreateNewUser 0->15000", "DeductWallet 15000->14000"}));
   EXPECT_THROW(lease.db().exec("DELETE FROM wallet_ledger"), SQLite::Exception);
   ASSERT_EQ(service_->withdrawals().size(), 1u);
   EXPECT_EQ(service_->withdrawals()[0].status, "pending");
   EXPECT_EQ(service_->withdrawals()[0].amount, 10000);
+}
+
+// A refereed match pays its places once, into wallets only, and the game's own prize request
+// for it is acknowledged once without moving money again.
+TEST_F(WalletServiceTest, RefereedMatchesPayTheirPlacesOnceAndTheGamesPrizeRequestIsAcknowledged) {
+  for (const char* p : {"alice", "bob", "carol"}) CreateWallet(p);
+  struct Case {
+    const char* what;
+    RefereedMatch match;
+    std::string balances;  // alice, bob, carol
+  };
+  // 2 seats: first takes 80 % of the pot; 4 seats: 30 %, second nothing by default.
+  const Case cases[] = {
+      {"two seats", {"room1", "m1", 100, 2, {"bob", "alice"}}, "15000 15160 15000"},
+      {"the same match again", {"room1", "m1", 100, 2, {"bob", "alice"}}, "15000 15160 15000"},
+      {"four seats with bots", {"room2", "m2", 1000, 4, {"_BOT1", "carol", "alice", "_BOT2"}},
+       "15000 15160 15000"},
+      {"four seats", {"room3", "m3", 1000, 4, {"carol", "_BOT1", "alice", "bob"}},
+       "15000 15160 16200"},
+      {"a player without a wallet", {"room4", "m4", 100, 2, {"dave", "alice"}},
+       "15000 15160 16200"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    service_->settleMatch(c.match);
+    EXPECT_EQ(Balance("alice") + " " + Balance("bob") + " " + Balance("carol"), c.balances);
+  }
+  auto lease = db_->acquire();
+  SQLite::Statement q(lease.db(),
+                      "SELECT player_id || ' ' || what || ' ' || old_value || '->' || new_value "
+                      "FROM wallet_ledger WHERE what LIKE 'MatchPrize%' ORDER BY id");
+  std::vector<std::string> paid;
+  while (q.executeStep()) paid.push_back(q.getColumn(0).getString());
+  EXPECT_EQ(paid, (std::vector<std::string>{"bob MatchPrize room room1 match m1 15000->15160",
+                                            "carol MatchPrize room room3 match m3 15000->16200"}));
+
+  // The winners' own requests after their first place: acknowledged once each, money unmoved.
+  struct Request {
+    const char* player;
+    int status;
+  };
+  const Request requests[] = {{"bob", 0}, {"bob", 4}, {"carol", 0}, {"alice", 4}};
+  for (const Request& r : requests) {
+    SCOPED_TRACE(r.player);
+    const Json reply = Send(R"({"methodName":"UpdateBalance","PlayerID":")" + std::string(r.player) +
+                            R"(","coinvalue":"999999", "ispg":"0"})");
+    EXPECT_EQ(StatusOf(reply), r.status) << reply.dump();
+  }
+  EXPECT_EQ(Balance("alice") + " " + Balance("bob") + " " + Balance("carol"), "15000 15160 16200");
 }
 
 // Coins claimed by a pending withdrawal cannot be staked or paid as an entry fee as well.
