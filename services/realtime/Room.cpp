@@ -283,6 +283,7 @@ void Room::requestRoll(std::shared_ptr<Member> member, rt::RequestRoll request) 
     if (!sender) return;
     const Referee::Verdict verdict = self->referee_.checkRoll(member->userId(), request.seat);
     if (verdict != Referee::Verdict::Relay) return self->refuse(*member, verdict);
+    self->revealIfOver();  // an idle seat's removal may have ended the match
     const auto roll = self->dice_.roll(request.seat);
     if (!roll) {
       return self->refuse(*member, rt::errors::kDiceClosed,

@@ -13,6 +13,7 @@
 #include "RealtimeFixture.h"
 #include "board/rules/BoardEvents.h"
 #include "board/rules/BotMatch.h"
+#include "board/rules/MissedTurns.h"
 #include "board/sim/MatchVerifier.h"
 #include "platform/net/HttpClient.h"
 #include "protocol/BackendMessages.h"
@@ -75,6 +76,19 @@ class RefereeTest : public RealtimeRoomFixture {
       if (!p) {  // a bot seat
         const rules::BotRoll roll = rules::playBotRoll(m, script, botCounter);
         if (roll.step == rules::TurnStep::PassTurn) m.passTurn();
+        continue;
+      }
+      if (seat == idleSeat) {
+        // Its timer runs out: it hands the turn back unplayed, and the sixth time every table
+        // removes the seat without a word to the room.
+        if (idleMisses == rules::kMaxChances) {
+          m.removeSeat(seat);
+          continue;
+        }
+        ++idleMisses;
+        p->send(rt::RaiseEvent{kNextPlayerTurn, std::int32_t{seat}, rt::Receivers::Others, true});
+        othersSee(p, kNextPlayerTurn);
+        m.passTurn();
         continue;
       }
       if (!probedTurn && players.size() > 1) {
@@ -171,6 +185,8 @@ class RefereeTest : public RealtimeRoomFixture {
 
   std::vector<RtPlayer*> players;
   std::map<int, RtPlayer*> bySeat;
+  int idleSeat = -1;  // a seat whose player never plays
+  int idleMisses = 0;
 };
 
 TEST_F(RefereeTest, TwoPlayersPlayToTheEndWhileTheRefereeRefusesWhatTheRulesDoNotAllow) {
@@ -197,6 +213,31 @@ TEST_F(RefereeTest, TwoPlayersPlayToTheEndWhileTheRefereeRefusesWhatTheRulesDoNo
   expectRevealVerifies(joined, rolls);
   a->send(rt::RequestRoll{0});
   expectRefusedAlone(*a, rt::errors::kDiceClosed);
+}
+
+TEST_F(RefereeTest, ASeatThatMissedFiveTurnsIsRemovedWhenItIdlesOnceMore) {
+  auto a = connect("alice");
+  auto b = connect("bob");
+  rt::CreateRoom options;
+  options.name = "ref00004";
+  options.maxPlayers = 2;
+  options.properties = {{"m", std::string("ClassicTwoPlayer0")}, {"fp", std::int64_t{0}}};
+  const auto joined = create(*a, options);
+  joinByName(*b, "ref00004", {a.get()});
+  players = {a.get(), b.get()};
+  bySeat = {{0, a.get()}, {1, b.get()}};
+  idleSeat = 0;
+  a->send(rt::RaiseEvent{kStartGame, std::monostate{}, rt::Receivers::Others, true});
+  othersSee(a.get(), kStartGame);
+
+  rules::Match m(rules::GameMode::Classic, 2, 0);
+  const auto rolls = playToTheEnd(m, {});
+  ASSERT_EQ(idleMisses, rules::kMaxChances);
+  // Bob acts on alice's sixth turn: the referee removes her as the tables did, the match is
+  // over with bob first, and no roll is drawn any more.
+  b->send(rt::RequestRoll{1});
+  expectRevealVerifies(joined, rolls);
+  EXPECT_EQ(b->errorCode(), rt::errors::kDiceClosed);
 }
 
 TEST_F(RefereeTest, TheRefereePlaysTheBotsFromTheServersScriptAsEveryDeviceDoes) {
