@@ -35,6 +35,10 @@ inline constexpr std::string_view kMyMatches = "MyMatchesWindow";
 inline constexpr std::string_view kSettings = "SettingsWindow";
 inline constexpr std::string_view kTopUp = "TopUpWindow";
 inline constexpr std::string_view kWithdrawal = "WithdrawalWindow";
+inline constexpr std::string_view kChangeName = "changeDialog";
+inline constexpr std::string_view kRate = "rateWindow";
+inline constexpr std::string_view kRewardedVideo = "rewardDialog";
+inline constexpr std::string_view kQuitQuestion = "QuitQuestion";
 }  // namespace window
 
 // How a window sits among the others when the menu builds it.

@@ -15,8 +15,14 @@
 #include "accounts/PhotonChatListener.h"
 #include "accounts/PlayFabManager.h"
 #include "foundation/GameManager.h"
+#include "accounts/AccountLimits.h"
+#include "menus/AdsManager.h"
+#include "menus/DialogGUIController.h"
 #include "menus/InitMenuScript.h"
+#include "menus/InviteRewardTextScript.h"
 #include "menus/MenuWindows.h"
+#include "menus/QuitOnEscapeOrBack.h"
+#include "platform/ui/ModalWindow.h"
 #include "platform/engine/SceneManager.h"
 #include "platform/engine/World.h"
 #include "platform/store/Device.h"
@@ -119,7 +125,6 @@ void PrepareOnlineSearch(MyGameType type, std::int32_t stake) {
                                         : MyGameType::FourPlayer;
   gm.playWith = MyGamePlayWith::Coin;
   gm.payoutCoins = stake;
-  gm.offlineMode = false;
 }
 
 void SeatsAndModeRows(GameObject* panel, const std::string& prefix, float y) {
@@ -200,6 +205,80 @@ GameObject* BuildOfflineConfiguration(GameObject* canvas) {
   return root;
 }
 
+// The nickname dialog: the new name, and a note while it is empty.
+GameObject* BuildChangeNameDialog(GameObject* canvas) {
+  GameObject* root = MenuWindowFrame(canvas, std::string(menus::window::kChangeName),
+                                     "Your nickname", {480, 360});
+  GameObject* panel = root->Child("Window");
+  InputField* field = ui::MakeInputField(panel, "inputNewName", {{0, 40}, {400, 64}},
+                                         "input_field", "New nickname");
+  field->characterLimit = static_cast<int>(account_limits::kNicknameMaxBytes);
+  Text* tooShort =
+      ui::Label(panel, "tooShortText", {{0, -16}, {400, 30}}, "Type a nickname first", 20,
+                Color::FromRgb(230, 70, 70));
+  tooShort->gameObject()->SetActive(false);
+  auto* ok = ui::MakeButton(panel, "changeUserName", {{0, -100}, {240, 66}}, "button_green",
+                            "CHANGE", 26);
+  ok->onClick.AddListener([] {
+    if (InitMenuScript* m = Menu()) m->changeUserName();
+  });
+  return root;
+}
+
+// Asked every eighth match until the player rates the game.
+GameObject* BuildRateWindow(GameObject* canvas) {
+  GameObject* root =
+      MenuWindowFrame(canvas, std::string(menus::window::kRate), "Enjoying Vornelle?", {480, 380});
+  GameObject* panel = root->Child("Window");
+  for (int i = 0; i < 5; ++i)
+    ui::Picture(panel, "Star" + std::to_string(i), {{-120.f + 60.f * i, 60}, {52, 52}},
+                "icon_star")
+        ->preserveAspect = true;
+  ui::Label(panel, "Text", {{0, -10}, {400, 40}}, "Tell others what you think of it.", 22, kDark)
+      ->bestFit = true;
+  auto* rate = ui::MakeButton(panel, "QuitApp", {{-100, -110}, {180, 66}}, "button_green",
+                              "RATE", 26);
+  rate->onClick.AddListener([] {
+    if (InitMenuScript* m = Menu()) m->QuitApp();
+  });
+  auto* later = ui::MakeButton(panel, "LaterButton", {{100, -110}, {180, 66}}, "button_grey",
+                               "LATER", 26);
+  later->onClick.AddListener([self = Handle<GameObject>(root)] { menus::HideMenuWindow(self.get()); });
+  return root;
+}
+
+// A video for coins.
+GameObject* BuildRewardDialog(GameObject* canvas) {
+  GameObject* root = MenuWindowFrame(canvas, std::string(menus::window::kRewardedVideo),
+                                     "Free coins", {460, 360});
+  GameObject* panel = root->Child("Window");
+  ui::Picture(panel, "Coins", {{0, 60}, {90, 90}}, "coin_stack")->preserveAspect = true;
+  Text* text = ui::Label(panel, "rewardDialogText", {{0, -20}, {400, 40}}, "", 26, kDark);
+  text->bold = true;
+  auto* watch = ui::MakeButton(panel, "ShowRewardedAd", {{0, -110}, {260, 66}}, "button_green",
+                               "WATCH VIDEO", 24);
+  watch->onClick.AddListener([self = Handle<GameObject>(root)] {
+    menus::HideMenuWindow(self.get());
+    if (InitMenuScript* m = Menu()) m->ShowRewardedAd();
+  });
+  return root;
+}
+
+// The back key on the main menu asks before the game ends.
+GameObject* BuildQuitQuestion(GameObject* canvas) {
+  GameObject* root = MenuWindowFrame(canvas, std::string(menus::window::kQuitQuestion),
+                                     "Quit Vornelle?", {440, 300});
+  GameObject* panel = root->Child("Window");
+  auto* quit = ui::MakeButton(panel, "QuitButton", {{-95, -70}, {170, 66}}, "button_red",
+                              "QUIT", 26);
+  quit->onClick.AddListener([] { QuitOnEscapeOrBack::QuitGame(); });
+  auto* stay = ui::MakeButton(panel, "StayButton", {{95, -70}, {170, 66}}, "button_green",
+                              "STAY", 26);
+  stay->onClick.AddListener([self = Handle<GameObject>(root)] { menus::HideMenuWindow(self.get()); });
+  ui::Label(panel, "Text", {{0, 30}, {380, 40}}, "See you at the table soon!", 22, kDark);
+  return root;
+}
+
 // --- The main menu.
 
 struct Tile {
@@ -248,6 +327,8 @@ std::vector<Tile> BottomButtons() {
        [](InitMenuScript&) { menus::OpenMenuWindow(kShop); }},
       {"MyMatchesButton", "MATCHES", "button_green", "icon_star", kMyMatches,
        [](InitMenuScript&) { menus::OpenMenuWindow(kMyMatches); }},
+      {"VideoButton", "FREE COINS", "button_red", "icon_video", kRewardedVideo,
+       [](InitMenuScript&) { menus::OpenMenuWindow(kRewardedVideo); }},
   };
 }
 
@@ -296,6 +377,11 @@ void BuildMenu() {
   name->bold = true;
   name->bestFit = true;
   name->align = Text::Align::Left;
+  Button* rename = ui::MakeButton(menu, "showChangeDialog", {{110, 436}, {40, 40}}, "button_grey");
+  ui::Picture(rename->gameObject(), "Icon", {{0, 0}, {26, 26}}, "icon_edit")->raycastTarget = false;
+  rename->onClick.AddListener([] {
+    if (InitMenuScript* m = Menu()) m->showChangeDialog();
+  });
   ui::Picture(menu, "Coin", {{-130, 392}, {30, 30}}, "coin");
   const std::optional<int32_t> coins = gm.myPlayerData.GetCoins();
   Text* coinsText = ui::Label(menu, "coinsText", {{-60, 392}, {104, 32}},
@@ -356,8 +442,7 @@ void BuildMenu() {
   Button* switchUser = ui::MakeButton(menu, "SwitchUserButton", {{180, -340}, {140, 56}},
                                       "button_grey", "SWITCH USER", 18);
   switchUser->onClick.AddListener([] {
-    if (PlayFabManager* manager = GameManager::Instance().playfabManager.get()) manager->clear();
-    SceneManager::LoadScene("LoginSplash");
+    if (InitMenuScript* m = Menu()) m->switchUser();
   });
 
   // The windows of friends, rewards and matches along the bottom.
@@ -366,8 +451,21 @@ void BuildMenu() {
     if (menus::HasMenuWindow(t.window)) bottom.push_back(std::move(t));
   GameObject* bar = ui::Node(menu, "BottomBar", {{0, -420}, {540, 100}});
   const float step = bottom.empty() ? 0 : 520.f / static_cast<float>(bottom.size());
-  for (size_t i = 0; i < bottom.size(); ++i)
-    TileButton(bar, bottom[i], {{-260 + step * (static_cast<float>(i) + 0.5f), 0}, {96, 90}}, 16);
+  for (size_t i = 0; i < bottom.size(); ++i) {
+    Button* b = TileButton(bar, bottom[i],
+                           {{-260 + step * (static_cast<float>(i) + 0.5f), 0}, {96, 90}}, 16);
+    const std::string_view n = bottom[i].name;
+    if (n == "VideoButton") {
+      Text* reward = ui::Label(b->gameObject(), "videoRewardText", {{30, 38}, {70, 26}}, "", 18,
+                               kGold);
+      reward->bold = true;
+      menuScript->videoRewardText = reward->gameObject();
+    } else if (n == "FriendsButton") {
+      ui::Label(b->gameObject(), "InviteRewardText", {{0, 54}, {130, 22}}, "", 14, kGold)
+          ->gameObject()
+          ->AddComponent<InviteRewardTextScript>();
+    }
+  }
 
   // The windows, hidden until their buttons open them; the dialogs and the matchmaking
   // screen come after them so that they show above an open window.
@@ -379,6 +477,16 @@ void BuildMenu() {
   menuScript->GameOfflineConfigurationScreen = window(menus::window::kOfflineConfiguration);
   menuScript->TournamentScreen = window(menus::window::kTournaments);
   menuScript->fbFriendsMenu = window(menus::window::kFriends);
+  menuScript->rateWindow = window(menus::window::kRate);
+  menuScript->changeDialog = window(menus::window::kChangeName);
+  if (GameObject* d = menuScript->changeDialog.get()) {
+    menuScript->inputNewName = d->FindPath("Window/inputNewName");
+    menuScript->tooShortText = d->FindPath("Window/tooShortText");
+  }
+  if (GameObject* d = window(menus::window::kRewardedVideo).get())
+    menuScript->rewardDialogText = d->FindPath("Window/rewardDialogText");
+  auto* back = canvas->AddComponent<QuitOnEscapeOrBack>();
+  back->quitQuestion = window(menus::window::kQuitQuestion);
 
   // The not-enough-coins message.
   GameObject* dialog = ui::Fill(canvas, "dialog");
@@ -391,6 +499,7 @@ void BuildMenu() {
   close->onClick.AddListener([dialogHandle] {
     if (GameObject* d = dialogHandle.get()) d->SetActive(false);
   });
+  dialog->AddComponent<ModalWindow>()->panel = dialog->Child("Window");
   dialog->SetActive(false);
   menuScript->dialog = dialog;
 
@@ -401,9 +510,14 @@ void BuildMenu() {
   menuScript->matchPlayer = screen->gameObject();
   menuScript->MatchPlayersCanvas = screen->matchCanvas;
   menuScript->backButtonMatchPlayers = screen->backButton;
+  back->blockingScreen = screen->matchCanvas;
+  back->blockingBackButton = screen->backButton;
   menuScript->showMatchPlayers = [s = Handle<SetMyData>(screen)] {
     if (SetMyData* d = s.get()) d->MatchPlayer();
   };
+
+  DialogGUIController::Ensure();
+  AdsManager::Get();
 
   if (PlayFabManager* manager = gm.playfabManager.get()) {
     manager->menuCanvas = menu;
@@ -412,12 +526,17 @@ void BuildMenu() {
   }
 }
 
+// The menu's own windows, and stand-ins that the stake screens replace under the same names.
 void AddStandInWindows() {
   using menus::AddMenuWindow;
   using menus::WindowKind;
   AddMenuWindow(menus::window::kCoinConfiguration, BuildOnlineStandIn);
   AddMenuWindow(menus::window::kVsComputer, BuildVsComputerStandIn);
   AddMenuWindow(menus::window::kOfflineConfiguration, BuildOfflineConfiguration);
+  AddMenuWindow(menus::window::kChangeName, BuildChangeNameDialog);
+  AddMenuWindow(menus::window::kRate, BuildRateWindow);
+  AddMenuWindow(menus::window::kRewardedVideo, BuildRewardDialog);
+  AddMenuWindow(menus::window::kQuitQuestion, BuildQuitQuestion);
 }
 
 }  // namespace
