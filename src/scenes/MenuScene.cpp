@@ -78,6 +78,16 @@ PhotonChatListener* BuildInvitationDialog(GameObject* canvas) {
   ok->onClick.AddListener([self] {
     if (PhotonChatListener* l = self.get()) l->hideDialog("ok");
   });
+  // The back key answers an invitation as its reject button does (or its OK, when only
+  // that shows); a tap beside it does nothing, so no invitation is lost by accident.
+  auto* modal = window->AddComponent<ModalWindow>();
+  modal->closesOnOutsideTap = false;
+  modal->onClose = [self, acceptButton = Handle<GameObject>(accept->gameObject())] {
+    PhotonChatListener* l = self.get();
+    if (!l) return;
+    const bool asked = acceptButton && acceptButton->activeSelf();
+    l->hideDialog(asked ? "rejected" : "ok");
+  };
   return listener;
 }
 
@@ -356,6 +366,7 @@ Button* TileButton(GameObject* parent, const Tile& tile, ui::Box box, float font
 
 void BuildMenu() {
   GameManager& gm = GameManager::Instance();
+  EnsureStaticGameVariables();
   GameObject* canvas = GameObject::Create("Canvas");
   canvas->rect().SetCentered({0, 0}, World::kCanvasSize);
   ui::Picture(canvas, "Background", {{0, 0}, World::kCanvasSize}, "menu_background", kBackground);

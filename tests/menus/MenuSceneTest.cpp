@@ -50,6 +50,14 @@ TEST_F(MenuSceneTest, TheBackKeyAsksToQuitOnTheMenuClosesAWindowAndAsksToLeaveAT
   EXPECT_FALSE(Active("Canvas/QuitQuestion")) << "a second press answers stay";
   EXPECT_FALSE(game.world().quitRequested());
 
+  // An invitation: the key declines it, and the menu's question does not come with it.
+  GameObject* invitation = GameObject::FindIncludingInactive("InvitationDialog")->Child("window");
+  invitation->SetActive(true);
+  Back();
+  EXPECT_FALSE(Active("Canvas/InvitationDialog/window"));
+  EXPECT_FALSE(Active("Canvas/QuitQuestion"));
+  EXPECT_EQ(GameManager::Instance().JoinedByID, false) << "declined, not joined";
+
   // In a window: the window closes, and no question comes.
   ASSERT_TRUE(game.Ok("click Canvas/menuCanvas/GameModes/OfflineMenuButton"));
   game.Run("advance 0.5");
@@ -67,6 +75,13 @@ TEST_F(MenuSceneTest, TheBackKeyAsksToQuitOnTheMenuClosesAWindowAndAsksToLeaveAT
   Back();
   EXPECT_TRUE(Active("Canvas/LeaveQuestion/Window"));
   EXPECT_FALSE(game.world().quitRequested());
+  // Leaving counts the match on the device and shows an interstitial over the menu.
+  ASSERT_TRUE(game.Ok("click Canvas/LeaveQuestion/Window/LeaveButton"));
+  game.Run("advance 0.5");
+  EXPECT_EQ(game.Run("scene")["scene"], "MenuScene");
+  EXPECT_EQ(PlayerPrefs().GetInt("GamesPlayed", 1), 2);
+  EXPECT_TRUE(Active("Ads/AdInterstitial"));
+  ASSERT_TRUE(game.Ok("click Ads/AdInterstitial/CloseAdButton"));
 
   // The question's quit ends the game.
   LoadMenu();
