@@ -136,6 +136,11 @@ TEST_F(MatchmakingFlowTest, APlayerAloneGetsBotsAfterTwentySecondsAndPlaysToTheE
   Search(*a, 4, "0");
   ASSERT_TRUE(a->Until("log OnCreatedRoom", kWait));
   ASSERT_TRUE(a->Until("active //OppoProgressBar0", 1));
+  // Going to the background while waiting flushes the room's outgoing commands and says so.
+  a->Send("background on");
+  a->Send("background off");
+  EXPECT_EQ(Count(*a, "Application pause"), 1);
+  EXPECT_EQ(Count(*a, "Application resume"), 1);
   // Just before the timer nothing has come; just after, the room fills with bots.
   a->Send("advance 19");
   EXPECT_EQ(Count(*a, "Close room - add bots"), 0);
