@@ -479,9 +479,14 @@ void Window::DrawCached(SDL_Texture* tex, std::vector<SDL_Vertex>& verts,
     mix(std::lround(v.position.x * 4)), mix(std::lround(v.position.y * 4));
     mix(std::lround(v.tex_coord.x * 4096)), mix(std::lround(v.tex_coord.y * 4096));
   }
-  CachedImage& entry = scaled_[hash];
+  // Old entries go before the new one is made: eviction may not take the entry in use.
+  auto found = scaled_.find(hash);
+  if (found == scaled_.end()) {
+    if (scaled_.size() >= kMaxScaledImages) EvictScaled();
+    found = scaled_.emplace(hash, CachedImage{}).first;
+  }
+  CachedImage& entry = found->second;
   if (!entry.texture) {
-    if (scaled_.size() > kMaxScaledImages) EvictScaled();
     entry.texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
     if (!entry.texture) {
       scaled_.erase(hash);
