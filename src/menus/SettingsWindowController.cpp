@@ -88,7 +88,7 @@ GameObject* BuildSettingsWindow(GameObject* canvas) {
   };
   const Row rows[] = {
       {"Sounds", "Sounds", "icon_sound_on", controller->Sounds},
-      {"Vibrations", "Vibration", "dice", controller->Vibrations},
+      {"Vibrations", "Vibration", "dice6", controller->Vibrations},
       {"Notifications", "Reminders", "icon_wheel", controller->Notifications},
       {"FriendsRequests", "Friend requests", "icon_add_friend", controller->FriendsRequests},
       {"PrivateRoomRequests", "Private room invitations", "icon_friends",

@@ -153,7 +153,7 @@ void SeatsAndModeRows(GameObject* panel, const std::string& prefix, float y) {
 GameObject* BuildOnlineStandIn(GameObject* canvas) {
   GameObject* root =
       MenuWindowFrame(canvas, std::string(menus::window::kCoinConfiguration), "Online match",
-                      {500, 640});
+                      {520, 640});
   GameObject* panel = root->Child("Window");
   SeatsAndModeRows(panel, "Online", 180);
   ui::Label(panel, "StakeHeading", {{0, 66}, {440, 30}}, "Stake", 20, kDark);
@@ -195,7 +195,7 @@ GameObject* BuildOnlineStandIn(GameObject* canvas) {
 // A free match against the computer: an online room that bots fill when nobody comes.
 GameObject* BuildVsComputerStandIn(GameObject* canvas) {
   GameObject* root = MenuWindowFrame(canvas, std::string(menus::window::kVsComputer),
-                                     "Play vs computer", {500, 420});
+                                     "Play vs computer", {520, 420});
   GameObject* panel = root->Child("Window");
   SeatsAndModeRows(panel, "Computer", 80);
   auto* play = ui::MakeButton(panel, "startGame", {{0, -120}, {300, 70}}, "button_green",
@@ -210,8 +210,8 @@ GameObject* BuildVsComputerStandIn(GameObject* canvas) {
 // Pass-and-play: seats and mode, then a match on this device.
 GameObject* BuildOfflineConfiguration(GameObject* canvas) {
   GameObject* root = MenuWindowFrame(canvas, std::string(menus::window::kOfflineConfiguration),
-                                     "Pass and play", {500, 460});
-  BuildPassAndPlayPicker(root->Child("Window"), -20);
+                                     "Pass and play", {520, 460});
+  BuildPassAndPlayPicker(root->Child("Window"), -50);
   return root;
 }
 
@@ -320,7 +320,7 @@ std::vector<Tile> GameModeTiles() {
        [](InitMenuScript& m) { m.ShowGameConfiguration(2); }},
       {"TournamentMenuButton", "TOURNAMENTS", "button_purple", "icon_trophy", kTournaments,
        [](InitMenuScript& m) { m.ShowTournamentScreen(); }},
-      {"OfflineMenuButton", "PASS & PLAY", "button_green", "dice", kOfflineConfiguration,
+      {"OfflineMenuButton", "PASS & PLAY", "button_green", "dice6", kOfflineConfiguration,
        [](InitMenuScript& m) { m.ShowGameConfiguration(1); }},
   };
 }
@@ -401,7 +401,9 @@ void BuildMenu() {
   coinsText->bold = true;
   coinsText->bestFit = true;
   ui::Picture(menu, "Cash", {{20, 392}, {30, 30}}, "cash");
-  Text* cashText = ui::Label(menu, "cashText", {{90, 392}, {104, 32}}, "-", 22, kGold);
+  const std::optional<int32_t> cash = gm.myPlayerData.GetCash();
+  Text* cashText = ui::Label(menu, "cashText", {{90, 392}, {104, 32}},
+                             cash ? std::to_string(*cash) : "-", 22, kGold);
   cashText->align = Text::Align::Left;
   cashText->bold = true;
   cashText->bestFit = true;
@@ -439,9 +441,15 @@ void BuildMenu() {
   // A guest or e-mail account can take its social-network profile along.
   Button* link = ui::MakeButton(menu, "FacebookLinkButton", {{-70, -340}, {350, 56}},
                                 "button_blue", "LINK SOCIAL ACCOUNT", 20);
+  if (GameObject* label = link->gameObject()->Child("Text")) {
+    label->rect().SetCentered({-40, 0}, {250, 36});
+    if (auto* t = label->GetComponent<Text>()) t->bestFit = true;
+  }
+  ui::Picture(link->gameObject(), "Coin", {{105, 0}, {28, 28}}, "coin")->raycastTarget = false;
   Text* linkReward =
-      ui::Label(link->gameObject(), "FacebookLinkReward", {{140, 0}, {70, 30}}, "", 20, kGold);
+      ui::Label(link->gameObject(), "FacebookLinkReward", {{145, 0}, {52, 30}}, "", 20, kGold);
   linkReward->bold = true;
+  linkReward->bestFit = true;
   link->gameObject()->SetActive(PlayerPrefs().GetString(login_prefs::kLoggedType) !=
                                 logged_type::kFacebook);
   menuScript->FacebookLinkButton = link->gameObject();
@@ -452,6 +460,10 @@ void BuildMenu() {
   // Switching user logs out and forgets this device's login: the login screen comes next.
   Button* switchUser = ui::MakeButton(menu, "SwitchUserButton", {{180, -340}, {140, 56}},
                                       "button_grey", "SWITCH USER", 18);
+  if (GameObject* label = switchUser->gameObject()->Child("Text")) {
+    label->rect().SetCentered({0, 0}, {124, 36});
+    if (auto* t = label->GetComponent<Text>()) t->bestFit = true;
+  }
   switchUser->onClick.AddListener([] {
     if (InitMenuScript* m = Menu()) m->switchUser();
   });
@@ -467,7 +479,7 @@ void BuildMenu() {
                            {{-260 + step * (static_cast<float>(i) + 0.5f), 0}, {96, 90}}, 16);
     const std::string_view n = bottom[i].name;
     if (n == "VideoButton") {
-      Text* reward = ui::Label(b->gameObject(), "videoRewardText", {{30, 38}, {70, 26}}, "", 18,
+      Text* reward = ui::Label(b->gameObject(), "videoRewardText", {{22, 30}, {50, 22}}, "", 16,
                                kGold);
       reward->bold = true;
       menuScript->videoRewardText = reward->gameObject();
