@@ -1,6 +1,7 @@
 #include "menus/SettingsWindowController.h"
 
 #include <string>
+#include <string_view>
 
 #include "foundation/StaticStrings.h"
 #include "menus/MenuWindows.h"
@@ -67,6 +68,7 @@ void SettingsWindowController::Attach() {
 
 GameObject* BuildSettingsWindow(GameObject* canvas) {
   constexpr Color kDark = Color::FromRgb(40, 44, 70);
+  constexpr Color kIcon = Color::FromRgb(112, 92, 178);
   constexpr Vec2 kSize{480, 560};
   GameObject* root = ui::Fill(canvas, "SettingsWindow");
   root->AddComponent<Image>("", Color{0, 0, 0, 0.6f});
@@ -98,8 +100,11 @@ GameObject* BuildSettingsWindow(GameObject* canvas) {
   for (const Row& r : rows) {
     GameObject* row = ui::Node(panel, std::string(r.name) + "Row", {{0, y}, {kSize.x - 60, 72}});
     ui::Picture(row, "Background", {{0, 0}, {kSize.x - 60, 68}}, "list_row");
-    ui::Picture(row, "Icon", {{-(kSize.x - 60) / 2 + 38, 0}, {40, 40}}, r.icon)->preserveAspect =
-        true;
+    // The white icons take the window's ink colour; the dice keeps its own.
+    const bool tinted = std::string_view(r.icon).starts_with("icon_");
+    ui::Picture(row, "Icon", {{-(kSize.x - 60) / 2 + 38, 0}, {40, 40}}, r.icon,
+                tinted ? kIcon : Color::White())
+        ->preserveAspect = true;
     Text* label = ui::Label(row, "Label", {{-20, 0}, {250, 40}}, r.label, 22, kDark);
     label->align = Text::Align::Left;
     label->bestFit = true;
