@@ -72,4 +72,12 @@ bool IsMenuWindowOpen(std::string_view name);
 // buttons inside a window.
 void HideMenuWindow(GameObject* window);
 
+// The look every menu window shares: a dimmed backdrop `name` over the whole canvas and a
+// panel "Window" of `size` with a title bar and a "CloseButton" that hides the window.
+GameObject* BuildWindowFrame(GameObject* canvas, const std::string& name, const std::string& title,
+                             Vec2 size);
+// Gives a window built outside the menu's list what the menu's windows have: the transition
+// and the back key.
+void FurnishWindow(GameObject* window, WindowKind kind = WindowKind::Modal);
+
 }  // namespace vn::menus

@@ -20,4 +20,7 @@ class QuitOnEscapeOrBack : public Component {
   static void QuitGame();
 };
 
+// Builds the question "Quit Vornelle?" (hidden, with its transition) under `canvas`.
+GameObject* BuildQuitQuestion(GameObject* canvas);
+
 }  // namespace vn

@@ -9,7 +9,9 @@
 #include "table/Matchmaking.h"
 #include "platform/engine/SceneManager.h"
 #include "platform/engine/World.h"
+#include "menus/QuitOnEscapeOrBack.h"
 #include "platform/ui/Build.h"
+#include "platform/ui/ModalWindow.h"
 #include "scenes/PassAndPlayPicker.h"
 #include "scenes/Scenes.h"
 #include "scenes/SocialSignInPrefab.h"
@@ -232,6 +234,19 @@ void BuildLoginSplash() {
   closeRegister->onClick.AddListener(onFb(&FacebookManager::CloseRegisterDialog));
   resetButton->onClick.AddListener(onPf(&PlayFabManager::resetPassword));
   closeReset->onClick.AddListener(onFb(&FacebookManager::CloseForgetPasswordDialog));
+
+  // The back key closes an open dialog as its close button does (a tap beside it does not:
+  // what was typed stays); on the login screen itself it asks before the game quits.
+  for (auto [dialog, closer] : {std::pair{loginDialog, closeLogin},
+                                std::pair{registerDialog, closeRegister},
+                                std::pair{resetDialog, closeReset}}) {
+    auto* modal = dialog->AddComponent<ModalWindow>();
+    modal->closesOnOutsideTap = false;
+    modal->onClose = [b = Handle<Button>(closer)] {
+      if (Button* c = b.get()) c->Tap();
+    };
+  }
+  canvas->AddComponent<QuitOnEscapeOrBack>()->quitQuestion = BuildQuitQuestion(canvas);
 }
 
 }  // namespace

@@ -93,20 +93,9 @@ PhotonChatListener* BuildInvitationDialog(GameObject* canvas) {
 
 InitMenuScript* Menu() { return GameManager::Instance().initMenuScript.get(); }
 
-// A window of the menu: a dimmed backdrop over the whole canvas and a panel "Window" with a
-// title and a close button.
-GameObject* MenuWindowFrame(GameObject* canvas, std::string name, const std::string& title,
+GameObject* MenuWindowFrame(GameObject* canvas, const std::string& name, const std::string& title,
                             Vec2 size) {
-  GameObject* root = ui::Fill(canvas, name);
-  root->AddComponent<Image>("", Color{0, 0, 0, 0.6f});
-  GameObject* panel = ui::Picture(root, "Window", {{0, 0}, size}, "window")->gameObject();
-  ui::Picture(panel, "TitleBar", {{0, size.y / 2 - 38}, {size.x - 60, 64}}, "window_title");
-  Text* heading = ui::Label(panel, "Title", {{0, size.y / 2 - 38}, {size.x - 140, 48}}, title, 28);
-  heading->bold = true;
-  Button* close = ui::MakeButton(panel, "CloseButton", {{size.x / 2 - 36, size.y / 2 - 36}, {56, 56}},
-                                 "close_button");
-  close->onClick.AddListener([self = Handle<GameObject>(root)] { menus::HideMenuWindow(self.get()); });
-  return root;
+  return menus::BuildWindowFrame(canvas, name, title, size);
 }
 
 // --- Stand-in stake screens, until the configuration screens are added under the same names.
@@ -271,21 +260,6 @@ GameObject* BuildRewardDialog(GameObject* canvas) {
     menus::HideMenuWindow(self.get());
     if (InitMenuScript* m = Menu()) m->ShowRewardedAd();
   });
-  return root;
-}
-
-// The back key on the main menu asks before the game ends.
-GameObject* BuildQuitQuestion(GameObject* canvas) {
-  GameObject* root = MenuWindowFrame(canvas, std::string(menus::window::kQuitQuestion),
-                                     "Quit Vornelle?", {440, 300});
-  GameObject* panel = root->Child("Window");
-  auto* quit = ui::MakeButton(panel, "QuitButton", {{-95, -70}, {170, 66}}, "button_red",
-                              "QUIT", 26);
-  quit->onClick.AddListener([] { QuitOnEscapeOrBack::QuitGame(); });
-  auto* stay = ui::MakeButton(panel, "StayButton", {{95, -70}, {170, 66}}, "button_green",
-                              "STAY", 26);
-  stay->onClick.AddListener([self = Handle<GameObject>(root)] { menus::HideMenuWindow(self.get()); });
-  ui::Label(panel, "Text", {{0, 30}, {380, 40}}, "See you at the table soon!", 22, kDark);
   return root;
 }
 

@@ -90,6 +90,25 @@ TEST_F(MenuSceneTest, TheBackKeyAsksToQuitOnTheMenuClosesAWindowAndAsksToLeaveAT
   EXPECT_TRUE(game.world().quitRequested());
 }
 
+// The login screen: the key closes an open dialog, then asks before the game quits.
+TEST_F(MenuSceneTest, OnTheLoginScreenTheBackKeyClosesADialogThenAsksToQuit) {
+  SceneManager::LoadScene("LoginSplash");
+  game.Run("advance 0.5");
+  ASSERT_TRUE(Active("Canvas/loginCanvas"));
+  ASSERT_TRUE(game.Ok("click Canvas/loginCanvas/IDLoginButtonPressed"));
+  game.Run("advance 0.2");
+  ASSERT_TRUE(Active("Canvas/idLoginDialog"));
+  Back();
+  EXPECT_FALSE(Active("Canvas/idLoginDialog"));
+  EXPECT_FALSE(Active("Canvas/QuitQuestion"));
+  Back();
+  EXPECT_TRUE(Active("Canvas/QuitQuestion/Window"));
+  ASSERT_TRUE(game.Ok("click Canvas/QuitQuestion/Window/StayButton"));
+  game.Run("advance 0.5");
+  EXPECT_FALSE(Active("Canvas/QuitQuestion"));
+  EXPECT_FALSE(game.world().quitRequested());
+}
+
 // The rate prompt opens on every eighth match counted on the device until the player rates.
 TEST_F(MenuSceneTest, TheRatePromptOpensOnEveryEighthMatchUntilThePlayerRates) {
   struct Case {
