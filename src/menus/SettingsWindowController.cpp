@@ -41,6 +41,10 @@ void SettingsWindowController::OnEnable() {
   Attach();
 }
 
+void SettingsWindowController::ShowSoundsIcon(bool on) {
+  if (Image* icon = soundsIcon.get()) icon->sprite = on ? "icon_sound_on" : "icon_sound_off";
+}
+
 void SettingsWindowController::Attach() {
   struct Switch {
     Handle<Toggle>& toggle;
@@ -53,14 +57,18 @@ void SettingsWindowController::Attach() {
       {FriendsRequests, StaticStrings::FriendsRequestesKey},
       {PrivateRoomRequests, StaticStrings::PrivateRoomKey},
   };
+  ShowSoundsIcon(IsOn(StaticStrings::SoundsKey));
   for (const Switch& s : switches) {
     Toggle* t = s.toggle.get();
     if (!t) continue;
     t->SetIsOnWithoutNotify(IsOn(s.key));
     t->onValueChanged.RemoveAllListeners();
-    t->onValueChanged.AddListener([key = s.key](bool on) {
+    t->onValueChanged.AddListener([self = Handle<SettingsWindowController>(this), key = s.key](bool on) {
       Store(key, on);
-      if (key == StaticStrings::SoundsKey) Audio::SetVolume(on ? 1.f : 0.f);
+      if (key == StaticStrings::SoundsKey) {
+        Audio::SetVolume(on ? 1.f : 0.f);
+        if (SettingsWindowController* c = self.get()) c->ShowSoundsIcon(on);
+      }
       if (key == StaticStrings::NotificationsKey && !on) Debug::Log("Clear notifications!");
     });
   }
@@ -102,9 +110,10 @@ GameObject* BuildSettingsWindow(GameObject* canvas) {
     ui::Picture(row, "Background", {{0, 0}, {kSize.x - 60, 68}}, "list_row");
     // The white icons take the window's ink colour; the dice keeps its own.
     const bool tinted = std::string_view(r.icon).starts_with("icon_");
-    ui::Picture(row, "Icon", {{-(kSize.x - 60) / 2 + 38, 0}, {40, 40}}, r.icon,
-                tinted ? kIcon : Color::White())
-        ->preserveAspect = true;
+    Image* icon = ui::Picture(row, "Icon", {{-(kSize.x - 60) / 2 + 38, 0}, {40, 40}}, r.icon,
+                              tinted ? kIcon : Color::White());
+    icon->preserveAspect = true;
+    if (&r.field == &controller->Sounds) controller->soundsIcon = icon;
     Text* label = ui::Label(row, "Label", {{-20, 0}, {250, 40}}, r.label, 22, kDark);
     label->align = Text::Align::Left;
     label->bestFit = true;

@@ -115,6 +115,8 @@ TEST_F(MenuFlowTest, SettingsAreStoredInvertedSurviveARestartAndTheSoundSwitchMu
 
     ASSERT_TRUE(game->Send("toggle //Sounds off")["ok"]);
     EXPECT_EQ(Volume(*game), 0.0) << "muted at once";
+    EXPECT_EQ(game->Send("dump //SoundsRow/Icon 0")["node"]["components"][0].value("sprite", ""),
+              "icon_sound_off");
     for (const Switch& s : kSwitches) {
       if (std::string(s.toggle) != "Sounds") game->Send(std::string("toggle //") + s.toggle + " off");
       EXPECT_EQ(game->Send("prefs")["prefs"].value(s.key, -1), 1) << s.key << ": 1 is off";
