@@ -94,11 +94,12 @@ namespace {
 // Classic and Quick: nothing blocks, only base, overshoot and the home lock matter. Written
 // without branches, as the answer is different for nearly every pawn and value.
 bool canMoveWithoutPairs(int from, int value, bool homeShut) {
-  const int destination = from + value;
+  // The farthest path index the pawn may reach; a pawn in base (-1) reads as a huge unsigned
+  // start and never passes the test for a move along the path.
+  const int farthest = homeShut ? kLastTrackIndex : kFinishIndex;
+  const bool onBoardMove = static_cast<unsigned>(from) <= static_cast<unsigned>(farthest - value);
   const bool inBase = from == kBasePosition;
-  const bool onBoardMove =
-      (destination <= kFinishIndex) & !(homeShut & (destination > kLastTrackIndex));
-  return (inBase & (value == kLeaveBaseValue)) | (!inBase & onBoardMove);
+  return (inBase & (value == kLeaveBaseValue)) | onBoardMove;
 }
 
 bool homeShut(const Board& board, int seat) {
@@ -312,7 +313,8 @@ LandingResult arrive(Board& board, PawnId p) {
 
 MoveResult applyMove(Board& board, PawnId chosen, int value) {
   MoveResult m;
-  m.plan = startMove(board, chosen, value);
+  m.plan = planMove(board, chosen, value);
+  for (int i = 0; i < m.plan.travellerCount; ++i) departCell(board, m.plan.travellers[i], m.plan.cells);
   for (int i = 0; i < m.plan.travellerCount; ++i) {
     const LandingResult r = arrive(board, m.plan.travellers[i]);
     for (PawnId q : r.captured) m.captured.push_back(q);
