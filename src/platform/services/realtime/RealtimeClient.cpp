@@ -17,11 +17,14 @@ namespace {
 constexpr const char* kPath = "/realtime";
 }
 
-RealtimeClient::RealtimeClient()
-    : now_([] {
-        return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
-            .count();
-      }) {}
+namespace {
+double steadySeconds() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+}  // namespace
+
+RealtimeClient::RealtimeClient() : now_(steadySeconds), rejoinNow_(steadySeconds) {}
 RealtimeClient::~RealtimeClient() = default;
 
 void RealtimeClient::AddCallbackTarget(RealtimeCallbacks* target) {
@@ -97,8 +100,8 @@ void RealtimeClient::Disconnect() {
 }
 
 void RealtimeClient::Service() {
-  if (stage_ == Stage::Reconnecting && rejoin_ && now_() >= rejoin_->nextAttempt) {
-    if (now_() >= rejoin_->deadline) {
+  if (stage_ == Stage::Reconnecting && rejoin_ && rejoinNow_() >= rejoin_->nextAttempt) {
+    if (rejoinNow_() >= rejoin_->deadline) {
       GiveUpRejoin("the room no longer keeps the seat");
     } else {
       // Far in the future: a failed attempt sets the next one when it ends.
@@ -113,7 +116,7 @@ void RealtimeClient::Service() {
 }
 
 bool RealtimeClient::ScheduleRejoin() {
-  const double now = now_();
+  const double now = rejoinNow_();
   if (!rejoin_) {
     if (closing_ || stage_ != Stage::InRoom || !room_ || localActor_ == 0 || !backgroundTimeout_) {
       return false;
@@ -125,7 +128,8 @@ bool RealtimeClient::ScheduleRejoin() {
     return true;
   }
   rejoin_->wait = std::min(rejoin_->wait * 2, kRejoinWaitMaxSeconds);
-  rejoin_->nextAttempt = now + rejoin_->wait;
+  // At the deadline at the latest: the seat's time, not the wait, says when it is over.
+  rejoin_->nextAttempt = std::min(now + rejoin_->wait, rejoin_->deadline);
   return true;
 }
 
@@ -192,6 +196,13 @@ void RealtimeClient::SendPending() {
     socket_->Send(std::move(pending_.front()));
     pending_.pop_front();
   }
+}
+
+bool RealtimeClient::IsRejoinAttemptUnderway() const {
+  if (stage_ != Stage::Reconnecting || !socket_) return false;
+  const auto state = socket_->state();
+  return state == net::WebSocketClient::State::Connecting ||
+         state == net::WebSocketClient::State::Open;
 }
 
 bool RealtimeClient::IsConnected() const {

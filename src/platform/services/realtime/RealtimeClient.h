@@ -141,6 +141,8 @@ class RealtimeClient {
   bool WatchRoom(const std::string& roomName);
   bool IsSpectator() const { return room_ && spectator_; }
   bool IsReconnecting() const { return stage_ == Stage::Reconnecting; }
+  // A new connection is on its way while reconnecting: the next wait starts when it fails.
+  bool IsRejoinAttemptUnderway() const;
   // The room's last sequence number this client has applied.
   std::int64_t LastSequence() const { return lastSeq_; }
   bool OpRaiseEvent(int eventCode, const EventContent& content, const RaiseEventOptions& options,
@@ -160,6 +162,9 @@ class RealtimeClient {
   // steady clock unless a test sets one.
   void SetPacingClock(std::function<double()> now);
   std::size_t PendingRequests() const { return pending_.size(); }
+  // The waits between rejoin attempts and the seat's time read this clock, in seconds: the
+  // game's own clock, so that they follow game time (a steady clock until one is set).
+  void SetRejoinClock(std::function<double()> now) { rejoinNow_ = std::move(now); }
 
   bool IsConnected() const;  // authenticated, on the master connection or in a room
   bool InLobby() const { return inLobby_; }
@@ -216,6 +221,7 @@ class RealtimeClient {
   std::optional<Rejoin> rejoin_;
   std::deque<std::string> pending_;  // encoded requests waiting for their turn
   std::function<double()> now_;
+  std::function<double()> rejoinNow_;
   double tokens_ = 0;
   double tokensAt_ = -1;  // when the tokens were counted; negative: never
 };
