@@ -64,7 +64,7 @@ class ControlAvatars : public Component {
   void cancelGameInvoke();
   void hideLongTimeMessage();
   void hideMessageBubble();
-  void OnApplicationPause(bool paused);
+  void OnApplicationPause(bool paused) override;
 
  private:
   Matchmaking* matchmaking() const;
