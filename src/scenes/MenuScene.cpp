@@ -1,12 +1,15 @@
 // "MenuScene": where the signed-in player lands after login. For now it shows the player's
-// name, avatar and coins, a pass-and-play match on this device, and the private-room
-// invitation dialog; the full menu comes with its own screens.
+// name, avatar, coins and cash, the online match set-up and wallet windows, a pass-and-play
+// match on this device, and the private-room invitation dialog.
 
 #include "accounts/FacebookManager.h"
 #include "accounts/LoginKeys.h"
 #include "accounts/PhotonChatListener.h"
 #include "accounts/PlayFabManager.h"
 #include "foundation/GameManager.h"
+#include "menus/BalanceLabels.h"
+#include "menus/BetMenu.h"
+#include "menus/MenuServices.h"
 #include "platform/engine/SceneManager.h"
 #include "platform/engine/World.h"
 #include "platform/store/Device.h"
@@ -16,7 +19,6 @@
 #include "scenes/SocialSignInPrefab.h"
 #include "table/ControlAvatars.h"
 #include "table/Matchmaking.h"
-#include "platform/ui/InputField.h"
 
 namespace vn::scenes {
 namespace {
@@ -64,62 +66,6 @@ PhotonChatListener* BuildInvitationDialog(GameObject* canvas) {
   return listener;
 }
 
-// Stakes of an online search: free (play against the computer when nobody comes), or coins.
-constexpr std::int32_t kOnlineStakes[] = {0, 100, 1000};
-std::int32_t& chosenStake() {
-  static std::int32_t stake = kOnlineStakes[1];
-  return stake;
-}
-
-// Sets the match up for an online search from the menu's choices, and opens the screen.
-void PrepareOnlineSearch(MyGameType type, bool joinedByCode, const Handle<SetMyData>& screen) {
-  GameManager& gm = GameManager::Instance();
-  gm.mode = ModeOfName(devOptions().mode).value_or(MyGameMode::Classic);
-  gm.type = type;
-  if (type != MyGameType::Private)
-    gm.type = devOptions().seats == 2 ? MyGameType::TwoPlayer : MyGameType::FourPlayer;
-  gm.playWith = MyGamePlayWith::Coin;
-  gm.payoutCoins = chosenStake();
-  gm.JoinedByID = joinedByCode;
-  gm.offlineMode = false;
-  if (SetMyData* s = screen.get()) s->MatchPlayer();
-}
-
-// Online play: a public search with the picker's seats and mode, or a private room made or
-// joined by its code.
-void BuildOnlinePicker(GameObject* menu, SetMyData* screen) {
-  ui::Label(menu, "OnlineHeading", {{0, 118}, {480, 36}}, "Online", 22,
-            Color::FromRgb(180, 190, 230));
-  int chosen = 0;
-  for (size_t i = 0; i < std::size(kOnlineStakes); ++i)
-    if (kOnlineStakes[i] == chosenStake()) chosen = static_cast<int>(i);
-  ChoiceRow(menu, "Stake", 80, {"Stake0", "Stake100", "Stake1000"}, {"Free", "100", "1000"},
-            chosen, [](int i) { chosenStake() = kOnlineStakes[i]; });
-  Handle<SetMyData> s = screen;
-  auto* play = ui::MakeButton(menu, "PlayOnlineButton", {{-125, 15}, {230, 60}}, "button_green",
-                              "PLAY ONLINE", 24);
-  play->onClick.AddListener([s] {
-    PrepareOnlineSearch(MyGameType::FourPlayer, false, s);
-    if (PlayFabManager* m = GameManager::Instance().playfabManager.get()) m->JoinRoomAndStartGame();
-  });
-  auto* create = ui::MakeButton(menu, "CreatePrivateButton", {{125, 15}, {230, 60}}, "button_blue",
-                                "PRIVATE ROOM", 24);
-  create->onClick.AddListener([s] {
-    PrepareOnlineSearch(MyGameType::Private, false, s);
-    if (PlayFabManager* m = GameManager::Instance().playfabManager.get()) m->CreatePrivateRoom();
-  });
-  InputField* code =
-      ui::MakeInputField(menu, "privateCodeInput", {{-70, -47}, {320, 52}}, "input_field", "Room code");
-  Handle<InputField> field = code;
-  auto* join =
-      ui::MakeButton(menu, "JoinPrivateButton", {{170, -47}, {140, 52}}, "button_blue", "JOIN", 24);
-  join->onClick.AddListener([s, field] {
-    const std::string text = field.get() ? field.get()->text() : std::string();
-    PrepareOnlineSearch(MyGameType::Private, true, s);
-    if (PlayFabManager* m = GameManager::Instance().playfabManager.get()) m->JoinRoomByName(text);
-  });
-}
-
 void BuildMenu() {
   GameManager& gm = GameManager::Instance();
   GameObject* canvas = GameObject::Create("Canvas");
@@ -138,7 +84,7 @@ void BuildMenu() {
   ui::Picture(menu, "Coin", {{-70, 340}, {40, 40}}, "coin");
   const std::optional<int32_t> coins = gm.myPlayerData.GetCoins();
   Text* coinsText = ui::Label(menu, "coinsText", {{50, 340}, {200, 44}},
-                              coins ? std::to_string(*coins) : "-", 28);
+                              coins ? FormatBalance(*coins) : "-", 28);
   coinsText->align = Text::Align::Left;
   coinsText->bold = true;
   gm.myAvatarGameObject = avatar->gameObject();
@@ -186,7 +132,10 @@ void BuildMenu() {
   BuildInvitationDialog(canvas);
   SocialSignInWindow* signIn = BuildSocialSignInWindow(canvas);
   if (FacebookManager* fb = gm.facebookManager.get()) fb->signInWindow = signIn;
-  BuildOnlinePicker(menu, BuildMatchPlayersCanvas(canvas));
+  BuildBetMenu(canvas, menu);
+  menus::SetMatchPlayer([screen = Handle<SetMyData>(BuildMatchPlayersCanvas(canvas))] {
+    if (SetMyData* s = screen.get()) s->MatchPlayer();
+  });
 
   if (PlayFabManager* manager = gm.playfabManager.get()) {
     manager->menuCanvas = menu;
