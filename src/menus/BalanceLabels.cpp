@@ -74,9 +74,13 @@ void UpdateCoinsFrameValue::GetWalletBalance(const std::string& id) {
                                           "coins stay as they were");
                                return;
                              }
+                             // Drawn in the balance format at once: a repeated read of an
+                             // unchanged balance must not leave the label unformatted.
+                             if (UpdateCoinsFrameValue* label = self.get()) {
+                               label->currentValue = *balance;
+                               if (Text* t = label->text.get()) t->text = FormatBalance(*balance);
+                             }
                              const std::string coins = std::to_string(*balance);
-                             if (UpdateCoinsFrameValue* label = self.get())
-                               if (Text* t = label->text.get()) t->text = coins;
                              PlayerDataService::SignedIn().UpdateUserData(
                                  {{std::string(MyPlayerData::CoinsKey), coins}});
                            });

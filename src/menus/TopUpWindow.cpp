@@ -42,7 +42,7 @@ const TopUpItem* TopUpItemOf(int index) {
   return &kItems[static_cast<std::size_t>(index - 1)];
 }
 
-void BuyItemControl::Start() {
+void BuyItemControl::Awake() {
   const TopUpItem* item = TopUpItemOf(index);
   if (!item) return;
   if (Text* t = priceText.get()) t->text = item->priceText;

@@ -20,7 +20,8 @@ class BuyItemControl : public Component {
   Handle<Text> priceText;
   std::string amount = "0";
 
-  void Start() override;
+  // Sets the price label and amount as the item first becomes active, before any tap.
+  void Awake() override;
   // Asks for a payment page for `amount` on behalf of player `id`, and opens it.
   void getPaymentUrl(const std::string& id);
 };
