@@ -63,7 +63,10 @@ class MatchmakingFlowTest : public ::testing::Test {
     EXPECT_TRUE(game.Send("click //vsComputerCanvas/Window/PlayButton")["ok"]);
   }
   // Joins a private room through the code dialog of the coin-stake screen.
+  // The lobby's room list reaches a device through its frames: a second of game time takes in
+  // what the server announced before.
   static void JoinByCode(test::GameProgram& game, const std::string& code) {
+    game.Send("advance 1");
     EXPECT_TRUE(game.Send("click //PrivateRoomButton")["ok"]);
     EXPECT_TRUE(game.Send("click //EnterCodeButton")["ok"]);
     EXPECT_TRUE(game.Send("type //inputField " + code)["ok"]);
@@ -187,6 +190,7 @@ TEST_F(MatchmakingFlowTest, APrivateRoomIsJoinedByItsCodeAndStartedByItsCreator)
   EXPECT_TRUE(Active(*guest, "//confirmationText"));
   EXPECT_FALSE(guest->Send("click //joinButton")["ok"]);
   EXPECT_EQ(Count(*guest, "Rooms count"), 0);
+  guest->Send("advance 1");
   ASSERT_TRUE(guest->Send("type //inputField " + code)["ok"]);
   ASSERT_TRUE(guest->Send("click //joinButton")["ok"]);
   ASSERT_TRUE(guest->Until("log Joined by id!", 1)) << guest->Send("log 30").dump();

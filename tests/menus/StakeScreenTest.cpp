@@ -10,6 +10,7 @@
 #include "foundation/StaticStrings.h"
 #include "menus/BalanceLabels.h"
 #include "menus/GameConfiguration.h"
+#include "menus/MenuServices.h"
 #include "platform/automation/TestGame.h"
 #include "platform/engine/SceneManager.h"
 #include "platform/ui/Build.h"
@@ -30,6 +31,7 @@ class StakeScreenTest : public ::testing::Test {
       dialog->SetActive(false);
       GameManager::Instance().dialog = dialog;
       BuildGameConfigurationScreen(canvas);
+      BuildVsComputerScreen(canvas);
       Text* coins = ui::Label(canvas, "coinsText", {{0, 400}, {200, 40}}, "layout");
       coins->gameObject()->AddComponent<UpdateCoinsFrameValue>();
     });
@@ -146,6 +148,37 @@ TEST_F(StakeScreenTest, TheCoinLabelRedrawsInTheBalanceFormatOnTheNextPoll) {
   EXPECT_EQ(TextAt("Canvas/coinsText"), "5 000") << "redrawn before the poll";
   game.Run("advance 0.1");
   EXPECT_EQ(TextAt("Canvas/coinsText"), "1 234 567");
+}
+
+TEST_F(StakeScreenTest, TheFreeMatchSetsItsChoicesOnEveryOpenAndStartsOnlineAtStakeZero) {
+  int matchmakingScreens = 0;
+  menus::SetMatchPlayer([&matchmakingScreens] { ++matchmakingScreens; });
+  GameManager& gm = GameManager::Instance();
+  GameObject* screen = GameObject::FindIncludingInactive("vsComputerCanvas");
+  for (int opening = 0; opening < 2; ++opening) {
+    // Whatever an earlier screen left behind: a cash match, a private room, this device only.
+    gm.playWith = MyGamePlayWith::Cash;
+    gm.type = MyGameType::Private;
+    gm.mode = MyGameMode::Master;
+    gm.offlineMode = true;
+    gm.payoutCoins = 500;
+    screen->SetActive(true);
+    game.Run("advance 0.1");
+    EXPECT_EQ(gm.playWith, MyGamePlayWith::Coin) << opening;
+    EXPECT_EQ(gm.type, MyGameType::TwoPlayer) << opening;
+    EXPECT_EQ(gm.mode, MyGameMode::Classic) << opening;
+    ASSERT_TRUE(game.Ok("toggle //vsComputerCanvas/Window/PlayersToggles/FourPlayer on"));
+    ASSERT_TRUE(game.Ok("toggle //vsComputerCanvas/Window/Toggles/Quick on"));
+    EXPECT_EQ(gm.type, MyGameType::FourPlayer);
+    EXPECT_EQ(gm.mode, MyGameMode::Quick);
+    ASSERT_TRUE(game.Ok("click //vsComputerCanvas/Window/PlayButton"));
+    EXPECT_EQ(gm.payoutCoins, 0);
+    EXPECT_FALSE(gm.offlineMode) << "the online match runs the online timers";
+    EXPECT_EQ(matchmakingScreens, opening + 1);
+    screen->SetActive(false);
+    game.Run("advance 0.1");
+  }
+  menus::SetMatchPlayer({});
 }
 
 }  // namespace
