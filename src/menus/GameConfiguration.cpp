@@ -6,7 +6,9 @@
 #include "accounts/PlayFabManager.h"
 #include "foundation/GameManager.h"
 #include "foundation/StaticStrings.h"
+#include "menus/InitMenuScript.h"
 #include "menus/MenuServices.h"
+#include "menus/MenuWindows.h"
 #include "menus/PrivateCodeDialog.h"
 #include "platform/engine/Debug.h"
 #include "platform/engine/SceneManager.h"
@@ -77,7 +79,7 @@ void ConfigurationToggles::ChangePlayers(bool isActive, MyGameType mode) {
 
 void ConfigurationToggles::setCreatedProvateRoom() { GameManager::Instance().JoinedByID = false; }
 
-void ConfigurationToggles::HideThisScreen() { gameObject()->SetActive(false); }
+void ConfigurationToggles::HideThisScreen() { menus::HideMenuWindow(gameObject()); }
 
 void ConfigurationToggles::RegisterListeners() {
   RemoveListeners();
@@ -283,8 +285,12 @@ void StartMatchmakingFromMenu() {
   // that goes online runs the online timers.
   gm.offlineMode = false;
   PlayFabManager* manager = gm.playfabManager.get();
+  auto MatchPlayer = [&gm] {
+    if (InitMenuScript* menu = gm.initMenuScript.get(); menu && menu->showMatchPlayers)
+      menu->showMatchPlayers();
+  };
   if (gm.type != MyGameType::Private) {
-    menus::MatchPlayer();
+    MatchPlayer();
     if (manager) manager->JoinRoomAndStartGame();
     return;
   }
@@ -294,7 +300,7 @@ void StartMatchmakingFromMenu() {
     Debug::Log("Joined and created");
     if (manager) manager->CreatePrivateRoom();
   }
-  menus::MatchPlayer();
+  MatchPlayer();
 }
 
 // ------------------------------------------------------------------ layouts

@@ -1,9 +1,6 @@
 #pragma once
-// What the menu's screens reach outside their own layer: the wallet web API client they send
-// their messages through, and the matchmaking screen they open. The program and the scene
-// install them; with none installed the screens send nothing and open nothing.
-
-#include <functional>
+// The wallet web API client that the menu's screens send their messages through. The program
+// installs it while scenes can load; with none installed the screens send nothing.
 
 namespace vn::wallet {
 class WalletClient;
@@ -13,9 +10,5 @@ namespace vn::menus {
 
 void SetMenuWallet(wallet::WalletClient* client);
 wallet::WalletClient* menuWallet();
-
-// Shows the matchmaking screen with the player's avatar and name.
-void SetMatchPlayer(std::function<void()> show);
-void MatchPlayer();
 
 }  // namespace vn::menus

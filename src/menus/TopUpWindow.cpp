@@ -7,6 +7,7 @@
 #include "menus/BalanceLabels.h"
 #include "menus/MenuLimits.h"
 #include "menus/MenuServices.h"
+#include "menus/MenuWindows.h"
 #include "platform/services/SystemBrowser.h"
 #include "platform/ui/Build.h"
 #include "wallet/WalletClient.h"
@@ -31,7 +32,7 @@ std::string SignedInPlayerId() {
 void HideOnClick(Button* button, GameObject* window) {
   Handle<GameObject> w = window;
   button->onClick.AddListener([w] {
-    if (GameObject* o = w.get()) o->SetActive(false);
+    menus::HideMenuWindow(w.get());
   });
 }
 

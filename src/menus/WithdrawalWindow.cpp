@@ -5,6 +5,7 @@
 #include "menus/BalanceLabels.h"
 #include "menus/MenuLimits.h"
 #include "menus/MenuServices.h"
+#include "menus/MenuWindows.h"
 #include "platform/engine/Debug.h"
 #include "platform/ui/Build.h"
 #include "wallet/WalletClient.h"
@@ -29,7 +30,7 @@ void WithdrawalRequest::sendRequest() {
                                   }
                                   Debug::Log("Withdrawal request received");
                                   if (WithdrawalRequest* w = self.get())
-                                    w->gameObject()->SetActive(false);
+                                    menus::HideMenuWindow(w->gameObject());
                                 });
 }
 
@@ -58,7 +59,7 @@ GameObject* BuildWithdrawalWindow(GameObject* canvas) {
   });
   Handle<GameObject> rootHandle = root;
   close->onClick.AddListener([rootHandle] {
-    if (GameObject* o = rootHandle.get()) o->SetActive(false);
+    menus::HideMenuWindow(rootHandle.get());
   });
   return root;
 }

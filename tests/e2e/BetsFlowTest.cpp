@@ -164,12 +164,12 @@ TEST_F(BetsFlowTest, AFreshGuestPlaysTheComputerAndComesBackToTheMenuWithTheStat
   const std::string account = Account();
   const int played = Stat(account, "GamesPlayed");
   const int wins = Stat(account, "TwoPlayerWins");
-  ASSERT_TRUE(game->Send("click //VsComputerButton")["ok"]);
+  ASSERT_TRUE(game->Send("click //VsComputerMenuButton")["ok"]);
   ASSERT_TRUE(game->Send("toggle //vsComputerCanvas/Window/Toggles/Quick on")["ok"]);
   ASSERT_TRUE(game->Send("toggle //vsComputerCanvas/Window/PlayersToggles/FourPlayer on")["ok"]);
   // Shown again, the screen starts over at Classic and two seats.
   ASSERT_TRUE(game->Send("click //vsComputerCanvas/Window/CloseButton")["ok"]);
-  ASSERT_TRUE(game->Send("click //VsComputerButton")["ok"]);
+  ASSERT_TRUE(game->Send("click //VsComputerMenuButton")["ok"]);
   const json gm = game->Send("gm")["gm"];
   EXPECT_EQ(gm.value("mode", ""), "Classic");
   EXPECT_EQ(gm.value("type", ""), "TwoPlayer");
@@ -193,7 +193,7 @@ TEST_F(BetsFlowTest, ACoinMatchAtTheLowestStakeChargesItOnceAndPaysByPlaceInBoth
   const std::string account = Account();
   OpenWallet(account, kGuestCoins);
   const int wins = Stat(account, "TwoPlayerWins");
-  ASSERT_TRUE(game->Send("click //TwoPlayerButton")["ok"]);
+  ASSERT_TRUE(game->Send("click //TwoPlayerMenuButton")["ok"]);
   // The stakes come from the wallet service's betting list (labelled as the service writes
   // them, unlike the game's own "2K"); its first is the lowest.
   const std::string bid = "//GameConfigurationScreen/Window/Stake/bidText";

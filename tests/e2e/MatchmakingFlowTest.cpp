@@ -42,9 +42,9 @@ class MatchmakingFlowTest : public ::testing::Test {
   // The coin-stake screen for 2 or 4 seats (0: a private room), at the stake `steps` above
   // the lowest of the wallet service's betting list.
   static void Choose(test::GameProgram& game, int seats, int steps) {
-    const std::string button = seats == 2   ? "TwoPlayerButton"
-                               : seats == 4 ? "FourPlayerButton"
-                                            : "PrivateRoomButton";
+    const std::string button = seats == 2   ? "TwoPlayerMenuButton"
+                               : seats == 4 ? "FourPlayerMenuButton"
+                                            : "PrivateRoomMenuButton";
     EXPECT_TRUE(game.Send("click //" + button)["ok"]);
     EXPECT_TRUE(game.Until("log Betting list:", kWait)) << "the stakes come from the service";
     for (int i = 0; i < steps; ++i)
@@ -56,7 +56,7 @@ class MatchmakingFlowTest : public ::testing::Test {
   }
   // A free match against the computer: a search at stake 0 that bots fill.
   static void SearchFree(test::GameProgram& game, int seats) {
-    EXPECT_TRUE(game.Send("click //VsComputerButton")["ok"]);
+    EXPECT_TRUE(game.Send("click //VsComputerMenuButton")["ok"]);
     if (seats == 4) {
       EXPECT_TRUE(game.Send("toggle //vsComputerCanvas/Window/PlayersToggles/FourPlayer on")["ok"]);
     }
@@ -67,7 +67,7 @@ class MatchmakingFlowTest : public ::testing::Test {
   // what the server announced before.
   static void JoinByCode(test::GameProgram& game, const std::string& code) {
     game.Send("advance 1");
-    EXPECT_TRUE(game.Send("click //PrivateRoomButton")["ok"]);
+    EXPECT_TRUE(game.Send("click //PrivateRoomMenuButton")["ok"]);
     EXPECT_TRUE(game.Send("click //EnterCodeButton")["ok"]);
     EXPECT_TRUE(game.Send("type //inputField " + code)["ok"]);
     EXPECT_TRUE(game.Send("click //joinButton")["ok"]);
@@ -159,6 +159,11 @@ TEST_F(MatchmakingFlowTest, APlayerAloneGetsBotsAfterTwentySecondsAndPlaysToTheE
   SearchFree(*a, 4);
   ASSERT_TRUE(a->Until("log OnCreatedRoom", kWait));
   ASSERT_TRUE(a->Until("active //OppoProgressBar0", 1));
+  // Going to the background while waiting flushes the room's outgoing commands and says so.
+  a->Send("background on");
+  a->Send("background off");
+  EXPECT_EQ(Count(*a, "Application pause"), 1);
+  EXPECT_EQ(Count(*a, "Application resume"), 1);
   // Just before the timer nothing has come; just after, the room fills with bots.
   a->Send("advance 19");
   EXPECT_EQ(Count(*a, "Close room - add bots"), 0);
@@ -184,7 +189,7 @@ TEST_F(MatchmakingFlowTest, APrivateRoomIsJoinedByItsCodeAndStartedByItsCreator)
   EXPECT_FALSE(creator->Send("click //startButtonPrivate")["ok"]) << "usable with one player";
 
   // A code one character short cannot be sent.
-  ASSERT_TRUE(guest->Send("click //PrivateRoomButton")["ok"]);
+  ASSERT_TRUE(guest->Send("click //PrivateRoomMenuButton")["ok"]);
   ASSERT_TRUE(guest->Send("click //EnterCodeButton")["ok"]);
   ASSERT_TRUE(guest->Send("type //inputField " + code.substr(0, 7))["ok"]);
   EXPECT_TRUE(Active(*guest, "//confirmationText"));

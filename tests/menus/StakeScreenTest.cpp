@@ -10,7 +10,7 @@
 #include "foundation/StaticStrings.h"
 #include "menus/BalanceLabels.h"
 #include "menus/GameConfiguration.h"
-#include "menus/MenuServices.h"
+#include "menus/InitMenuScript.h"
 #include "platform/automation/TestGame.h"
 #include "platform/engine/SceneManager.h"
 #include "platform/ui/Build.h"
@@ -18,9 +18,13 @@
 namespace vn {
 namespace {
 
+// How often a screen opened the matchmaking screen.
+int matchmakingScreens = 0;
+
 class StakeScreenTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    matchmakingScreens = 0;
     StaticStrings::ResetBids();
     GameManager& gm = GameManager::Instance();
     gm.type = MyGameType::TwoPlayer;
@@ -29,6 +33,9 @@ class StakeScreenTest : public ::testing::Test {
       GameObject* canvas = GameObject::Create("Canvas");
       GameObject* dialog = ui::Node(canvas, "dialog", {{0, 0}, {200, 200}});
       dialog->SetActive(false);
+      auto* menu = canvas->AddComponent<InitMenuScript>();
+      menu->dialog = dialog;
+      menu->showMatchPlayers = [] { ++matchmakingScreens; };
       GameManager::Instance().dialog = dialog;
       BuildGameConfigurationScreen(canvas);
       BuildVsComputerScreen(canvas);
@@ -99,6 +106,7 @@ TEST_F(StakeScreenTest, AStakeAboveTheCoinsShowsTheDialogAndStartsNothing) {
   GameManager::Instance().playWith = MyGamePlayWith::Cash;
   ASSERT_TRUE(game.Ok("click //PlayButton"));
   EXPECT_TRUE(Active("//dialog"));
+  EXPECT_EQ(matchmakingScreens, 0);
   EXPECT_EQ(GameManager::Instance().playWith, MyGamePlayWith::Cash) << "nothing was set up";
 }
 
@@ -151,8 +159,7 @@ TEST_F(StakeScreenTest, TheCoinLabelRedrawsInTheBalanceFormatOnTheNextPoll) {
 }
 
 TEST_F(StakeScreenTest, TheFreeMatchSetsItsChoicesOnEveryOpenAndStartsOnlineAtStakeZero) {
-  int matchmakingScreens = 0;
-  menus::SetMatchPlayer([&matchmakingScreens] { ++matchmakingScreens; });
+  matchmakingScreens = 0;
   GameManager& gm = GameManager::Instance();
   GameObject* screen = GameObject::FindIncludingInactive("vsComputerCanvas");
   for (int opening = 0; opening < 2; ++opening) {
@@ -174,11 +181,10 @@ TEST_F(StakeScreenTest, TheFreeMatchSetsItsChoicesOnEveryOpenAndStartsOnlineAtSt
     ASSERT_TRUE(game.Ok("click //vsComputerCanvas/Window/PlayButton"));
     EXPECT_EQ(gm.payoutCoins, 0);
     EXPECT_FALSE(gm.offlineMode) << "the online match runs the online timers";
-    EXPECT_EQ(matchmakingScreens, opening + 1);
+    EXPECT_EQ(matchmakingScreens, opening + 1) << "the matchmaking screen opens";
     screen->SetActive(false);
     game.Run("advance 0.1");
   }
-  menus::SetMatchPlayer({});
 }
 
 }  // namespace
