@@ -9,6 +9,7 @@
 #include "menus/InitMenuScript.h"
 #include "menus/MenuServices.h"
 #include "menus/MenuWindows.h"
+#include "menus/UsableButton.h"
 #include "menus/PrivateCodeDialog.h"
 #include "platform/engine/Debug.h"
 #include "platform/engine/SceneManager.h"
@@ -140,8 +141,8 @@ void StakeConfiguration::UpdateBid(bool changeBidInGM) {
   if (currentBidIndex < 0) currentBidIndex = 0;
   if (Text* t = bidText.get()) t->text = labels[currentBidIndex];
   if (changeBidInGM) GameManager::Instance().payoutCoins = values[currentBidIndex];
-  if (Button* b = MinusButton.get()) b->interactable = currentBidIndex != 0;
-  if (Button* b = PlusButton.get()) b->interactable = currentBidIndex + 1 != count;
+  menus::SetUsable(MinusButton.get(), currentBidIndex != 0);
+  menus::SetUsable(PlusButton.get(), currentBidIndex + 1 != count);
 }
 
 void StakeConfiguration::startGame() {
@@ -350,8 +351,7 @@ Text* Title(GameObject* window, const std::string& text) {
 }
 
 void CloseButton(GameObject* window, ConfigurationToggles* controller) {
-  Button* close =
-      ui::MakeButton(window, "CloseButton", {{205, 315}, {56, 56}}, "button_red", "X", 26);
+  Button* close = ui::MakeButton(window, "CloseButton", {{205, 315}, {56, 56}}, "close_button");
   OnClick(close, controller, &ConfigurationToggles::HideThisScreen);
 }
 

@@ -9,6 +9,7 @@
 #include "foundation/GameManager.h"
 #include "menus/GameConfiguration.h"
 #include "menus/MenuLimits.h"
+#include "menus/UsableButton.h"
 #include "platform/engine/Debug.h"
 #include "platform/ui/Build.h"
 
@@ -47,19 +48,19 @@ std::int32_t StakeOfRoom(const services::RoomInfo& room) {
 void EnterPrivateCodeDialogController::Awake() {
   if (GameObject* o = inputField.get()) field = o->GetComponent<InputField>();
   if (GameObject* o = joinButton.get()) join = o->GetComponent<Button>();
-  if (Button* b = join.get()) b->interactable = false;
+  menus::SetUsable(join.get(), false);
 }
 
 void EnterPrivateCodeDialogController::OnEnable() {
   if (InputField* f = field.get()) f->SetTextWithoutNotify("");
   if (GameObject* hint = confirmationText.get()) hint->SetActive(false);
-  if (Button* b = join.get()) b->interactable = false;
+  menus::SetUsable(join.get(), false);
 }
 
 void EnterPrivateCodeDialogController::onValueChanged(const std::string& code) {
   const bool longEnough = CharacterCount(code) >= menus::kPrivateCodeLength;
   if (GameObject* hint = confirmationText.get()) hint->SetActive(!longEnough);
-  if (Button* b = join.get()) b->interactable = longEnough;
+  menus::SetUsable(join.get(), longEnough);
 }
 
 void EnterPrivateCodeDialogController::JoinByRoomID() {

@@ -74,7 +74,7 @@ GameObject* BuildTopUpWindow(GameObject* canvas) {
   root->AddComponent<Image>("", Color{0, 0, 0, 0.55f});
   GameObject* window = ui::Picture(root, "Window", {{0, 0}, {500, 720}}, "window")->gameObject();
   ui::Label(window, "TitleText", {{0, 300}, {420, 56}}, "Top up coins", 36, kDark)->bold = true;
-  Button* close = ui::MakeButton(window, "CloseButton", {{205, 315}, {56, 56}}, "button_red", "X", 26);
+  Button* close = ui::MakeButton(window, "CloseButton", {{205, 315}, {56, 56}}, "close_button");
   HideOnClick(close, root);
   ui::Picture(window, "Coin", {{-80, 225}, {44, 44}}, "coin");
   Text* coinsText = ui::Label(window, "coinsText", {{40, 225}, {200, 50}}, "0", 32, kDark);

@@ -40,7 +40,7 @@ GameObject* BuildWithdrawalWindow(GameObject* canvas) {
   root->AddComponent<Image>("", Color{0, 0, 0, 0.55f});
   GameObject* window = ui::Picture(root, "Window", {{0, 0}, {480, 460}}, "window")->gameObject();
   ui::Label(window, "TitleText", {{0, 170}, {400, 56}}, "Withdraw", 36, kDark)->bold = true;
-  Button* close = ui::MakeButton(window, "CloseButton", {{195, 185}, {56, 56}}, "button_red", "X", 26);
+  Button* close = ui::MakeButton(window, "CloseButton", {{195, 185}, {56, 56}}, "close_button");
   ui::Picture(window, "Coin", {{-80, 95}, {44, 44}}, "coin");
   Text* coinsText = ui::Label(window, "coinsText", {{40, 95}, {200, 50}}, "0", 32, kDark);
   coinsText->bold = true;
