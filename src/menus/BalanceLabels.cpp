@@ -17,8 +17,8 @@ std::string FormatBalance(std::int64_t value) {
   if (value == 0) return "0";
   const bool negative = value < 0;
   // In unsigned arithmetic, so the lowest 64-bit value has a magnitude too.
-  std::uint64_t magnitude = negative ? 0 - static_cast<std::uint64_t>(value)
-                                     : static_cast<std::uint64_t>(value);
+  std::uint64_t magnitude =
+      negative ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
   std::string digits = std::to_string(magnitude);
   if (digits.size() < 2) digits.insert(0, "0");
   std::string out;
@@ -64,26 +64,26 @@ void UpdateCoinsFrameValue::GetWalletBalance(const std::string& id) {
   wallet::WalletClient* client = menus::menuWallet();
   if (!client || id.empty()) return;
   Handle<UpdateCoinsFrameValue> self = this;
-  client->GetWalletBalance(id, wallet::ExchangeOwner(token()),
-                           [self](const wallet::BalanceReply& reply) {
-                             if (!reply.ok()) return;
-                             const std::optional<std::int32_t> balance =
-                                 ParseWalletBalance(reply.balance);
-                             if (!balance) {
-                               Debug::Log("Wallet balance is not a whole number in range; the "
-                                          "coins stay as they were");
-                               return;
-                             }
-                             // Drawn in the balance format at once: a repeated read of an
-                             // unchanged balance must not leave the label unformatted.
-                             if (UpdateCoinsFrameValue* label = self.get()) {
-                               label->currentValue = *balance;
-                               if (Text* t = label->text.get()) t->text = FormatBalance(*balance);
-                             }
-                             const std::string coins = std::to_string(*balance);
-                             PlayerDataService::SignedIn().UpdateUserData(
-                                 {{std::string(MyPlayerData::CoinsKey), coins}});
-                           });
+  client->GetWalletBalance(
+      id, wallet::ExchangeOwner(token()), [self](const wallet::BalanceReply& reply) {
+        if (!reply.ok()) return;
+        const std::optional<std::int32_t> balance = ParseWalletBalance(reply.balance);
+        if (!balance) {
+          Debug::Log(
+              "Wallet balance is not a whole number in range; the "
+              "coins stay as they were");
+          return;
+        }
+        // Drawn in the balance format at once: a repeated read of an
+        // unchanged balance must not leave the label unformatted.
+        if (UpdateCoinsFrameValue* label = self.get()) {
+          label->currentValue = *balance;
+          if (Text* t = label->text.get()) t->text = FormatBalance(*balance);
+        }
+        const std::string coins = std::to_string(*balance);
+        PlayerDataService::SignedIn().UpdateUserData(
+            {{std::string(MyPlayerData::CoinsKey), coins}});
+      });
 }
 
 }  // namespace vn

@@ -9,8 +9,8 @@
 #include "menus/InitMenuScript.h"
 #include "menus/MenuServices.h"
 #include "menus/MenuWindows.h"
-#include "menus/UsableButton.h"
 #include "menus/PrivateCodeDialog.h"
+#include "menus/UsableButton.h"
 #include "platform/engine/Debug.h"
 #include "platform/engine/SceneManager.h"
 #include "platform/engine/World.h"
@@ -94,8 +94,9 @@ void ConfigurationToggles::RegisterListeners() {
   for (std::size_t i = 0; i < PlayersToggles.size() && i < types.size(); ++i) {
     if (Toggle* t = PlayersToggles[i].get()) {
       const MyGameType type = types[i];
-      listeners_.emplace_back(PlayersToggles[i], t->onValueChanged.AddListener(
-                                                     [this, type](bool on) { ChangePlayers(on, type); }));
+      listeners_.emplace_back(
+          PlayersToggles[i],
+          t->onValueChanged.AddListener([this, type](bool on) { ChangePlayers(on, type); }));
     }
   }
 }
@@ -285,16 +286,15 @@ void StartMatchmakingFromMenu() {
   // Whoever opened the screen may have marked the match as played on this device; a match
   // that goes online runs the online timers.
   gm.offlineMode = false;
-  PlayFabManager* manager = gm.playfabManager.get();
-  auto MatchPlayer = [&gm] {
-    if (InitMenuScript* menu = gm.initMenuScript.get(); menu && menu->showMatchPlayers)
-      menu->showMatchPlayers();
-  };
+  InitMenuScript* menu = gm.initMenuScript.get();
   if (gm.type != MyGameType::Private) {
-    MatchPlayer();
-    if (manager) manager->JoinRoomAndStartGame();
+    if (menu) menu->startQuickGame();
     return;
   }
+  PlayFabManager* manager = gm.playfabManager.get();
+  auto MatchPlayer = [menu] {
+    if (menu && menu->showMatchPlayers) menu->showMatchPlayers();
+  };
   if (gm.JoinedByID) {
     Debug::Log("Joined by id!");
   } else {
@@ -365,7 +365,8 @@ void ModeToggles(GameObject* window, Controller* c) {
 template <class Controller>
 void StakeRow(GameObject* window, Controller* c, float y, const std::string& currencySprite) {
   GameObject* row = ui::Node(window, "Stake", {{0, y}, {440, 80}});
-  Button* minus = ui::MakeButton(row, "MinusButton", {{-170, 0}, {80, 72}}, "button_orange", "-", 40);
+  Button* minus =
+      ui::MakeButton(row, "MinusButton", {{-170, 0}, {80, 72}}, "button_orange", "-", 40);
   Button* plus = ui::MakeButton(row, "PlusButton", {{170, 0}, {80, 72}}, "button_green", "+", 40);
   ui::Picture(row, "Currency", {{-80, 0}, {48, 48}}, currencySprite);
   Text* bid = ui::Label(row, "bidText", {{30, 0}, {160, 60}}, "", 36, kDark);
@@ -407,8 +408,8 @@ GameObject* BuildGameConfigurationScreen(GameObject* canvas) {
   CloseButton(window, c);
   ModeToggles(window, c);
   GameObject* seats = ui::Node(window, "playerToggleView", {{0, 110}, {440, 64}});
-  c->PlayersToggles =
-      ToggleRow(seats, "PlayersToggles", 0, {"TwoPlayer", "FourPlayer"}, {"2 Players", "4 Players"});
+  c->PlayersToggles = ToggleRow(seats, "PlayersToggles", 0, {"TwoPlayer", "FourPlayer"},
+                                {"2 Players", "4 Players"});
   c->playerToggleView = seats;
   StakeRow(window, c, 0, "coin");
   PrivateRoomJoin(root, window, c, root);
@@ -449,8 +450,8 @@ GameObject* BuildVsComputerScreen(GameObject* canvas) {
   window->Child("CloseButton")->rect().SetCentered({205, 255}, {56, 56});
   c->Toggles = ToggleRow(window, "Toggles", 130, {"Classic", "Quick", "Master"},
                          {"Classic", "Quick", "Master"});
-  c->PlayersToggles =
-      ToggleRow(window, "PlayersToggles", 30, {"TwoPlayer", "FourPlayer"}, {"2 Players", "4 Players"});
+  c->PlayersToggles = ToggleRow(window, "PlayersToggles", 30, {"TwoPlayer", "FourPlayer"},
+                                {"2 Players", "4 Players"});
   ui::Label(window, "FreeText", {{0, -60}, {420, 44}}, "Free match: no coins at stake", 22, kDark);
   Button* play =
       ui::MakeButton(window, "PlayButton", {{0, -180}, {300, 84}}, "button_green", "PLAY", 34);

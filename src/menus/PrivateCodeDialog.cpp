@@ -96,8 +96,8 @@ EnterPrivateCodeDialogController* BuildPrivateCodeDialog(GameObject* parent, Gam
   root->AddComponent<Image>("", Color{0, 0, 0, 0.55f});
   GameObject* window = ui::Picture(root, "Window", {{0, 0}, {460, 380}}, "window")->gameObject();
   ui::Label(window, "Title", {{0, 130}, {400, 50}}, "Enter the room code", 30, kDark)->bold = true;
-  InputField* input =
-      ui::MakeInputField(window, "inputField", {{0, 40}, {380, 64}}, "input_field", "Room code", 28);
+  InputField* input = ui::MakeInputField(window, "inputField", {{0, 40}, {380, 64}}, "input_field",
+                                         "Room code", 28);
   input->characterLimit = menus::kPrivateCodeMaxCharacters;
   Text* hint = ui::Label(window, "confirmationText", {{0, -25}, {400, 40}},
                          "The code has 8 characters", 20, Color::FromRgb(200, 60, 60));

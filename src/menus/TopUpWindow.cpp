@@ -31,9 +31,7 @@ std::string SignedInPlayerId() {
 
 void HideOnClick(Button* button, GameObject* window) {
   Handle<GameObject> w = window;
-  button->onClick.AddListener([w] {
-    menus::HideMenuWindow(w.get());
-  });
+  button->onClick.AddListener([w] { menus::HideMenuWindow(w.get()); });
 }
 
 }  // namespace
@@ -62,7 +60,8 @@ void BuyItemControl::getPaymentUrl(const std::string& id) {
 void TopUpBalanceRefresh::OnEnable() {
   InvokeRepeating("GetWalletBalance", menus::kTopUpBalanceSeconds, menus::kTopUpBalanceSeconds,
                   [this] {
-                    if (UpdateCoinsFrameValue* c = coins.get()) c->GetWalletBalance(SignedInPlayerId());
+                    if (UpdateCoinsFrameValue* c = coins.get())
+                      c->GetWalletBalance(SignedInPlayerId());
                   });
 }
 

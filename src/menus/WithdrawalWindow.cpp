@@ -21,17 +21,16 @@ void WithdrawalRequest::sendRequest() {
   if (!client || !manager) return;
   const std::string typed = text.get() ? text.get()->text() : std::string();
   Handle<WithdrawalRequest> self = this;
-  client->SendWithdrawalRequest(manager->PlayFabId, typed, wallet::ExchangeOwner(token()),
-                                [self](const wallet::WalletReply& reply) {
-                                  if (!reply.ok()) {
-                                    Debug::Log("Withdrawal request refused: status " +
-                                               std::to_string(reply.status));
-                                    return;
-                                  }
-                                  Debug::Log("Withdrawal request received");
-                                  if (WithdrawalRequest* w = self.get())
-                                    menus::HideMenuWindow(w->gameObject());
-                                });
+  client->SendWithdrawalRequest(
+      manager->PlayFabId, typed, wallet::ExchangeOwner(token()),
+      [self](const wallet::WalletReply& reply) {
+        if (!reply.ok()) {
+          Debug::Log("Withdrawal request refused: status " + std::to_string(reply.status));
+          return;
+        }
+        Debug::Log("Withdrawal request received");
+        if (WithdrawalRequest* w = self.get()) menus::HideMenuWindow(w->gameObject());
+      });
 }
 
 GameObject* BuildWithdrawalWindow(GameObject* canvas) {
@@ -58,9 +57,7 @@ GameObject* BuildWithdrawalWindow(GameObject* canvas) {
     if (WithdrawalRequest* w = r.get()) w->sendRequest();
   });
   Handle<GameObject> rootHandle = root;
-  close->onClick.AddListener([rootHandle] {
-    menus::HideMenuWindow(rootHandle.get());
-  });
+  close->onClick.AddListener([rootHandle] { menus::HideMenuWindow(rootHandle.get()); });
   return root;
 }
 

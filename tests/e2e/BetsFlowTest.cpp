@@ -143,11 +143,11 @@ class BetsFlowTest : public ::testing::Test {
     curl_easy_setopt(curl, CURLOPT_POST, 1L);
     curl_easy_setopt(curl, CURLOPT_POSTFIELDS, "");
     curl_easy_setopt(curl, CURLOPT_TIMEOUT, 30L);
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION,
-                     +[](char* data, size_t size, size_t n, void* out) {
-                       static_cast<std::string*>(out)->append(data, size * n);
-                       return size * n;
-                     });
+    curl_easy_setopt(
+        curl, CURLOPT_WRITEFUNCTION, +[](char* data, size_t size, size_t n, void* out) {
+          static_cast<std::string*>(out)->append(data, size * n);
+          return size * n;
+        });
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
     const CURLcode code = curl_easy_perform(curl);
     curl_easy_cleanup(curl);
@@ -182,7 +182,8 @@ TEST_F(BetsFlowTest, AFreshGuestPlaysTheComputerAndComesBackToTheMenuWithTheStat
   ASSERT_TRUE(PlayToTheEnd(*game));
   ASSERT_TRUE(game->Send("click Canvas/GameFinishWindow/Window/LeaveButton")["ok"]);
   ASSERT_TRUE(game->WaitFor("scene MenuScene")) << game->Send("log 30").dump();
-  EXPECT_TRUE(Eventually(*game, [&] { return Stat(account, "GamesPlayed"); }, played + 1));
+  EXPECT_TRUE(Eventually(
+      *game, [&] { return Stat(account, "GamesPlayed"); }, played + 1));
   const int won = Stat(account, "TwoPlayerWins") - wins;
   EXPECT_TRUE(won == 0 || won == 1) << won;
   EXPECT_EQ(Stat(account, "Coins"), kGuestCoins) << "a free match moves no coins";
@@ -212,8 +213,10 @@ TEST_F(BetsFlowTest, ACoinMatchAtTheLowestStakeChargesItOnceAndPaysByPlaceInBoth
   const bool won = Stat(account, "TwoPlayerWins") == wins + 1;
   // Two seats pay the winner 80 % of the two stakes.
   const int expected = kGuestCoins - 500 + (won ? 800 : 0);
-  EXPECT_TRUE(Eventually(*game, [&] { return Stat(account, "Coins"); }, expected));
-  EXPECT_TRUE(Eventually(*game, [&] { return WalletBalance(account); }, expected));
+  EXPECT_TRUE(Eventually(
+      *game, [&] { return Stat(account, "Coins"); }, expected));
+  EXPECT_TRUE(Eventually(
+      *game, [&] { return WalletBalance(account); }, expected));
   int deductions = 0;
   for (const auto& [what, before, after] : Ledger(account)) {
     if (what != "DeductWallet") continue;
@@ -221,8 +224,7 @@ TEST_F(BetsFlowTest, ACoinMatchAtTheLowestStakeChargesItOnceAndPaysByPlaceInBoth
     EXPECT_EQ(before - after, 500);
   }
   EXPECT_EQ(deductions, 1);
-  EXPECT_TRUE(game->WaitFor("text //menuCanvas/coinsText " +
-                            std::string(won ? "5 300" : "4 500")));
+  EXPECT_TRUE(game->WaitFor("text //menuCanvas/coinsText " + std::string(won ? "5 300" : "4 500")));
 }
 
 TEST_F(BetsFlowTest, ATopUpThroughThePaymentPageCreditsOnceAndTheLabelShowsIt) {

@@ -21,9 +21,15 @@ TEST(BalanceFormatTest, GroupsOfThreeSeparatedBySpacesAndAtLeastTwoDigits) {
     std::int64_t value;
     const char* shown;
   } cases[] = {
-      {0, "0"},          {7, "07"},         {42, "42"},
-      {999, "999"},      {1500, "1 500"},   {100000, "100 000"},
-      {1234567, "1 234 567"}, {2000000, "2 000 000"}, {-1500, "-1 500"},
+      {0, "0"},
+      {7, "07"},
+      {42, "42"},
+      {999, "999"},
+      {1500, "1 500"},
+      {100000, "100 000"},
+      {1234567, "1 234 567"},
+      {2000000, "2 000 000"},
+      {-1500, "-1 500"},
       {2147483647, "2 147 483 647"},
   };
   for (const auto& c : cases) EXPECT_EQ(FormatBalance(c.value), c.shown) << c.value;
@@ -68,8 +74,8 @@ TEST(TopUpItemsTest, FourItemsWithTheirPriceAndAmount) {
     int index;
     const char* price;
     const char* amount;
-  } cases[] = {{1, "10000Rs", "20"}, {2, "15000Rs", "50"}, {3, "20000Rs", "100"},
-               {4, "25000Rs", "200"}};
+  } cases[] = {
+      {1, "10000Rs", "20"}, {2, "15000Rs", "50"}, {3, "20000Rs", "100"}, {4, "25000Rs", "200"}};
   for (const auto& c : cases) {
     const TopUpItem* item = TopUpItemOf(c.index);
     ASSERT_NE(item, nullptr) << c.index;
