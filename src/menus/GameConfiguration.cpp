@@ -344,6 +344,19 @@ void OnClick(Button* button, Controller* controller, void (Controller::*method)(
   });
 }
 
+// The start button: the player makes any private room of their own (a join by code starts
+// from the code dialog instead), then the screen's start.
+template <class Controller>
+void PlayOnClick(Button* button, Controller* controller) {
+  Handle<Controller> c = controller;
+  button->onClick.AddListener([c] {
+    if (Controller* target = c.get()) {
+      target->setCreatedProvateRoom();
+      target->startGame();
+    }
+  });
+}
+
 Text* Title(GameObject* window, const std::string& text) {
   Text* title = ui::Label(window, "TitleText", {{0, 300}, {420, 56}}, text, 36, kDark);
   title->bold = true;
@@ -415,7 +428,7 @@ GameObject* BuildGameConfigurationScreen(GameObject* canvas) {
   PrivateRoomJoin(root, window, c, root);
   Button* play =
       ui::MakeButton(window, "PlayButton", {{0, -240}, {300, 84}}, "button_green", "PLAY", 34);
-  OnClick(play, static_cast<StakeConfiguration*>(c), &StakeConfiguration::startGame);
+  PlayOnClick(play, static_cast<StakeConfiguration*>(c));
   return root;
 }
 
@@ -435,7 +448,7 @@ GameObject* BuildGameCashConfigurationScreen(GameObject* canvas) {
   c->privateRoomJoin = group;
   Button* play =
       ui::MakeButton(window, "PlayButton", {{0, -240}, {300, 84}}, "button_green", "PLAY", 34);
-  OnClick(play, static_cast<StakeConfiguration*>(c), &StakeConfiguration::startGame);
+  PlayOnClick(play, static_cast<StakeConfiguration*>(c));
   return root;
 }
 
@@ -455,7 +468,7 @@ GameObject* BuildVsComputerScreen(GameObject* canvas) {
   ui::Label(window, "FreeText", {{0, -60}, {420, 44}}, "Free match: no coins at stake", 22, kDark);
   Button* play =
       ui::MakeButton(window, "PlayButton", {{0, -180}, {300, 84}}, "button_green", "PLAY", 34);
-  OnClick(play, c, &GameComputerConfigrationController::startGame);
+  PlayOnClick(play, c);
   return root;
 }
 

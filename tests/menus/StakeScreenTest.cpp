@@ -132,6 +132,12 @@ TEST_F(StakeScreenTest, APrivateRoomHidesTheSeatsAndItsCodeIsJoinableFromEightCh
   Open(MyGameType::Private);
   EXPECT_EQ(TextAt("//TitleText"), "Private Room");
   EXPECT_FALSE(Active("//playerToggleView"));
+  // PLAY makes the player's own room, even after an earlier join by code.
+  GameManager::Instance().JoinedByID = true;
+  ASSERT_TRUE(game.Ok("click //GameConfigurationScreen/Window/PlayButton"));
+  EXPECT_FALSE(GameManager::Instance().JoinedByID);
+  EXPECT_EQ(GameManager::Instance().playWith, MyGamePlayWith::Coin);
+  EXPECT_EQ(matchmakingScreens, 1);
   ASSERT_TRUE(game.Ok("click //EnterCodeButton"));
   EXPECT_FALSE(Interactable("//joinButton"));
   const struct {
