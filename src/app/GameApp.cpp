@@ -17,8 +17,10 @@
 #include "foundation/GameManagerJson.h"
 #include "foundation/StaticStrings.h"
 #include "foundation/GameManager.h"
+#include "menus/MenuServices.h"
 #include "platform/services/Endpoints.h"
 #include "platform/services/Reachability.h"
+#include "platform/services/SystemBrowser.h"
 #include "platform/services/http/HttpBackendClient.h"
 #include "platform/services/http/SocialClient.h"
 #include "platform/automation/AutomationDriver.h"
@@ -38,6 +40,7 @@
 #ifdef VN_HAS_WINDOW
 #include "platform/render/Pictures.h"
 #include "platform/render/SoundOutput.h"
+#include "platform/render/UrlOpener.h"
 #include "platform/render/Window.h"
 #include "platform/render/art/SpriteLibrary.h"
 #endif
@@ -158,10 +161,8 @@ int RunGame(const AppOptions& options) {
     ~SoundScope() {
       Audio::SetOutput(nullptr);
       pictures::SetSink(nullptr);
-      if (World* w = World::CurrentOrNull()) {
-        w->SetClipboardSink(nullptr);
-        w->SetUrlOpener(nullptr);
-      }
+      SystemBrowser::SetOpener(nullptr);
+      if (World* w = World::CurrentOrNull()) w->SetClipboardSink(nullptr);
     }
   } soundScope;
   std::unique_ptr<Window> window;
@@ -183,7 +184,8 @@ int RunGame(const AppOptions& options) {
     });
     // Shared texts (a private room's invitation) go to the desktop's clipboard.
     world.SetClipboardSink([w = window.get()](const std::string& text) { w->SetClipboardText(text); });
-    world.SetUrlOpener([w = window.get()](const std::string& url) { return w->OpenURL(url); });
+    // Web pages (the wallet's payment page) open in the desktop's browser.
+    SystemBrowser::SetOpener(OpenUrlInSystemBrowser);
     // The sound switch stores 1 for off.
     if (PlayerPrefs().GetInt(StaticStrings::SoundsKey) != 0) Audio::SetVolume(0);
   }
@@ -243,8 +245,12 @@ int RunGame(const AppOptions& options) {
   // Wallet replies arrive on the main thread at the start of a frame.
   world.AddPreFrameHook([&walletHttp] { walletHttp.Poll(); });
   scenes::SetMatchWallet(&matchWallet);
+  menus::SetMenuWallet(&walletClient);
   struct MatchWalletScope {
-    ~MatchWalletScope() { scenes::SetMatchWallet(nullptr); }
+    ~MatchWalletScope() {
+      scenes::SetMatchWallet(nullptr);
+      menus::SetMenuWallet(nullptr);
+    }
   } matchWalletScope;
   Debug::Log("Server: " + serverUrl);
 
@@ -359,6 +365,10 @@ int RunGame(const AppOptions& options) {
   });
   driver.AddCommand("prefs", [](const std::string&) -> nlohmann::json {
     return {{"ok", true}, {"prefs", nlohmann::json::parse(PlayerPrefs().ToJson())}};
+  });
+  // The web addresses the game handed to the system's browser, oldest first.
+  driver.AddCommand("browser", [](const std::string&) -> nlohmann::json {
+    return {{"ok", true}, {"opened", SystemBrowser::OpenedUrls()}};
   });
   driver.AddCommand("gm", [](const std::string&) -> nlohmann::json {
     return {{"ok", true}, {"gm", ToJson(GameManager::Instance())}};

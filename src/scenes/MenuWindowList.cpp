@@ -3,8 +3,11 @@
 
 #include "scenes/MenuWindowList.h"
 
+#include "menus/GameConfiguration.h"
 #include "menus/MenuWindows.h"
 #include "menus/SettingsWindowController.h"
+#include "menus/TopUpWindow.h"
+#include "menus/WithdrawalWindow.h"
 
 namespace vn::scenes {
 
@@ -17,6 +20,11 @@ void AddMenuWindows() {
   AddMenuWindow(window::kSettings, BuildSettingsWindow);
 
   // Coin, cash and free-match configuration screens; top-up and withdrawal.
+  AddMenuWindow(window::kCoinConfiguration, BuildGameConfigurationScreen);
+  AddMenuWindow(window::kCashConfiguration, BuildGameCashConfigurationScreen);
+  AddMenuWindow(window::kVsComputer, BuildVsComputerScreen);
+  AddMenuWindow(window::kTopUp, BuildTopUpWindow);
+  AddMenuWindow(window::kWithdrawal, BuildWithdrawalWindow);
 
   // Friends.
 

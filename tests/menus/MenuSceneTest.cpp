@@ -8,6 +8,7 @@
 #include "foundation/GameManager.h"
 #include "platform/automation/TestGame.h"
 #include "platform/engine/SceneManager.h"
+#include "platform/services/SystemBrowser.h"
 #include "platform/store/Device.h"
 #include "scenes/Scenes.h"
 #include "tests/support/TempDir.h"
@@ -135,7 +136,8 @@ TEST_F(MenuSceneTest, TheRatePromptOpensOnEveryEighthMatchUntilThePlayerRates) {
   LoadMenu();
   ASSERT_TRUE(game.Ok("click Canvas/rateWindow/Window/QuitApp"));
   EXPECT_EQ(PlayerPrefs().GetInt("GameRated"), 1);
-  EXPECT_EQ(game.world().lastOpenedUrl(), "https://vornelle.example/store?id=com.tarnwick");
+  ASSERT_FALSE(SystemBrowser::OpenedUrls().empty());
+  EXPECT_EQ(SystemBrowser::OpenedUrls().back(), "https://vornelle.example/store?id=com.tarnwick");
   PlayerPrefs().SetInt("GamesPlayed", 24);
   LoadMenu();
   EXPECT_FALSE(Active("Canvas/rateWindow"));

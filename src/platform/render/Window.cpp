@@ -876,10 +876,4 @@ void Window::SetClipboardText(const std::string& text) {
   if (SDL_SetClipboardText(text.c_str()) != 0) Debug::LogError(std::string("Clipboard: ") + SDL_GetError());
 }
 
-bool Window::OpenURL(const std::string& url) {
-  if (SDL_OpenURL(url.c_str()) == 0) return true;
-  Debug::LogError(std::string("Open URL: ") + SDL_GetError());
-  return false;
-}
-
 }  // namespace vn
