@@ -20,6 +20,7 @@
 #include "platform/services/Endpoints.h"
 #include "platform/services/http/HttpBackendClient.h"
 #include "platform/services/http/SocialClient.h"
+#include "platform/services/notifications/LocalNotifications.h"
 #include "platform/automation/AutomationDriver.h"
 #include "platform/engine/Debug.h"
 #include "platform/engine/FramePacer.h"
@@ -148,6 +149,18 @@ int RunGame(const AppOptions& options) {
   VirtualClock virtualClock;
   World world(options.virtualTime ? static_cast<Clock*>(&virtualClock) : nullptr);
   Time::SetTimeScale(options.timeScale);
+  // Reminders fall due on the game's clock; a desktop with a notification service shows
+  // them, otherwise they are only recorded (automation: "notifications").
+  world.AddPreFrameHook([] { LocalNotifications::Instance().Poll(); });
+  struct NotificationsScope {
+    ~NotificationsScope() { LocalNotifications::Instance().SetPresenter(nullptr); }
+  } notificationsScope;
+  if (!options.headless) {
+    std::string why;
+    auto desktop = OpenDesktopNotifications(StaticStrings::notificationTitle, &why);
+    if (!desktop) Debug::Log("Notifications are recorded only: " + why);
+    LocalNotifications::Instance().SetPresenter(std::move(desktop));
+  }
 
 #ifdef VN_HAS_WINDOW
   // The sound device closes before the process's own teardown begins.
@@ -351,6 +364,23 @@ int RunGame(const AppOptions& options) {
   });
   driver.AddCommand("prefs", [](const std::string&) -> nlohmann::json {
     return {{"ok", true}, {"prefs", nlohmann::json::parse(PlayerPrefs().ToJson())}};
+  });
+  driver.AddCommand("notifications", [](const std::string&) -> nlohmann::json {
+    const LocalNotifications& all = LocalNotifications::Instance();
+    nlohmann::json pending = nlohmann::json::array();
+    for (const LocalNotifications::Pending& p : all.pending()) {
+      pending.push_back({{"id", p.notification.id},
+                         {"title", p.notification.title},
+                         {"message", p.notification.message},
+                         {"dueIn", all.SecondsUntil(p.notification.id)}});
+    }
+    nlohmann::json shown = nlohmann::json::array();
+    for (const LocalNotification& n : all.shown())
+      shown.push_back({{"id", n.id}, {"title", n.title}, {"message", n.message}});
+    return {{"ok", true},
+            {"presenter", all.presenterName()},
+            {"pending", pending},
+            {"shown", shown}};
   });
   driver.AddCommand("gm", [](const std::string&) -> nlohmann::json {
     return {{"ok", true}, {"gm", ToJson(GameManager::Instance())}};
