@@ -7,6 +7,8 @@
 #include "accounts/PhotonChatListener.h"
 #include "accounts/PlayFabManager.h"
 #include "foundation/GameManager.h"
+#include "menus/ChatShopWindow.h"
+#include "menus/FortuneWheelPrefab.h"
 #include "platform/engine/SceneManager.h"
 #include "platform/engine/World.h"
 #include "platform/store/Device.h"
@@ -120,6 +122,20 @@ void BuildOnlinePicker(GameObject* menu, SetMyData* screen) {
   });
 }
 
+// A small round button that shows `window`.
+void OpenerButton(GameObject* menu, const std::string& name, Vec2 at, const std::string& icon,
+                  GameObject* window) {
+  Button* b = ui::MakeButton(menu, name, {at, {84, 64}}, "button_purple");
+  ui::Picture(b->gameObject(), "Icon", {{0, 0}, {40, 40}}, icon)->raycastTarget = false;
+  Handle<GameObject> w = window;
+  b->onClick.AddListener([w] {
+    if (GameObject* o = w.get()) {
+      o->SetActive(true);
+      o->SetAsLastSibling();
+    }
+  });
+}
+
 void BuildMenu() {
   GameManager& gm = GameManager::Instance();
   GameObject* canvas = GameObject::Create("Canvas");
@@ -168,6 +184,12 @@ void BuildMenu() {
     if (PlayFabManager* manager = GameManager::Instance().playfabManager.get()) manager->clear();
     SceneManager::LoadScene("LoginSplash");
   });
+
+  // The lucky wheel and the shop, each opened by its button beside switch user.
+  GameObject* wheel = BuildFortuneWheelWindow(canvas);
+  GameObject* shop = BuildShopWindow(canvas);
+  OpenerButton(menu, "FortuneWheelButton", {-215, -400}, "icon_wheel", wheel);
+  OpenerButton(menu, "ShopButton", {215, -400}, "icon_shop", shop);
 
   // The not-enough-coins message.
   GameObject* dialog = ui::Fill(canvas, "dialog");
