@@ -8,6 +8,7 @@
 #include "board/TableBanner.h"
 #include "board/rules/Rules.h"
 #include "foundation/StaticStrings.h"
+#include "menus/EmojiSprites.h"
 #include "platform/engine/Debug.h"
 #include "platform/engine/Random.h"
 #include "platform/engine/SceneManager.h"
@@ -168,6 +169,9 @@ void GameGUIController::SeatAroundBoard() {
       }
     }
     seat.homeLockObjects = HomeLockObjects[q];
+    seat.ChatBubble = chatBubbles[q].bubble;
+    seat.ChatBubbleText = chatBubbles[q].text;
+    seat.ChatbubbleImage = chatBubbles[q].image;
     if (p > 0) {
       if (Button* tap = PlayersAvatarsButton[q].get()) {
         tap->onClick.RemoveAllListeners();
@@ -744,6 +748,9 @@ void GameGUIController::OnMatchEvent(const MatchEvent& event, std::uint8_t code,
       return;
     }
     Debug::Log("Received message " + chat->message + " from " + chat->senderId);
+    if (!ShowSeatChat(senderSeat, *chat)) {
+      Debug::LogError("Chat emoji dropped: no emoji " + chat->message.substr(0, 16));
+    }
   } else if (const auto* request = std::get_if<AddFriendEvent>(&event)) {
     if (senderSeat < 0 || GetPlayerPosition(request->requesterId) != senderSeat) {
       Debug::LogError("AddFriend dropped: not the sender's seat");
@@ -754,6 +761,30 @@ void GameGUIController::OnMatchEvent(const MatchEvent& event, std::uint8_t code,
       dialog->OnAddFriendEvent(std::get<std::string>(content), LocalPlayerName());
     }
   }
+}
+
+void GameGUIController::SendChat(bool emoji, const std::string& message) {
+  if (!policy.online) return;
+  const std::string text = EncodeChat({emoji, message, LocalPlayerName()});
+  if (text.size() > kMaxEventTextChars) return;
+  RaiseEvent(emoji ? EnumPhoton::SendChatEmojiMessage : EnumPhoton::SendChatMessage, text);
+}
+
+bool GameGUIController::ShowSeatChat(int seat, const ChatEvent& chat) {
+  if (seat < 0 || seat >= seatCount()) return false;
+  const PlayerObject& p = seatAt(seat);
+  const ChatBubbleParts parts{p.ChatBubble, p.ChatBubbleText, p.ChatbubbleImage};
+  if (!chat.emoji) {
+    ShowChatBubble(parts, chat.message);
+    return true;
+  }
+  // Validate, then show: an index that is negative, too large or no number is dropped.
+  const EmojiTable table = ReadEmojiTable();
+  const std::optional<int> k =
+      ParseEmojiIndex(chat.message, static_cast<int>(table.emojiSprites.size()));
+  if (!k) return false;
+  ShowChatBubble(parts, "", table.emojiSprites[static_cast<size_t>(*k)]);
+  return true;
 }
 
 // ------------------------------------------------------------------ pass-and-play
