@@ -3,6 +3,7 @@
 #include "foundation/StaticStrings.h"
 #include "menus/ChatShopController.h"
 #include "menus/EmojiShopController.h"
+#include "menus/MenuWindows.h"
 #include "platform/engine/World.h"
 #include "platform/ui/Build.h"
 #include "platform/ui/Layout.h"
@@ -100,9 +101,7 @@ GameObject* BuildShopWindow(GameObject* canvas) {
 
   Button* close = ui::MakeButton(window, "CloseButton", {{220, 415}, {58, 58}}, "close_button");
   Handle<GameObject> self = root;
-  close->onClick.AddListener([self] {
-    if (GameObject* r = self.get()) r->SetActive(false);
-  });
+  close->onClick.AddListener([self] { menus::HideMenuWindow(self.get()); });
   root->SetActive(false);
   return root;
 }

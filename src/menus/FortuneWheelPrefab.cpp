@@ -3,6 +3,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "menus/MenuWindows.h"
 #include "platform/engine/World.h"
 #include "platform/ui/Build.h"
 
@@ -104,9 +105,7 @@ GameObject* BuildFortuneWheelWindow(GameObject* canvas) {
 
   Button* close = ui::MakeButton(window, "CloseButton", {{220, 405}, {58, 58}}, "close_button");
   Handle<GameObject> self = root;
-  close->onClick.AddListener([self] {
-    if (GameObject* r = self.get()) r->SetActive(false);
-  });
+  close->onClick.AddListener([self] { menus::HideMenuWindow(self.get()); });
 
   manager->FreeTurnIndicator = ready;
   manager->timeToFreeText = second;

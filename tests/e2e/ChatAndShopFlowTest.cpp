@@ -122,7 +122,8 @@ TEST_F(ChatAndShopFlowTest, APhraseAndAnEmojiFromOneSeatShowAsBubblesOnTheOther)
   ASSERT_TRUE(RecordBecomes(*a, "Emoji", ";'0'"));
   ASSERT_TRUE(a->Send("click //ShopWindow/Window/CloseButton")["ok"]);
   for (auto* g : {a.get(), b.get()}) {
-    EXPECT_TRUE(g->Send("toggle //Seats2 on")["ok"]);
+    EXPECT_TRUE(g->Send("click //TwoPlayerMenuButton")["ok"]);
+    EXPECT_TRUE(g->Send("toggle //OnlineSeats2 on")["ok"]);
     EXPECT_TRUE(g->Send("toggle //Stake100 on")["ok"]);
   }
   ASSERT_TRUE(a->Send("click //PlayOnlineButton")["ok"]);

@@ -8,6 +8,7 @@
 #include "foundation/StaticStrings.h"
 #include "menus/FortuneWheelPrefab.h"
 #include "menus/FortuneWheelTimer.h"
+#include "menus/SettingsWindowController.h"
 #include "platform/automation/TestGame.h"
 #include "platform/engine/Random.h"
 #include "platform/engine/Time.h"
@@ -148,8 +149,16 @@ TEST_F(FortuneWheelTest, TheReminderIsScheduledForTheIntervalUnlessSwitchedOff) 
   EXPECT_EQ(pending[0].notification.id, kFortuneWheelNotificationId);
   EXPECT_EQ(pending[0].notification.message, "Get your FREE fortune spin!");
   EXPECT_NEAR(LocalNotifications::Instance().SecondsUntil(1), 24 * 3600, 1);
-  // Switched off: the pending one goes and none comes.
-  PlayerPrefs().SetInt(StaticStrings::NotificationsKey, 1);
+  // Switched off in the settings: the pending one goes, and the next free time brings none.
+  GameObject* settings = nullptr;
+  {
+    World::BuildScope scope;
+    settings = BuildSettingsWindow(window_->parent());
+  }
+  settings->SetActive(true);
+  game_.world().Advance(0.1);
+  ASSERT_TRUE(game_.Ok("toggle //Notifications off"));
+  EXPECT_TRUE(LocalNotifications::Instance().pending().empty());
   wheel.SetNextFreeTime();
   EXPECT_TRUE(LocalNotifications::Instance().pending().empty());
   PlayerPrefs().SetInt(StaticStrings::NotificationsKey, 0);

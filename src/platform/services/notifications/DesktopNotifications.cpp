@@ -61,8 +61,8 @@ std::unique_ptr<NotificationPresenter> OpenDesktopNotifications(const std::strin
     if (why) *why = "the notification library did not start";
     return nullptr;
   }
-  char *name = nullptr, *vendor = nullptr, *version = nullptr, *spec = nullptr;
-  if (!notify_get_server_info(&name, &vendor, &version, &spec)) {
+  char *name = nullptr, *vendor = nullptr, *version = nullptr, *protocolVersion = nullptr;
+  if (!notify_get_server_info(&name, &vendor, &version, &protocolVersion)) {
     notify_uninit();
     if (why) *why = "no notification service on the session bus";
     return nullptr;
@@ -71,7 +71,7 @@ std::unique_ptr<NotificationPresenter> OpenDesktopNotifications(const std::strin
   g_free(name);
   g_free(vendor);
   g_free(version);
-  g_free(spec);
+  g_free(protocolVersion);
   return std::make_unique<DesktopNotifications>();
 }
 
