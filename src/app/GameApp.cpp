@@ -368,6 +368,20 @@ int RunGame(const AppOptions& options) {
   driver.AddCommand("prefs", [](const std::string&) -> nlohmann::json {
     return {{"ok", true}, {"prefs", nlohmann::json::parse(PlayerPrefs().ToJson())}};
   });
+  // "clock [+|-SECONDS]": the device's local date and time as ticks; with virtual time the
+  // date can be moved, as a player sets the device's clock.
+  driver.AddCommand("clock", [&](const std::string& args) -> nlohmann::json {
+    if (!args.empty()) {
+      char* end = nullptr;
+      const double seconds = std::strtod(args.c_str(), &end);
+      if (!options.virtualTime || end == args.c_str() || *end != '\0' || !std::isfinite(seconds) ||
+          std::fabs(seconds) > 1e9)
+        return {{"ok", false}, {"error", "clock takes +SECONDS or -SECONDS, with --virtual-time"}};
+      virtualClock.SetLocalTicks(virtualClock.LocalTicks() +
+                                 static_cast<int64_t>(seconds * kTicksPerSecond));
+    }
+    return {{"ok", true}, {"localTicks", world.clock().LocalTicks()}};
+  });
   driver.AddCommand("notifications", [](const std::string&) -> nlohmann::json {
     const LocalNotifications& all = LocalNotifications::Instance();
     nlohmann::json pending = nlohmann::json::array();

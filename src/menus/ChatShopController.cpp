@@ -102,14 +102,14 @@ ChatShopController* BuildChatShopRow(GameObject* parent) {
   GameObject* row = ui::Node(parent, "ChatPack", {{0, 0}, {470, 196}});
   ui::Picture(row, "Background", {{0, 0}, {470, 196}}, "list_row");
   auto* c = row->AddComponent<ChatShopController>();
-  Text* name = ui::Label(row, "chatName", {{-110, 70}, {220, 40}}, "", 26, kDark);
+  Text* name = ui::Label(row, "chatName", {{-125, 70}, {200, 40}}, "", 26, kDark);
   name->bold = true;
   name->align = Text::Align::Left;
-  ui::Picture(row, "Coin", {{60, 70}, {30, 30}}, "coin");
-  Text* price = ui::Label(row, "priceText", {{118, 70}, {100, 36}}, "", 24, kDark);
+  ui::Picture(row, "Coin", {{0, 70}, {30, 30}}, "coin");
+  Text* price = ui::Label(row, "priceText", {{68, 70}, {110, 36}}, "", 24, kDark);
   price->bold = true;
   price->align = Text::Align::Left;
-  Button* buy = ui::MakeButton(row, "button", {{190, 70}, {120, 48}}, "button_green", "BUY", 22);
+  Button* buy = ui::MakeButton(row, "button", {{168, 70}, {120, 48}}, "button_green", "BUY", 22);
   Text* label = buy->gameObject()->Child("Text")->GetComponent<Text>();
   buy->gameObject()->Child("Text")->SetName("buttonText");
   Handle<ChatShopController> self = c;

@@ -10,11 +10,10 @@
 namespace vn {
 namespace {
 
-constexpr Color kDark = Color::FromRgb(60, 36, 90);
 constexpr Color kGold = Color::FromRgb(255, 214, 90);
 constexpr Color kGreen = Color::FromRgb(60, 200, 110);
 constexpr float kWheelSize = 380;
-constexpr float kLabelRadius = 120;
+constexpr float kLabelRadius = 146;
 
 }  // namespace
 
@@ -52,11 +51,12 @@ GameObject* BuildFortuneWheelWindow(GameObject* canvas) {
     const float clockwise = FortuneWheelManager::StopAngle(i, n) * std::numbers::pi_v<float> / 180;
     const Vec2 at{kLabelRadius * std::sin(clockwise), kLabelRadius * std::cos(clockwise)};
     GameObject* sectorObject = ui::Node(circle->gameObject(), "Sector" + std::to_string(i),
-                                        {at, {110, 44}});
-    sectorObject->rect().rotation = -FortuneWheelManager::StopAngle(i, n);
-    Text* label = ui::Label(sectorObject, "Value", {{0, 0}, {110, 44}}, layout.label, 30);
+                                        {at, {84, 34}});
+    Text* label = ui::Label(sectorObject, "Value", {{0, 0}, {84, 34}}, layout.label, 26);
     label->bold = true;
     label->outline = true;
+    label->wrap = false;
+    label->bestFit = true;
     auto* sector = sectorObject->AddComponent<FortuneWheelSector>();
     sector->ValueTextObject = label;
     sector->RewardValue = layout.label;
@@ -77,8 +77,9 @@ GameObject* BuildFortuneWheelWindow(GameObject* canvas) {
   GameObject* waiting = ui::Node(wrapper, "TimeToFreeTurnIndicator", {{0, 20}, {300, 24}});
   Text* caption = ui::Label(waiting, "Caption", {{0, 0}, {300, 24}}, "FREE SPIN IN", 16);
   caption->bold = true;
-  // Under the paid button: how long a paid spin saves waiting.
-  Text* second = ui::Label(waiting, "timeToFreeText", {{0, -172}, {300, 26}}, "", 20, kDark);
+  // The indicator's own copy of the countdown lies exactly over the plate's.
+  Text* second = ui::Label(waiting, "timeToFreeText", {{0, -28}, {280, 40}}, "", 30, kGold);
+  second->bold = true;
   GameObject* ready = ui::Node(wrapper, "FreeTurnIndicator", {{0, 20}, {300, 24}});
   Text* readyText = ui::Label(ready, "Caption", {{0, 0}, {300, 24}}, "YOUR FREE SPIN", 16, kGreen);
   readyText->bold = true;

@@ -172,11 +172,14 @@ void ChatWindowController::SendMessageEventEmoji(int index) {
 
 ChatWindowController* BuildChatWindow(GameObject* canvas, const ChatBubbleParts& own) {
   Button* chatButton =
-      ui::MakeButton(canvas, "ChatButton", {{150, -436}, {130, 56}}, "button_blue", kChatLabel, 22);
-  ui::Picture(chatButton->gameObject(), "Icon", {{-42, 0}, {30, 30}}, "icon_chat")->raycastTarget =
+      ui::MakeButton(canvas, "ChatButton", {{80, -436}, {92, 52}}, "button_blue", kChatLabel, 17);
+  ui::Picture(chatButton->gameObject(), "Icon", {{-28, 0}, {24, 24}}, "icon_chat")->raycastTarget =
       false;
-  if (GameObject* label = chatButton->gameObject()->Child("Text"))
-    label->rect().anchoredPosition = {14, 0};
+  if (GameObject* label = chatButton->gameObject()->Child("Text")) {
+    label->rect().anchoredPosition = {12, 0};
+    label->rect().sizeDelta = {62, 40};
+    if (Text* t = label->GetComponent<Text>()) t->bestFit = true;
+  }
 
   GameObject* holder = ui::Node(canvas, "ChatWindow", {{0, 0}, {540, 960}});
   auto* controller = holder->AddComponent<ChatWindowController>();
