@@ -119,8 +119,8 @@ ChatShopController* BuildChatShopRow(GameObject* parent) {
   for (int j = 0; j < kSampleBubbles; ++j) {
     const float x = -150.f + 150.f * static_cast<float>(j % 3);
     const float y = j < 3 ? 8.f : -52.f;
-    Image* bubble = ui::Picture(row, "Bubble" + std::to_string(j), {{x, y}, {144, 52}},
-                                "chat_bubble");
+    Image* bubble =
+        ui::Picture(row, "Bubble" + std::to_string(j), {{x, y}, {144, 52}}, "chat_bubble");
     bubble->raycastTarget = false;
     Text* t = ui::Label(bubble->gameObject(), "Text", {{4, 4}, {128, 36}}, "", 17, kDark);
     t->bestFit = true;

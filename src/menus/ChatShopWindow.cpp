@@ -64,9 +64,9 @@ GameObject* BuildShopWindow(GameObject* canvas) {
   // Pages: coins (0), emoji (1), phrases (2).
   GameObject* coinsPage = ui::Node(window, "CoinsPage", {{0, -70}, kPageSize});
   ui::Picture(coinsPage, "Coins", {{0, 140}, {112, 96}}, "coin_stack");
-  Text* note = ui::Label(coinsPage, "Note", {{0, 0}, {420, 140}},
-                         "Coins come from wins, the lucky wheel's free daily spin and videos.", 24,
-                         kDark);
+  Text* note =
+      ui::Label(coinsPage, "Note", {{0, 0}, {420, 140}},
+                "Coins come from wins, the lucky wheel's free daily spin and videos.", 24, kDark);
   note->wrap = true;
   GameObject* emojiContent = ListPage(window, "EmojiPage", 176);
   GameObject* chatContent = ListPage(window, "ChatsPage", 196);

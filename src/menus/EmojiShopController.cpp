@@ -15,9 +15,8 @@ namespace {
 
 constexpr Color kDark = Color::FromRgb(60, 36, 90);
 // The names of the packs the shop sells, by shop row.
-constexpr std::array<const char*, 5> kEmojiPackNames = {"Hands & hearts", "Animals",
-                                                        "Food & sweets", "Games & wins",
-                                                        "Nature & magic"};
+constexpr std::array<const char*, 5> kEmojiPackNames = {
+    "Hands & hearts", "Animals", "Food & sweets", "Games & wins", "Nature & magic"};
 
 }  // namespace
 

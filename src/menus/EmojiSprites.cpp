@@ -13,7 +13,8 @@ EmojiTable ReadEmojiTable() {
 }
 
 std::optional<int> ParseEmojiIndex(std::string_view text, int count) {
-  if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string_view::npos)
+  if (text.empty() || text.size() > 9 ||
+      text.find_first_not_of("0123456789") != std::string_view::npos)
     return std::nullopt;
   int value = 0;
   const auto [last, ec] = std::from_chars(text.data(), text.data() + text.size(), value);

@@ -51,9 +51,7 @@ float FortuneWheelManager::StopAngle(int sector, int sectorCount) {
   return static_cast<float>(step * (sector + 1));
 }
 
-float FortuneWheelManager::SpinEase(float p) {
-  return p * p * p * (p * (6 * p - 15) + 10);
-}
+float FortuneWheelManager::SpinEase(float p) { return p * p * p * (p * (6 * p - 15) + 10); }
 
 void FortuneWheelManager::Awake() {
   Debug::Log("Fortune wheel awake");
@@ -105,11 +103,9 @@ void FortuneWheelManager::SetNextFreeTime() {
   _timerRemainingSeconds = TimerMaxSeconds;
   const int64_t now = Time::localTicks();
   const std::optional<std::string> stored = StoredLastFreeTurn();
-  const int64_t last = LastFreeTurnTicks(stored ? std::optional<std::string_view>(*stored)
-                                                : std::nullopt,
-                                         now);
-  const int64_t interval =
-      (int64_t{TimerMaxHours} * 3600 + TimerMaxMinutes * 60 + TimerMaxSeconds);
+  const int64_t last =
+      LastFreeTurnTicks(stored ? std::optional<std::string_view>(*stored) : std::nullopt, now);
+  const int64_t interval = (int64_t{TimerMaxHours} * 3600 + TimerMaxMinutes * 60 + TimerMaxSeconds);
   _nextFreeTurnTime = last + interval * kTicksPerSecond;
   _isFreeTurnAvailable = false;
   LocalNotifications& notifications = LocalNotifications::Instance();
@@ -261,7 +257,8 @@ bool FortuneWheelManager::TurnWheel(bool isFree) {
     StoreLastFreeTurn(now);
     GameManager& gm = Match();
     PlayerDataService(gm.backendClient, gm.myPlayerData)
-        .UpdateUserData({{std::string(MyPlayerData::FortuneWheelLastFreeKey), std::to_string(now)}});
+        .UpdateUserData(
+            {{std::string(MyPlayerData::FortuneWheelLastFreeKey), std::to_string(now)}});
     SetNextFreeTime();
   }
   return true;

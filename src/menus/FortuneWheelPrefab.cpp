@@ -18,7 +18,8 @@ constexpr float kLabelRadius = 146;
 }  // namespace
 
 GameObject* BuildFortuneWheelWindow(GameObject* canvas) {
-  GameObject* root = ui::Node(canvas, std::string(kFortuneWheelWindowName), {{0, 0}, World::kCanvasSize});
+  GameObject* root =
+      ui::Node(canvas, std::string(kFortuneWheelWindowName), {{0, 0}, World::kCanvasSize});
   root->AddComponent<Image>("", Color{0, 0, 0, 0.6f});
   GameObject* window = ui::Node(root, "Window", {{0, 0}, {510, 880}});
   ui::Picture(window, "Panel", {{0, 0}, {510, 880}}, "window");
@@ -41,7 +42,8 @@ GameObject* BuildFortuneWheelWindow(GameObject* canvas) {
   ui::Picture(wheelArea, "Glow", {{0, 0}, {kWheelSize + 70, kWheelSize + 70}}, "glow",
               Color{1, 0.85f, 0.4f, 0.55f})
       ->raycastTarget = false;
-  Image* circle = ui::Picture(wheelArea, "Circle", {{0, 0}, {kWheelSize, kWheelSize}}, "fortune_wheel");
+  Image* circle =
+      ui::Picture(wheelArea, "Circle", {{0, 0}, {kWheelSize, kWheelSize}}, "fortune_wheel");
   auto* manager = root->AddComponent<FortuneWheelManager>();
   const int n = static_cast<int>(std::size(kWheelSectors));
   for (int i = 0; i < n; ++i) {
@@ -50,8 +52,8 @@ GameObject* BuildFortuneWheelWindow(GameObject* canvas) {
     // (turns are counter-clockwise; the pointer is at the top).
     const float clockwise = FortuneWheelManager::StopAngle(i, n) * std::numbers::pi_v<float> / 180;
     const Vec2 at{kLabelRadius * std::sin(clockwise), kLabelRadius * std::cos(clockwise)};
-    GameObject* sectorObject = ui::Node(circle->gameObject(), "Sector" + std::to_string(i),
-                                        {at, {84, 34}});
+    GameObject* sectorObject =
+        ui::Node(circle->gameObject(), "Sector" + std::to_string(i), {at, {84, 34}});
     Text* label = ui::Label(sectorObject, "Value", {{0, 0}, {84, 34}}, layout.label, 26);
     label->bold = true;
     label->outline = true;
@@ -85,8 +87,8 @@ GameObject* BuildFortuneWheelWindow(GameObject* canvas) {
   readyText->bold = true;
   ready->SetActive(false);
 
-  Button* paid = ui::MakeButton(window, "PaidTurnButton", {{0, -290}, {300, 84}}, "button_orange",
-                                "SPIN", 32);
+  Button* paid =
+      ui::MakeButton(window, "PaidTurnButton", {{0, -290}, {300, 84}}, "button_orange", "SPIN", 32);
   if (GameObject* label = paid->gameObject()->Child("Text")) {
     label->rect().anchoredPosition = {-50, 0};
   }
@@ -94,8 +96,8 @@ GameObject* BuildFortuneWheelWindow(GameObject* canvas) {
   Text* cost = ui::Label(paid->gameObject(), "Cost", {{95, 0}, {80, 40}},
                          std::to_string(manager->TurnCost), 28);
   cost->bold = true;
-  Button* free =
-      ui::MakeButton(window, "FreeTurnButton", {{0, -290}, {300, 84}}, "button_green", "SPIN FREE", 32);
+  Button* free = ui::MakeButton(window, "FreeTurnButton", {{0, -290}, {300, 84}}, "button_green",
+                                "SPIN FREE", 32);
   free->gameObject()->SetActive(false);
   Handle<FortuneWheelManager> m = manager;
   auto spin = [m] {

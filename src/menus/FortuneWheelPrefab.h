@@ -17,7 +17,7 @@ struct WheelSectorLayout {
   int coins;
 };
 inline constexpr WheelSectorLayout kWheelSectors[] = {
-    {"100", 220, 100}, {"500", 120, 500},   {"250", 180, 250}, {"1000", 60, 1000},
+    {"100", 220, 100}, {"500", 120, 500},  {"250", 180, 250}, {"1000", 60, 1000},
     {"150", 200, 150}, {"2500", 20, 2500}, {"300", 160, 300}, {"750", 40, 750},
 };
 // One free spin a day; a paid spin costs the manager's default.

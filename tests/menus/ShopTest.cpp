@@ -14,17 +14,30 @@ namespace {
 
 TEST(ShopTest, PricesShowDigitGroupsOfThree) {
   const std::pair<int64_t, const char*> cases[] = {
-      {0, "0"}, {999, "999"}, {1000, "1 000"}, {50000, "50 000"}, {100000, "100 000"},
-      {250000, "250 000"}, {1234567, "1 234 567"},
+      {0, "0"},
+      {999, "999"},
+      {1000, "1 000"},
+      {50000, "50 000"},
+      {100000, "100 000"},
+      {250000, "250 000"},
+      {1234567, "1 234 567"},
   };
   for (const auto& [price, text] : cases) EXPECT_EQ(FormatPrice(price), text);
 }
 
 TEST(ShopTest, AReceivedEmojiIndexNamesAPictureOrNothing) {
   const std::pair<const char*, std::optional<int>> cases[] = {
-      {"0", 0}, {"71", 71}, {"5", 5}, {"72", std::nullopt}, {"999", std::nullopt},
-      {"-1", std::nullopt}, {"x", std::nullopt}, {"", std::nullopt}, {"5x", std::nullopt},
-      {" 5", std::nullopt}, {"99999999999999", std::nullopt},
+      {"0", 0},
+      {"71", 71},
+      {"5", 5},
+      {"72", std::nullopt},
+      {"999", std::nullopt},
+      {"-1", std::nullopt},
+      {"x", std::nullopt},
+      {"", std::nullopt},
+      {"5x", std::nullopt},
+      {" 5", std::nullopt},
+      {"99999999999999", std::nullopt},
   };
   for (const auto& [text, index] : cases) EXPECT_EQ(ParseEmojiIndex(text, 72), index) << text;
 }

@@ -100,10 +100,10 @@ class NotificationService {
         nullptr, nullptr, &error);
     if (bus) {
       GDBusNodeInfo* info = g_dbus_node_info_new_for_xml(kXml, nullptr);
-      static const GDBusInterfaceVTable vtable = {&NotificationService::OnCall, nullptr, nullptr,
-                                                  {}};
-      g_dbus_connection_register_object(bus, "/org/freedesktop/Notifications",
-                                        info->interfaces[0], &vtable, this, nullptr, nullptr);
+      static const GDBusInterfaceVTable vtable = {
+          &NotificationService::OnCall, nullptr, nullptr, {}};
+      g_dbus_connection_register_object(bus, "/org/freedesktop/Notifications", info->interfaces[0],
+                                        &vtable, this, nullptr, nullptr);
       GVariant* reply = g_dbus_connection_call_sync(
           bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
           "RequestName", g_variant_new("(su)", "org.freedesktop.Notifications", 4u),

@@ -28,8 +28,7 @@ class DesktopNotifications final : public NotificationPresenter {
     notify_notification_set_urgency(slot, NOTIFY_URGENCY_NORMAL);
     notify_notification_set_hint(slot, "suppress-sound", g_variant_new_boolean(!n.sound));
     if (n.sound)
-      notify_notification_set_hint(slot, "sound-name",
-                                   g_variant_new_string("message-new-instant"));
+      notify_notification_set_hint(slot, "sound-name", g_variant_new_string("message-new-instant"));
     GError* error = nullptr;
     if (!notify_notification_show(slot, &error)) {
       Debug::LogError(std::string("Desktop notification not shown: ") +
