@@ -27,6 +27,15 @@ void SetButtonLabel(Button* b, const char* text) {
 
 }  // namespace
 
+bool IsChatPhrase(std::string_view text) {
+  for (std::string_view phrase : StaticStrings::chatMessages)
+    if (phrase == text) return true;
+  for (const auto& pack : StaticStrings::chatMessagesExtended)
+    for (std::string_view phrase : pack)
+      if (phrase == text) return true;
+  return false;
+}
+
 ChatBubbleParts BuildChatBubble(GameObject* parent, Vec2 at, bool tailRight) {
   Image* bubble = ui::Picture(parent, "ChatBubble", {at, kBubbleSize},
                               tailRight ? "chat_bubble_right" : "chat_bubble");

@@ -4,6 +4,7 @@
 // bubbles beside the seats' avatars that show what a seat sent, on every device.
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "foundation/GameManager.h"
@@ -34,6 +35,9 @@ ChatBubbleParts BuildChatBubble(GameObject* parent, Vec2 at, bool tailRight);
 // Shows a phrase (or, with `emojiSprite` set, that picture) in the bubble and plays it.
 void ShowChatBubble(const ChatBubbleParts& parts, const std::string& text,
                     const Sprite& emojiSprite = {});
+
+// Whether `text` is one of the game's phrases (free or of a pack): what a seat may send.
+bool IsChatPhrase(std::string_view text);
 
 class ChatWindowController : public Component {
  public:

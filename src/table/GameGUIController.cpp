@@ -749,7 +749,9 @@ void GameGUIController::OnMatchEvent(const MatchEvent& event, std::uint8_t code,
     }
     Debug::Log("Received message " + chat->message + " from " + chat->senderId);
     if (!ShowSeatChat(senderSeat, *chat)) {
-      Debug::LogError("Chat emoji dropped: no emoji " + chat->message.substr(0, 16));
+      Debug::LogError(std::string(chat->emoji ? "Chat emoji dropped: no emoji "
+                                              : "Chat phrase dropped: ") +
+                      chat->message.substr(0, 16));
     }
   } else if (const auto* request = std::get_if<AddFriendEvent>(&event)) {
     if (senderSeat < 0 || GetPlayerPosition(request->requesterId) != senderSeat) {
@@ -775,6 +777,8 @@ bool GameGUIController::ShowSeatChat(int seat, const ChatEvent& chat) {
   const PlayerObject& p = seatAt(seat);
   const ChatBubbleParts parts{p.ChatBubble, p.ChatBubbleText, p.ChatbubbleImage};
   if (!chat.emoji) {
+    // Seats send the game's phrases only: any other text is no phrase of theirs.
+    if (!IsChatPhrase(chat.message)) return false;
     ShowChatBubble(parts, chat.message);
     return true;
   }

@@ -214,6 +214,8 @@ TEST(ChatBubbles, AnotherSeatsPhrasesAndEmojiShowBesideItsAvatar) {
     bobSends(176, bad);
     EXPECT_FALSE(bubble.activeSelf()) << bad;
   }
+  bobSends(175, "Free text of my own;bob");
+  EXPECT_FALSE(bubble.activeSelf()) << "no phrase of the game";
   bobSends(175, "Hi;alice");
   EXPECT_FALSE(a.seatAt(a.myIndex).ChatBubble->activeSelf()) << "a phrase in alice's name";
   // The bubble pops in, stays and is gone again after a few seconds.
