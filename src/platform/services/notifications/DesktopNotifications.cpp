@@ -3,6 +3,7 @@
 // closes it.
 #include <libnotify/notify.h>
 
+#include <cstdlib>
 #include <map>
 
 #include "platform/engine/Debug.h"
@@ -56,6 +57,12 @@ class DesktopNotifications final : public NotificationPresenter {
 
 std::unique_ptr<NotificationPresenter> OpenDesktopNotifications(const std::string& appName,
                                                                 std::string* why) {
+  // Without a session bus there is no service to ask (and no bus is started for it).
+  const char* bus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+  if (!bus || !*bus) {
+    if (why) *why = "no session bus";
+    return nullptr;
+  }
   if (!notify_init(appName.c_str())) {
     if (why) *why = "the notification library did not start";
     return nullptr;
