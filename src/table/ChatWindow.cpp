@@ -27,13 +27,20 @@ void SetButtonLabel(Button* b, const char* text) {
 
 }  // namespace
 
-bool IsChatPhrase(std::string_view text) {
+std::optional<int> PhrasePack(std::string_view text) {
   for (std::string_view phrase : StaticStrings::chatMessages)
-    if (phrase == text) return true;
-  for (const auto& pack : StaticStrings::chatMessagesExtended)
-    for (std::string_view phrase : pack)
-      if (phrase == text) return true;
-  return false;
+    if (phrase == text) return -1;
+  const auto& packs = StaticStrings::chatMessagesExtended;
+  for (size_t i = 0; i < packs.size(); ++i)
+    for (std::string_view phrase : packs[i])
+      if (phrase == text) return static_cast<int>(i);
+  return std::nullopt;
+}
+
+bool OwnsChatPack(const std::optional<MyPlayerData>& sender, std::string_view recordKey, int pack) {
+  if (pack < 0 || !sender || !sender->data) return true;
+  const auto it = sender->data->find(recordKey);
+  return it != sender->data->end() && MyPlayerData::IsPackOwned(it->second.value, pack);
 }
 
 ChatBubbleParts BuildChatBubble(GameObject* parent, Vec2 at, bool tailRight) {

@@ -3,6 +3,7 @@
 // packs' phrases) and the emoji strip (the free pack, then the owned packs), and the speech
 // bubbles beside the seats' avatars that show what a seat sent, on every device.
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,8 +37,12 @@ ChatBubbleParts BuildChatBubble(GameObject* parent, Vec2 at, bool tailRight);
 void ShowChatBubble(const ChatBubbleParts& parts, const std::string& text,
                     const Sprite& emojiSprite = {});
 
-// Whether `text` is one of the game's phrases (free or of a pack): what a seat may send.
-bool IsChatPhrase(std::string_view text);
+// The pack a phrase belongs to: -1 for the free phrases, the pack's index, or none for a
+// text that is no phrase of the game.
+std::optional<int> PhrasePack(std::string_view text);
+// Whether the seat whose profile is `sender` may send a phrase of pack `pack` (-1 free) or an
+// emoji of emoji pack `pack` (0 free): a profile not known here is taken at its word.
+bool OwnsChatPack(const std::optional<MyPlayerData>& sender, std::string_view recordKey, int pack);
 
 class ChatWindowController : public Component {
  public:

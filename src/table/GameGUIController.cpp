@@ -777,8 +777,9 @@ bool GameGUIController::ShowSeatChat(int seat, const ChatEvent& chat) {
   const PlayerObject& p = seatAt(seat);
   const ChatBubbleParts parts{p.ChatBubble, p.ChatBubbleText, p.ChatbubbleImage};
   if (!chat.emoji) {
-    // Seats send the game's phrases only: any other text is no phrase of theirs.
-    if (!IsChatPhrase(chat.message)) return false;
+    // Seats send the game's phrases only, of the packs their profile owns.
+    const std::optional<int> pack = PhrasePack(chat.message);
+    if (!pack || !OwnsChatPack(p.data, MyPlayerData::ChatsKey, *pack)) return false;
     ShowChatBubble(parts, chat.message);
     return true;
   }
@@ -786,7 +787,8 @@ bool GameGUIController::ShowSeatChat(int seat, const ChatEvent& chat) {
   const EmojiTable table = ReadEmojiTable();
   const std::optional<int> k =
       ParseEmojiIndex(chat.message, static_cast<int>(table.emojiSprites.size()));
-  if (!k) return false;
+  if (!k || !OwnsChatPack(p.data, MyPlayerData::EmojiKey, *k / table.emojiPerPack - 1))
+    return false;
   ShowChatBubble(parts, "", table.emojiSprites[static_cast<size_t>(*k)]);
   return true;
 }

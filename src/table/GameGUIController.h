@@ -163,7 +163,8 @@ class GameGUIController : public BoardTable, public TableSceneData {
   // Sends the local player's phrase, or emoji index in decimal, to the other devices.
   void SendChat(bool emoji, const std::string& message);
   // Shows a seat's phrase or emoji in its bubble; a text that is none of the game's phrases,
-  // or an emoji index that names no picture, shows nothing (false).
+  // an emoji index that names no picture, or a pack the seat's profile does not own shows
+  // nothing (false).
   bool ShowSeatChat(int seat, const ChatEvent& chat);
 
   // The local realtime name (the local player's id in the room).

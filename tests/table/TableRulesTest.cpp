@@ -216,6 +216,20 @@ TEST(ChatBubbles, AnotherSeatsPhrasesAndEmojiShowBesideItsAvatar) {
   }
   bobSends(175, "Free text of my own;bob");
   EXPECT_FALSE(bubble.activeSelf()) << "no phrase of the game";
+  // Once bob's profile is known here, only the packs it owns show.
+  PlayerObject& bobSeat = a.seatAt(a.GetPlayerPosition("bob"));
+  bobSeat.data = MyPlayerData(UserDataRecords{{"Chats", {""}}, {"Emoji", {";'1'"}}});
+  bobSends(175, "Never give up;bob");
+  EXPECT_FALSE(bubble.activeSelf()) << "phrase pack 0 is not bob's";
+  bobSends(176, "17;bob");
+  EXPECT_FALSE(bubble.activeSelf()) << "emoji pack 1 is not bob's";
+  bobSends(176, "30;bob");
+  EXPECT_TRUE(bubble.activeSelf()) << "emoji pack 2 is bob's";
+  bobSends(175, "Thanks;bob");
+  EXPECT_TRUE(bubble.activeSelf()) << "a free phrase";
+  bobSeat.data = MyPlayerData(UserDataRecords{{"Chats", {";'0'"}}});
+  bobSends(175, "Never give up;bob");
+  EXPECT_TRUE(bubble.activeSelf());
   bobSends(175, "Hi;alice");
   EXPECT_FALSE(a.seatAt(a.myIndex).ChatBubble->activeSelf()) << "a phrase in alice's name";
   // The bubble pops in, stays and is gone again after a few seconds.
