@@ -87,6 +87,16 @@ TEST_F(ChatAndShopFlowTest, APackIsBoughtOnceAndTooFewCoinsChangeNothing) {
   const std::string pack0 = "//ChatsPage/Content/ChatPack0/button";
   {
     auto game = Device("buyer", 5);
+    // Headless, the wheel's reminder is recorded where automation reads it.
+    ASSERT_TRUE(game->Send("click //FortuneWheelButton")["ok"]);
+    game->Send("advance 0.5");
+    const json notifications = game->Send("notifications");
+    EXPECT_EQ(notifications.value("presenter", ""), "recorded");
+    ASSERT_EQ(notifications["pending"].size(), 1u) << notifications.dump();
+    EXPECT_EQ(notifications["pending"][0].value("id", 0), 1);
+    EXPECT_NEAR(notifications["pending"][0].value("dueIn", 0.0), 86400, 2);
+    ASSERT_TRUE(game->Send("click //FortuneWheelWindow/Window/CloseButton")["ok"]);
+    game->Send("advance 0.5");
     ASSERT_TRUE(game->Send("click //ShopButton")["ok"]);
     ASSERT_TRUE(game->Until("active //ChatsPage", 1));
     EXPECT_EQ(Component(*game, "//ChatPack3/priceText", "Text", "text"), "50 000");
