@@ -3,6 +3,8 @@
 
 #include "scenes/MenuWindowList.h"
 
+#include "menus/ChatShopWindow.h"
+#include "menus/FortuneWheelPrefab.h"
 #include "menus/GameConfiguration.h"
 #include "menus/MenuWindows.h"
 #include "menus/SettingsWindowController.h"
@@ -31,8 +33,10 @@ void AddMenuWindows() {
   // Tournaments.
 
   // Fortune wheel.
+  AddMenuWindow(window::kFortuneWheel, BuildFortuneWheelWindow);
 
   // Chat phrases and emoji shop.
+  AddMenuWindow(window::kShop, BuildShopWindow);
 
   // My matches.
 }
