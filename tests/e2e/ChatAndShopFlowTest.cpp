@@ -131,14 +131,14 @@ TEST_F(ChatAndShopFlowTest, APhraseAndAnEmojiFromOneSeatShowAsBubblesOnTheOther)
   ASSERT_TRUE(a->Send("click //EmojiPack0/button")["ok"]);
   ASSERT_TRUE(RecordBecomes(*a, "Emoji", ";'0'"));
   ASSERT_TRUE(a->Send("click //ShopWindow/Window/CloseButton")["ok"]);
+  // Both open the two-seat coin screen at the lowest stake of the wallet's list.
   for (auto* g : {a.get(), b.get()}) {
     EXPECT_TRUE(g->Send("click //TwoPlayerMenuButton")["ok"]);
-    EXPECT_TRUE(g->Send("toggle //OnlineSeats2 on")["ok"]);
-    EXPECT_TRUE(g->Send("toggle //Stake100 on")["ok"]);
+    EXPECT_TRUE(g->Until("log Betting list:", kWait)) << "the stakes come from the service";
   }
-  ASSERT_TRUE(a->Send("click //PlayOnlineButton")["ok"]);
+  ASSERT_TRUE(a->Send("click //GameConfigurationScreen/Window/PlayButton")["ok"]);
   ASSERT_TRUE(a->Until("log OnCreatedRoom", kWait)) << a->Send("log 30").dump();
-  ASSERT_TRUE(b->Send("click //PlayOnlineButton")["ok"]);
+  ASSERT_TRUE(b->Send("click //GameConfigurationScreen/Window/PlayButton")["ok"]);
   // A's game time stands still meanwhile: its bot timer must not fill the seat first.
   ASSERT_TRUE(b->Until("log OnJoinedRoom", kWait)) << b->Send("log 30").dump();
   ASSERT_TRUE(a->Until("scene GameScene", 10)) << a->Send("log 40").dump();

@@ -156,7 +156,8 @@ TEST_F(MenuSceneTest, EachGameModeOpensItsWindowWithTheMatchSetUpForIt) {
       {"FourPlayerMenuButton", "GameConfigurationScreen", MyGameType::FourPlayer, false},
       {"PrivateRoomMenuButton", "GameConfigurationScreen", MyGameType::Private, false},
       {"OfflineMenuButton", "GameOfflineConfigurationScreen", MyGameType::Private, true},
-      {"VsComputerMenuButton", "vsComputerCanvas", MyGameType::Private, true},
+      // The free-match screen starts each opening at two seats.
+      {"VsComputerMenuButton", "vsComputerCanvas", MyGameType::TwoPlayer, true},
   };
   for (const Case& c : cases) {
     LoadMenu();
@@ -177,7 +178,7 @@ TEST_F(MenuSceneTest, EachGameModeOpensItsWindowWithTheMatchSetUpForIt) {
   }
   // A match against the computer is an online room with bots: the offline flag that the
   // menu set does not travel into it.
-  ASSERT_TRUE(game.Ok("click Canvas/vsComputerCanvas/Window/startGame"));
+  ASSERT_TRUE(game.Ok("click Canvas/vsComputerCanvas/Window/PlayButton"));
   EXPECT_FALSE(GameManager::Instance().offlineMode);
   EXPECT_EQ(GameManager::Instance().payoutCoins, 0);
 }
