@@ -22,6 +22,9 @@ inline constexpr std::size_t kRoomNameMax = 64;
 // Rolls a room's server dice draw at most; a client keeps no more of them.
 inline constexpr std::size_t kRoomRollsKept = 2'000;
 inline constexpr int kMaxPlayersLimit = 16;
+// Actor numbers a rejoin may name, and the sequence numbers of a room's reports.
+inline constexpr int kActorMax = 1'000'000;
+inline constexpr std::int64_t kSequenceMax = std::int64_t{1} << 50;
 
 // Custom properties of a room or a player.
 inline constexpr std::size_t kPropertyKeyMax = 32;

@@ -39,6 +39,11 @@ inline constexpr std::int64_t kRoomRollsMax =
 // Digits of the stake a room's matchmaking key ends with; a longer number is no stake.
 inline constexpr std::size_t kStakeDigitsMax = 12;
 
+// Spectators one room takes at once.
+inline constexpr std::size_t kSpectatorsPerRoomMax = 32;
+// The longest a room keeps a dropped player's seat, whatever the game asked for.
+inline constexpr std::int64_t kSeatKeepSecondsMax = 300;
+
 // Server-chosen room names: this many random hex digits.
 inline constexpr std::size_t kGeneratedRoomNameDigits = 16;
 

@@ -124,7 +124,7 @@ class RefereeTest : public RealtimeRoomFixture {
           reaction.choice == rules::DiceChoice::Choose) {
         const rules::PawnId pawn = reaction.choice == rules::DiceChoice::Automatic
                                        ? reaction.pawn
-                                       : reaction.movable.view()[0];
+                                       : reaction.movable[0];
         if (!probedMove) {
           probedMove = true;
           const int other = value == 6 ? 5 : value + 1;

@@ -17,7 +17,7 @@ BotRoll playBotRoll(Match& match, const BotScript& script, int& botCounter) {
   }
   PawnId chosen = reaction.pawn;
   if (reaction.choice == DiceChoice::Choose) {
-    chosen = chooseBotPawn(match.board(), reaction.movable.view(), rec.roll);
+    chosen = chooseBotPawn(match.board(), reaction.movable, rec.roll);
     ++botCounter;
   }
   const MoveOutcome m = match.move(chosen, rec.roll);

@@ -40,6 +40,7 @@ class World {
   // Virtual clock only: one frame of exactly `seconds`.
   void Step(float seconds);
   VirtualClock* virtualClock() const { return virtualClock_; }
+  const Clock& clock() const { return *clock_; }
 
   // Called at the start of every frame (network adapters deliver their answers here) and
   // after every frame (drawing). Returns an id for removal.

@@ -482,9 +482,14 @@ void Window::DrawCached(SDL_Texture* tex, std::vector<SDL_Vertex>& verts,
     mix(std::lround(v.position.x * 4)), mix(std::lround(v.position.y * 4));
     mix(std::lround(v.tex_coord.x * 4096)), mix(std::lround(v.tex_coord.y * 4096));
   }
-  CachedImage& entry = scaled_[hash];
+  // Old entries go before the new one is made: eviction may not take the entry in use.
+  auto found = scaled_.find(hash);
+  if (found == scaled_.end()) {
+    if (scaled_.size() >= kMaxScaledImages) EvictScaled();
+    found = scaled_.emplace(hash, CachedImage{}).first;
+  }
+  CachedImage& entry = found->second;
   if (!entry.texture) {
-    if (scaled_.size() > kMaxScaledImages) EvictScaled();
     entry.texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
     if (!entry.texture) {
       scaled_.erase(hash);
@@ -710,7 +715,25 @@ void Window::DrawObject(const GameObject* o) {
     else if (auto* t = dynamic_cast<const Text*>(c.get()))
       DrawText(*t);
   }
+  // A scroll view shows its content only inside its own rectangle.
+  const bool clips = o->GetComponent<ScrollView>() != nullptr;
+  SDL_Rect outer{};
+  const bool outerClipped = clips && SDL_RenderIsClipEnabled(renderer_);
+  if (clips) {
+    if (outerClipped) SDL_RenderGetClipRect(renderer_, &outer);
+    const auto corners = o->rect().WorldCorners();
+    const Vec2 a = CanvasToWindow(corners[1]);  // top-left
+    const Vec2 b = CanvasToWindow(corners[3]);  // bottom-right
+    SDL_Rect view{static_cast<int>(std::floor(std::min(a.x, b.x))),
+                  static_cast<int>(std::floor(std::min(a.y, b.y))),
+                  static_cast<int>(std::ceil(std::fabs(b.x - a.x))),
+                  static_cast<int>(std::ceil(std::fabs(b.y - a.y)))};
+    SDL_Rect inner = view;
+    if (outerClipped && !SDL_IntersectRect(&outer, &view, &inner)) inner = SDL_Rect{0, 0, 0, 0};
+    SDL_RenderSetClipRect(renderer_, &inner);
+  }
   for (const auto& child : o->children()) DrawObject(child.get());
+  if (clips) SDL_RenderSetClipRect(renderer_, outerClipped ? &outer : nullptr);
 }
 
 namespace {
