@@ -161,13 +161,13 @@ TEST_F(MatchmakingFlowTest, TwoPlayersWithTheSameKeyMeetAndPlayToTheSamePlacesAn
   EXPECT_EQ(Count(*a, "Close room - add bots"), 0);
 
   ASSERT_TRUE(PlayToTheEnd({a.get(), b.get()}));
-  const auto resultsA = Results(*a);
-  EXPECT_FALSE(resultsA.empty());
-  EXPECT_EQ(resultsA, Results(*b)) << "the two devices show different places or prizes";
   // The server drew every roll, refereed the match and revealed its seed at the end; each
   // device recomputed every roll it saw and shows where the proof is.
   ExpectEveryRollVerified(*a);
   ExpectEveryRollVerified(*b);
+  const auto resultsA = Results(*a);
+  EXPECT_FALSE(resultsA.empty());
+  EXPECT_EQ(resultsA, Results(*b)) << "the two devices show different places, prizes or checks";
   EXPECT_EQ(Count(*a, "Board event dropped"), 0);
   EXPECT_EQ(Count(*b, "Board event dropped"), 0);
 }
@@ -225,8 +225,9 @@ TEST_F(MatchmakingFlowTest, APrivateRoomIsJoinedByItsCodeAndStartedByItsCreator)
   ASSERT_TRUE(creator->Until("scene GameScene", 3.5));
   ASSERT_TRUE(guest->Until("scene GameScene", kWait));
   ASSERT_TRUE(PlayToTheEnd({creator.get(), guest.get()}));
-  EXPECT_EQ(Results(*creator), Results(*guest));
   ExpectEveryRollVerified(*creator);
+  ExpectEveryRollVerified(*guest);
+  EXPECT_EQ(Results(*creator), Results(*guest));
 }
 
 TEST_F(MatchmakingFlowTest, WhenAPrivateRoomsCreatorLeavesBeforeTheStartTheOthersSeeRoomClosed) {
