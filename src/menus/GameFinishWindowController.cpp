@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "platform/engine/Time.h"
+#include "platform/services/SystemBrowser.h"
 #include "platform/ui/Audio.h"
 #include "platform/ui/Build.h"
 
@@ -142,13 +143,19 @@ GameFinishWindowController* BuildGameFinishWindow(GameObject* parent, std::funct
     controller->prizeText[i] = amount;
   }
   Text* diceCheck = ui::Label(window, "DiceCheck", {{0, -164}, {380, 26}}, "", 18,
-                              Color::FromRgb(255, 236, 160));
+                              Color::FromRgb(30, 130, 60));
+  diceCheck->bold = true;
   diceCheck->gameObject()->SetActive(false);
   controller->diceCheckText = diceCheck;
-  Text* proofLink = ui::Label(window, "ProofLink", {{0, -340}, {520, 24}}, "", 15,
+  Text* proofLink = ui::Label(window, "ProofLink", {{0, -342}, {536, 20}}, "", 12,
                               Color::FromRgb(130, 200, 255));
   proofLink->gameObject()->SetActive(false);
   controller->proofLinkText = proofLink;
+  // A tap opens the proof page, where the browser recomputes every roll.
+  Button* openProof = proofLink->gameObject()->AddComponent<Button>();
+  openProof->onClick.AddListener([link = Handle<Text>(proofLink)] {
+    if (Text* t = link.get()) SystemBrowser::OpenURL(t->text);
+  });
   const bool again = static_cast<bool>(onPlayAgain);
   Button* leave = ui::MakeButton(window, "LeaveButton", {{again ? -100.f : 0.f, -275}, {again ? 190.f : 240.f, 70}},
                                  again ? "button_blue" : "button_green", "CONTINUE", again ? 24 : 28);

@@ -134,6 +134,11 @@ class MatchmakingFlowTest : public ::testing::Test {
     const std::string link = Text(game, "Canvas/GameFinishWindow/Window/ProofLink");
     const std::string page = "http://127.0.0.1:" + std::to_string(server_->port()) + "/verify/";
     EXPECT_TRUE(link.starts_with(page) && link.size() > page.size()) << link;
+    // A tap on it opens the page in the browser.
+    ASSERT_TRUE(game.Send("click Canvas/GameFinishWindow/Window/ProofLink")["ok"]);
+    const json opened = game.Send("browser")["opened"];
+    ASSERT_FALSE(opened.empty());
+    EXPECT_EQ(opened.back().get<std::string>(), link);
   }
 
   test::TempDir root_{"vn-matchmaking-e2e"};
