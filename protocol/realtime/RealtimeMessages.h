@@ -65,6 +65,9 @@ struct JoinRandomRoom {
 };
 struct JoinRoom {
   std::string name;
+  // Set when another node sent the client here: that node's signed word that the seat is
+  // the client's (see MoveTo).
+  std::string ticket = {};
 };
 struct LeaveRoom {};
 struct SetRoomProperties {
@@ -198,10 +201,19 @@ struct DiceRevealed {
   std::string match;       // the match id its record is kept under (/verify/<match>)
 };
 
+// The room the client asked for lives on another node: it connects to `url`, authenticates
+// as before and joins `name` with `ticket`. `operation` is the request this answers.
+struct MoveTo {
+  std::string url;
+  std::string name;
+  std::string ticket;
+  OperationKind operation = OperationKind::JoinRoom;
+};
+
 using Report = std::variant<ConnectedToMaster, JoinedLobby, LeftLobby, RoomList, CreatedRoom,
                             JoinedRoom, OperationFailed, PlayerEntered, PlayerLeft,
                             MasterClientSwitched, RoomPropertiesChanged, PlayerPropertiesChanged,
-                            EventReport, LeftRoom, ErrorReport, DiceRolled, DiceRevealed>;
+                            EventReport, LeftRoom, ErrorReport, DiceRolled, DiceRevealed, MoveTo>;
 
 // --- text -------------------------------------------------------------------------------
 

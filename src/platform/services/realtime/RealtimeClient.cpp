@@ -67,6 +67,14 @@ bool RealtimeClient::ConnectUsingSettings(const std::string& serverUrl, const st
   auth_ = std::move(auth);
   appId_ = appId;
   appVersion_ = appVersion;
+  moveAsked_.reset();
+  moving_.reset();
+  if (!Open(serverUrl)) return false;
+  stage_ = Stage::Connecting;
+  return true;
+}
+
+bool RealtimeClient::Open(const std::string& serverUrl) {
   lastError_.clear();
   socket_ =
       makeReportSocket({[this] {
@@ -77,9 +85,45 @@ bool RealtimeClient::ConnectUsingSettings(const std::string& serverUrl, const st
                         [this](std::string_view report) { OnReport(report); },
                         [this](const std::string& cause) { OnConnectionEnded(cause); }},
                        lastError_);
-  if (!socket_->Connect(serviceUrl(serverUrl, kPath))) return false;
+  return socket_->Connect(serviceUrl(serverUrl, kPath));
+}
+
+namespace {
+// A node address the game follows: ws:// or wss://, printable, no spaces.
+bool isNodeUrl(const std::string& url) {
+  const bool scheme = url.starts_with("ws://") || url.starts_with("wss://");
+  return scheme && url.size() <= rt::kNodeUrlMax &&
+         std::all_of(url.begin(), url.end(), [](char c) { return c > ' ' && c < 127; });
+}
+}  // namespace
+
+void RealtimeClient::ReportMoveFailed(const std::string& code, const std::string& message) {
+  const bool random = moving_ && moving_->operation == rt::OperationKind::JoinRandomRoom;
+  moving_.reset();
+  ForEachTarget([&](RealtimeCallbacks& t) {
+    if (random) {
+      t.OnJoinRandomFailed(code, message);
+    } else {
+      t.OnJoinRoomFailed(code, message);
+    }
+  });
+}
+
+// The old connection goes (its node forgets this client); the new one authenticates as
+// before and joins with the ticket, all unseen by the game but for the join's outcome.
+void RealtimeClient::FollowMove() {
+  moving_ = std::move(moveAsked_);
+  moveAsked_.reset();
+  pending_.clear();
+  inLobby_ = false;
+  roomList_.clear();
+  if (!Open(moving_->url)) {
+    stage_ = Stage::Disconnected;
+    ReportMoveFailed("move_failed", "The room's server cannot be reached.");
+    ForEachTarget([](RealtimeCallbacks& t) { t.OnDisconnected("move_failed"); });
+    return;
+  }
   stage_ = Stage::Connecting;
-  return true;
 }
 
 void RealtimeClient::Disconnect() {
@@ -88,6 +132,7 @@ void RealtimeClient::Disconnect() {
 }
 
 void RealtimeClient::Service() {
+  if (moveAsked_) FollowMove();
   SendPending();
   if (socket_) socket_->Poll();
 }
@@ -236,6 +281,10 @@ void RealtimeClient::OnReport(std::string_view text) {
           const bool first = stage_ == Stage::Connecting;
           stage_ = Stage::Master;
           if (first && backgroundTimeout_) Send(rt::SetBackgroundTimeout{*backgroundTimeout_});
+          if (moving_) {
+            Send(rt::JoinRoom{moving_->name, moving_->ticket});
+            return;
+          }
           ForEachTarget([](RealtimeCallbacks& t) { t.OnConnectedToMaster(); });
         } else if constexpr (std::is_same_v<T, rt::JoinedLobby>) {
           inLobby_ = true;
@@ -273,8 +322,21 @@ void RealtimeClient::OnReport(std::string_view text) {
           room_ = std::move(room);
           localActor_ = r.actor;
           stage_ = Stage::InRoom;
+          moving_.reset();
           ForEachTarget([](RealtimeCallbacks& t) { t.OnJoinedRoom(); });
+        } else if constexpr (std::is_same_v<T, rt::MoveTo>) {
+          // One move per request: a room that moved again is not followed around.
+          if (moving_ || !isNodeUrl(r.url) || !rt::isValidRoomName(r.name) ||
+              r.ticket.size() > rt::kRoomTicketMax) {
+            Debug::LogError("Realtime: the service sent this client to a server it does not follow");
+            moving_ = r;
+            return ReportMoveFailed("move_refused", "The room cannot be reached.");
+          }
+          moveAsked_ = r;
         } else if constexpr (std::is_same_v<T, rt::OperationFailed>) {
+          if (moving_ && r.operation == rt::OperationKind::JoinRoom) {
+            return ReportMoveFailed(r.error.code, r.error.message);
+          }
           const std::string& code = r.error.code;
           const std::string& message = r.error.message;
           ForEachTarget([&](RealtimeCallbacks& t) {
@@ -347,6 +409,8 @@ void RealtimeClient::OnReport(std::string_view text) {
 
 void RealtimeClient::OnConnectionEnded(const std::string& cause) {
   stage_ = Stage::Disconnected;
+  moveAsked_.reset();
+  if (moving_) ReportMoveFailed("move_failed", "The room's server cannot be reached.");
   inLobby_ = false;
   room_.reset();
   localActor_ = 0;

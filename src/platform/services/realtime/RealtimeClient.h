@@ -160,6 +160,11 @@ class RealtimeClient {
   bool TakeToken();
   void OnReport(std::string_view text);
   void OnConnectionEnded(const std::string& cause);
+  // Opens a connection to `serverUrl` that authenticates on open.
+  bool Open(const std::string& serverUrl);
+  // The room is on another node of the service: the connection moves there and joins it.
+  void FollowMove();
+  void ReportMoveFailed(const std::string& code, const std::string& message);
   template <class F>
   void ForEachTarget(F&& f);
 
@@ -178,6 +183,9 @@ class RealtimeClient {
   std::map<std::string, RoomInfo> roomList_;
   std::string lastError_;
   std::deque<std::string> pending_;  // encoded requests waiting for their turn
+  // A move the service asked for, followed on the next Service(); then the one on its way.
+  std::optional<protocol::realtime::MoveTo> moveAsked_;
+  std::optional<protocol::realtime::MoveTo> moving_;
   std::function<double()> now_;
   double tokens_ = 0;
   double tokensAt_ = -1;  // when the tokens were counted; negative: never

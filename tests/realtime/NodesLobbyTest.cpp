@@ -1,0 +1,143 @@
+// Two server nodes on one private Redis are one lobby: random joins and names find the
+// rooms of either node, the client is sent to the room's node with a ticket that node
+// checks, and the lobby lists every node's rooms.
+#include <gtest/gtest.h>
+
+#include "tests/realtime/RealtimeFixture.h"
+#include "tests/support/NodesFixture.h"
+
+namespace vn::test {
+namespace {
+
+class NodesLobbyTest : public NodesFixture {
+ protected:
+  std::unique_ptr<RtPlayer> connect(int node, const std::string& userId) {
+    return connectTo(port(node), userId);
+  }
+  std::unique_ptr<RtPlayer> connectTo(std::uint16_t port, const std::string& userId) {
+    auto p = std::make_unique<RtPlayer>(port);
+    EXPECT_TRUE(p->socket.open());
+    p->authenticate(userId, token(userId, kAppId));
+    EXPECT_EQ(p->expect<rt::ConnectedToMaster>().userId, userId);
+    return p;
+  }
+  static std::uint16_t portOf(const std::string& url) {
+    return static_cast<std::uint16_t>(std::stoi(url.substr(url.rfind(':') + 1)));
+  }
+  rt::JoinedRoom create(RtPlayer& p, rt::CreateRoom options) {
+    p.send(options);
+    const auto created = p.expect<rt::CreatedRoom>();
+    auto joined = p.expect<rt::JoinedRoom>();
+    EXPECT_EQ(joined.room.name, created.name);
+    return joined;
+  }
+  static rt::CreateRoom stakeRoom(std::int64_t stake, std::string name = {}, bool visible = true) {
+    rt::CreateRoom r;
+    r.name = std::move(name);
+    r.maxPlayers = 2;
+    r.isVisible = visible;
+    r.properties = {{"sk", stake}};
+    r.lobbyProperties = {"sk"};
+    return r;
+  }
+};
+
+TEST_F(NodesLobbyTest, ARandomJoinOnOneNodeLandsInTheOtherNodesOpenRoomWithItsTicket) {
+  auto alice = connect(0, "alice");
+  const auto room = create(*alice, stakeRoom(100));
+  auto bob = connect(1, "bob");
+  // Another stake matches nothing anywhere.
+  bob->send(rt::JoinRandomRoom{{{"sk", std::int64_t{500}}}, 2});
+  EXPECT_EQ(bob->expect<rt::OperationFailed>().error.code, rt::errors::kNoMatch);
+
+  bob->send(rt::JoinRandomRoom{{{"sk", std::int64_t{100}}}, 2});
+  const auto move = bob->expect<rt::MoveTo>();
+  EXPECT_EQ(move.url, wsUrl(0));
+  EXPECT_EQ(move.name, room.room.name);
+  EXPECT_EQ(move.operation, rt::OperationKind::JoinRandomRoom);
+
+  // The ticket is bob's, for this room only, and not to be altered.
+  struct Case {
+    const char* user;
+    std::string room;
+    std::string ticket;
+  };
+  std::string altered = move.ticket;
+  altered[altered.size() / 2] = altered[altered.size() / 2] == 'A' ? 'B' : 'A';
+  const Case refused[] = {{"mallory", move.name, move.ticket},
+                          {"bob", "another-room", move.ticket},
+                          {"bob", move.name, altered}};
+  for (const Case& c : refused) {
+    auto p = connectTo(portOf(move.url), c.user);
+    p->send(rt::JoinRoom{c.room, c.ticket});
+    auto failed = p->expect<rt::OperationFailed>();
+    EXPECT_EQ(failed.error.code, rt::errors::kBadToken) << c.user << " " << c.room;
+  }
+
+  auto moved = connectTo(portOf(move.url), "bob");
+  moved->send(rt::JoinRoom{move.name, move.ticket});
+  const auto joined = moved->expect<rt::JoinedRoom>();
+  EXPECT_EQ(joined.room.name, room.room.name);
+  EXPECT_EQ(joined.players.size(), 2u);
+  EXPECT_EQ(alice->expect<rt::PlayerEntered>().player.name, "bob");
+  // Events cross between the two players in the room on its node.
+  moved->send(rt::RaiseEvent{7, std::int32_t{42}, rt::Receivers::Others, true});
+  const auto event = alice->expect<rt::EventReport>();
+  EXPECT_EQ(event.code, 7);
+  EXPECT_EQ(event.sender, joined.actor);
+  // The room is full now, on every node.
+  auto carol = connect(1, "carol");
+  carol->send(rt::JoinRandomRoom{{{"sk", std::int64_t{100}}}, 2});
+  EXPECT_EQ(carol->expect<rt::OperationFailed>().error.code, rt::errors::kNoMatch);
+}
+
+TEST_F(NodesLobbyTest, APrivateCodeMadeOnOneNodeIsJoinedThroughTheOtherAndIsTakenThere) {
+  auto alice = connect(0, "alice");
+  create(*alice, stakeRoom(100, "48151623", false));
+  auto bob = connect(1, "bob");
+  bob->send(stakeRoom(100, "48151623", false));
+  EXPECT_EQ(bob->expect<rt::OperationFailed>().error.code, rt::errors::kNameTaken);
+  // A hidden room is not for random joins, on either node.
+  bob->send(rt::JoinRandomRoom{{}, 0});
+  EXPECT_EQ(bob->expect<rt::OperationFailed>().error.code, rt::errors::kNoMatch);
+  bob->send(rt::JoinRoom{"00000000"});
+  EXPECT_EQ(bob->expect<rt::OperationFailed>().error.code, rt::errors::kRoomNotFound);
+
+  bob->send(rt::JoinRoom{"48151623"});
+  const auto move = bob->expect<rt::MoveTo>();
+  EXPECT_EQ(move.url, wsUrl(0));
+  EXPECT_EQ(move.operation, rt::OperationKind::JoinRoom);
+  auto moved = connectTo(portOf(move.url), "bob");
+  moved->send(rt::JoinRoom{move.name, move.ticket});
+  EXPECT_EQ(moved->expect<rt::JoinedRoom>().room.name, "48151623");
+  EXPECT_EQ(alice->expect<rt::PlayerEntered>().player.name, "bob");
+}
+
+TEST_F(NodesLobbyTest, TheLobbyOfOneNodeListsAndFollowsTheRoomsOfTheOther) {
+  auto alice = connect(0, "alice");
+  const auto first = create(*alice, stakeRoom(100));
+  auto watcher = connect(1, "watcher");
+  watcher->send(rt::JoinLobby{});
+  watcher->expect<rt::JoinedLobby>();
+  const auto list = watcher->expect<rt::RoomList>();
+  ASSERT_EQ(list.rooms.size(), 1u);
+  EXPECT_EQ(list.rooms[0].name, first.room.name);
+  EXPECT_EQ(list.rooms[0].properties.at("sk"), rt::PropertyValue{std::int64_t{100}});
+
+  // A room made, then left, on the other node: listed, then removed.
+  auto dave = connect(0, "dave");
+  const auto second = create(*dave, stakeRoom(250));
+  rt::ListedRoom seen = watcher->expect<rt::RoomList>().rooms.at(0);
+  while (seen.name != second.room.name || seen.playerCount != 1) {
+    seen = watcher->expect<rt::RoomList>().rooms.at(0);
+  }
+  EXPECT_FALSE(seen.removed);
+  dave->send(rt::LeaveRoom{});
+  do {
+    seen = watcher->expect<rt::RoomList>().rooms.at(0);
+  } while (!seen.removed);
+  EXPECT_EQ(seen.name, second.room.name);
+}
+
+}  // namespace
+}  // namespace vn::test
