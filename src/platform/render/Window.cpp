@@ -179,8 +179,19 @@ bool Window::PumpEvents() {
   while (SDL_PollEvent(&e)) {
     switch (e.type) {
       case SDL_QUIT: open = false; break;
+      case SDL_APP_WILLENTERBACKGROUND:
+        if (World* w = World::CurrentOrNull()) w->SetApplicationPaused(true);
+        break;
+      case SDL_APP_DIDENTERFOREGROUND:
+        if (World* w = World::CurrentOrNull()) w->SetApplicationPaused(false);
+        break;
       case SDL_WINDOWEVENT:
         if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) UpdateViewport();
+        if (e.window.event == SDL_WINDOWEVENT_MINIMIZED ||
+            e.window.event == SDL_WINDOWEVENT_RESTORED) {
+          if (World* w = World::CurrentOrNull())
+            w->SetApplicationPaused(e.window.event == SDL_WINDOWEVENT_MINIMIZED);
+        }
         if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
             e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SHOWN ||
             e.window.event == SDL_WINDOWEVENT_RESTORED)
