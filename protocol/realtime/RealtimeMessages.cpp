@@ -156,6 +156,7 @@ Request requestFromJson(const Json& j, std::string_view type) {
         r.lobbyProperties.push_back(k.get<std::string>());
       }
     }
+    r.ticket = text(j, "ticket", kRoomTicketMax, false);
     return r;
   }
   if (type == "joinRandomRoom") {
@@ -222,6 +223,7 @@ struct RequestToJson {
               {"properties", propertiesToJson(r.properties)},
               {"lobbyProperties", r.lobbyProperties}};
     if (!r.name.empty()) j["name"] = r.name;
+    if (!r.ticket.empty()) j["ticket"] = r.ticket;
     return j;
   }
   Json operator()(const JoinRandomRoom& r) const {
@@ -485,9 +487,9 @@ Report reportFromJson(const Json& j) {
   if (type == "moveTo") {
     MoveTo r{j.at("url").get<std::string>(), j.at("name").get<std::string>(),
              j.at("ticket").get<std::string>(),
-             j.value("operation", std::string()) == "joinRandomRoom"
-                 ? OperationKind::JoinRandomRoom
-                 : OperationKind::JoinRoom};
+             j.value("operation", std::string()) == "joinRandomRoom" ? OperationKind::JoinRandomRoom
+             : j.value("operation", std::string()) == "createRoom"   ? OperationKind::CreateRoom
+                                                                     : OperationKind::JoinRoom};
     return r;
   }
   throw Bad{};

@@ -58,6 +58,8 @@ struct CreateRoom {
   bool isVisible = true;
   Properties properties;
   std::vector<std::string> lobbyProperties;  // keys shown in the lobby's room list
+  // Set when another node sent the client here to make the room (see MoveTo).
+  std::string ticket = {};
 };
 struct JoinRandomRoom {
   Properties expectedProperties;
@@ -201,8 +203,9 @@ struct DiceRevealed {
   std::string match;       // the match id its record is kept under (/verify/<match>)
 };
 
-// The room the client asked for lives on another node: it connects to `url`, authenticates
-// as before and joins `name` with `ticket`. `operation` is the request this answers.
+// The room the client asked for lives on another node, or is to be made there: it connects
+// to `url`, authenticates as before and joins `name` (or sends its createRoom again) with
+// `ticket`. `operation` is the request this answers.
 struct MoveTo {
   std::string url;
   std::string name;

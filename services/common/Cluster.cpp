@@ -166,19 +166,18 @@ bool Cluster::isAlive(const std::string& node) {
   return r && r->integer == 1;
 }
 
-std::optional<std::pair<std::string, int>> Cluster::leastLoaded() {
-  for (int attempt = 0; attempt < 4; ++attempt) {
-    auto r = redis_->command({"ZRANGE", kNodesKey, "0", "0", "WITHSCORES"});
-    if (!r || r->elements.size() != 2) return std::nullopt;
-    const std::string node = r->elements[0].text;
-    int load = 0;
+std::optional<std::pair<std::string, int>> Cluster::leastLoadedOther() {
+  // The few least loaded entries: this node's own entry lags behind its live load.
+  auto r = redis_->command({"ZRANGE", kNodesKey, "0", "7", "WITHSCORES"});
+  if (!r) return std::nullopt;
+  for (std::size_t i = 0; i + 1 < r->elements.size(); i += 2) {
+    const std::string& node = r->elements[i].text;
+    if (node == nodeId_ || !isAlive(node)) continue;
     try {
-      load = std::stoi(r->elements[1].text);
+      return std::make_pair(node, std::stoi(r->elements[i + 1].text));
     } catch (const std::exception&) {
       return std::nullopt;
     }
-    if (isAlive(node)) return std::make_pair(node, load);
-    redis_->command({"ZREM", kNodesKey, node});
   }
   return std::nullopt;
 }

@@ -65,8 +65,8 @@ class Cluster : public std::enable_shared_from_this<Cluster> {
   int load() const { return load_.load(); }
   // Blocking, from a Redis strand: the address of a live node, or nothing.
   std::optional<std::string> urlOf(const std::string& node);
-  // Blocking: the live node with the lowest load, with its load.
-  std::optional<std::pair<std::string, int>> leastLoaded();
+  // Blocking: the live node other than this one with the lowest load, with its load.
+  std::optional<std::pair<std::string, int>> leastLoadedOther();
   // Blocking: whether the node still refreshes its entry.
   bool isAlive(const std::string& node);
 

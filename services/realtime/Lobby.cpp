@@ -206,7 +206,34 @@ std::string Lobby::freshName() {
   }
 }
 
-void Lobby::createRoom(std::shared_ptr<Member> member, rt::CreateRoom request) {
+void Lobby::createRoom(std::shared_ptr<Member> member, rt::CreateRoom request, bool placed) {
+  if (!directory_ || placed || !request.isVisible) return createHere(std::move(member), std::move(request));
+  // A public room goes to the least loaded node when this one has many more connections.
+  onRedis([member = std::move(member), request = std::move(request)](
+              const std::shared_ptr<Lobby>& self) mutable {
+    Cluster& cluster = *self->shared_->cluster;
+    std::optional<rt::MoveTo> move;
+    auto least = cluster.leastLoadedOther();
+    if (least && cluster.load() > least->second + kPlacementLoadSlack) {
+      if (auto url = cluster.urlOf(least->first)) {
+        move = rt::MoveTo{*url, request.name,
+                          self->shared_->tickets->issue(member->userId(), self->shared_->app,
+                                                        self->shared_->version, request.name,
+                                                        TicketKind::Create,
+                                                        self->shared_->clock->nowSeconds()),
+                          rt::OperationKind::CreateRoom};
+      }
+    }
+    if (move) {
+      return net::post(self->strand_, [self, member, move = std::move(*move)] {
+        self->sendTo(member, move);
+      });
+    }
+    self->createHere(std::move(member), std::move(request));
+  });
+}
+
+void Lobby::createHere(std::shared_ptr<Member> member, rt::CreateRoom request) {
   net::post(strand_,
             [self = shared_from_this(), member = std::move(member), request = std::move(request)] {
               if (self->rooms_.size() >= kRoomsPerLobbyMax) {

@@ -48,7 +48,9 @@ class Lobby : public std::enable_shared_from_this<Lobby> {
   // three joins; a failure moves it back and answers operationFailed.
   void enter(std::shared_ptr<Member> member);
   void exit(std::shared_ptr<Member> member, bool report);
-  void createRoom(std::shared_ptr<Member> member, protocol::realtime::CreateRoom request);
+  // `placed`: another node sent the member here to make the room.
+  void createRoom(std::shared_ptr<Member> member, protocol::realtime::CreateRoom request,
+                  bool placed = false);
   // `ticket` is set when another node sent the member here for this room.
   void joinRoom(std::shared_ptr<Member> member, std::string name,
                 std::optional<TicketKind> ticket = std::nullopt);
@@ -75,6 +77,7 @@ class Lobby : public std::enable_shared_from_this<Lobby> {
   void publish(const std::string& name, const Entry* entry, bool wasListed);
   std::string freshName();
   void makeRoom(std::shared_ptr<Member> member, std::shared_ptr<Room> room);
+  void createHere(std::shared_ptr<Member> member, protocol::realtime::CreateRoom request);
   void sendTo(const std::shared_ptr<Member>& member, protocol::realtime::MoveTo move);
   // What the directory keeps of a room; `wasListed` says whether its change is news to the
   // lobby's listeners.

@@ -114,15 +114,26 @@ class Connection final : public GuardedConnection<Connection, RealtimeWire> {
   }
   void handle(const rt::LeaveLobby&) { lobby_->exit(member_, true); }
   void handle(rt::CreateRoom& r) {
+    bool placed = false;
+    if (!r.ticket.empty()) {
+      placed = service_->tickets()->check(r.ticket, member_->userId(), appId_, appVersion_, r.name,
+                                          service_->clock().nowSeconds()) == TicketKind::Create;
+      if (!placed) {
+        serverLog().info("realtime client {} refused: bad room ticket", remote());
+        return send(rt::OperationFailed{rt::OperationKind::CreateRoom,
+                                        {std::string(rt::errors::kBadToken),
+                                         "The room ticket is not valid."}});
+      }
+    }
     if (!startJoining()) return;
-    lobby_->createRoom(member_, std::move(r));
+    lobby_->createRoom(member_, std::move(r), placed);
   }
   void handle(rt::JoinRoom& r) {
     std::optional<TicketKind> ticket;
     if (!r.ticket.empty()) {
       ticket = service_->tickets()->check(r.ticket, member_->userId(), appId_, appVersion_, r.name,
                                           service_->clock().nowSeconds());
-      if (!ticket) {
+      if (!ticket || *ticket == TicketKind::Create) {
         serverLog().info("realtime client {} refused: bad room ticket", remote());
         return send(rt::OperationFailed{rt::OperationKind::JoinRoom,
                                         {std::string(rt::errors::kBadToken),

@@ -7,7 +7,10 @@ namespace {
 std::string scope(std::string_view app, std::string_view version, std::string_view room,
                   TicketKind kind) {
   return std::string(app) + " " + std::string(version) + " " +
-         (kind == TicketKind::Random ? "random" : "name") + " " + std::string(room);
+         (kind == TicketKind::Random   ? "random"
+          : kind == TicketKind::Create ? "create"
+                                       : "name") +
+         " " + std::string(room);
 }
 }  // namespace
 
@@ -20,7 +23,7 @@ std::string RoomTickets::issue(const std::string& userId, std::string_view app,
 std::optional<TicketKind> RoomTickets::check(std::string_view ticket, std::string_view userId,
                                              std::string_view app, std::string_view version,
                                              std::string_view room, std::int64_t now) const {
-  for (TicketKind kind : {TicketKind::ByName, TicketKind::Random}) {
+  for (TicketKind kind : {TicketKind::ByName, TicketKind::Random, TicketKind::Create}) {
     auto claims = signer_.verify(ticket, now, scope(app, version, room, kind));
     if (claims && claims->userId == userId) return kind;
   }

@@ -13,8 +13,9 @@
 
 namespace vn::server::realtime {
 
-// How the seat was found: by the room's name, or reserved by a random join.
-enum class TicketKind { ByName, Random };
+// How the seat was found: by the room's name, or reserved by a random join; or the room is
+// to be made on the node the ticket sends the client to.
+enum class TicketKind { ByName, Random, Create };
 
 // A ticket is valid this long after it was made.
 inline constexpr std::int64_t kRoomTicketSeconds = 30;

@@ -3,6 +3,7 @@
 // checks, and the lobby lists every node's rooms.
 #include <gtest/gtest.h>
 
+#include "services/realtime/RealtimeLimits.h"
 #include "tests/realtime/RealtimeFixture.h"
 #include "tests/support/NodesFixture.h"
 
@@ -137,6 +138,38 @@ TEST_F(NodesLobbyTest, TheLobbyOfOneNodeListsAndFollowsTheRoomsOfTheOther) {
     seen = watcher->expect<rt::RoomList>().rooms.at(0);
   } while (!seen.removed);
   EXPECT_EQ(seen.name, second.room.name);
+}
+
+// A node with many more connections than another sends the makers of public rooms to the
+// other node, with a ticket for that room; private rooms stay with their maker's node.
+TEST_F(NodesLobbyTest, ABusyNodeSendsTheMakerOfAPublicRoomToTheLeastLoadedNode) {
+  std::vector<std::unique_ptr<RtPlayer>> crowd;
+  for (int i = 0; i < server::realtime::kPlacementLoadSlack + 1; ++i) {
+    crowd.push_back(connect(0, "crowd-" + std::to_string(i)));
+  }
+  auto maker = connect(0, "maker");
+  create(*maker, stakeRoom(100, "private-one", false));
+
+  auto other = connect(0, "other");
+  other->send(stakeRoom(100));
+  const auto move = other->expect<rt::MoveTo>();
+  EXPECT_EQ(move.url, wsUrl(1));
+  EXPECT_EQ(move.operation, rt::OperationKind::CreateRoom);
+  auto moved = connectTo(portOf(move.url), "other");
+  // The ticket makes only the room it was given for.
+  rt::CreateRoom named = stakeRoom(100, "some-name");
+  named.ticket = move.ticket;
+  moved->send(named);
+  EXPECT_EQ(moved->expect<rt::OperationFailed>().error.code, rt::errors::kBadToken);
+  rt::CreateRoom again = stakeRoom(100);
+  again.ticket = move.ticket;
+  moved->send(again);
+  const auto created = moved->expect<rt::CreatedRoom>();
+  EXPECT_EQ(moved->expect<rt::JoinedRoom>().room.name, created.name);
+  // Made on the quiet node, it is found from the busy one.
+  auto finder = connect(0, "finder");
+  finder->send(rt::JoinRandomRoom{{{"sk", std::int64_t{100}}}, 2});
+  EXPECT_EQ(finder->expect<rt::MoveTo>().url, wsUrl(1));
 }
 
 }  // namespace

@@ -98,13 +98,16 @@ bool isNodeUrl(const std::string& url) {
 }  // namespace
 
 void RealtimeClient::ReportMoveFailed(const std::string& code, const std::string& message) {
-  const bool random = moving_ && moving_->operation == rt::OperationKind::JoinRandomRoom;
+  const auto operation = moving_ ? moving_->operation : rt::OperationKind::JoinRoom;
   moving_.reset();
   ForEachTarget([&](RealtimeCallbacks& t) {
-    if (random) {
-      t.OnJoinRandomFailed(code, message);
-    } else {
-      t.OnJoinRoomFailed(code, message);
+    switch (operation) {
+      case rt::OperationKind::CreateRoom:
+        return t.OnCreateRoomFailed(code, message);
+      case rt::OperationKind::JoinRandomRoom:
+        return t.OnJoinRandomFailed(code, message);
+      case rt::OperationKind::JoinRoom:
+        return t.OnJoinRoomFailed(code, message);
     }
   });
 }
@@ -202,8 +205,10 @@ bool RealtimeClient::CreateRoom(const std::string& roomName, const RoomOptions& 
     Debug::LogError("Realtime: room options out of bounds");
     return false;
   }
-  return Send(rt::CreateRoom{roomName, options.maxPlayers, options.isOpen, options.isVisible,
-                             options.customRoomProperties, options.customRoomPropertiesForLobby});
+  lastCreate_ = rt::CreateRoom{roomName,          options.maxPlayers,
+                               options.isOpen,    options.isVisible,
+                               options.customRoomProperties, options.customRoomPropertiesForLobby};
+  return Send(lastCreate_);
 }
 
 bool RealtimeClient::JoinRandomRoom(const RoomProperties& expected, int expectedMaxPlayers) {
@@ -282,7 +287,13 @@ void RealtimeClient::OnReport(std::string_view text) {
           stage_ = Stage::Master;
           if (first && backgroundTimeout_) Send(rt::SetBackgroundTimeout{*backgroundTimeout_});
           if (moving_) {
-            Send(rt::JoinRoom{moving_->name, moving_->ticket});
+            if (moving_->operation == rt::OperationKind::CreateRoom) {
+              rt::CreateRoom again = lastCreate_;
+              again.ticket = moving_->ticket;
+              Send(again);
+            } else {
+              Send(rt::JoinRoom{moving_->name, moving_->ticket});
+            }
             return;
           }
           ForEachTarget([](RealtimeCallbacks& t) { t.OnConnectedToMaster(); });
@@ -326,15 +337,18 @@ void RealtimeClient::OnReport(std::string_view text) {
           ForEachTarget([](RealtimeCallbacks& t) { t.OnJoinedRoom(); });
         } else if constexpr (std::is_same_v<T, rt::MoveTo>) {
           // One move per request: a room that moved again is not followed around.
-          if (moving_ || !isNodeUrl(r.url) || !rt::isValidRoomName(r.name) ||
-              r.ticket.size() > rt::kRoomTicketMax) {
+          const bool named = r.operation == rt::OperationKind::CreateRoom
+                                 ? r.name == lastCreate_.name
+                                 : rt::isValidRoomName(r.name);
+          if (moving_ || !isNodeUrl(r.url) || !named || r.ticket.size() > rt::kRoomTicketMax) {
             Debug::LogError("Realtime: the service sent this client to a server it does not follow");
             moving_ = r;
             return ReportMoveFailed("move_refused", "The room cannot be reached.");
           }
           moveAsked_ = r;
         } else if constexpr (std::is_same_v<T, rt::OperationFailed>) {
-          if (moving_ && r.operation == rt::OperationKind::JoinRoom) {
+          if (moving_ && (r.operation == rt::OperationKind::JoinRoom ||
+                          r.operation == moving_->operation)) {
             return ReportMoveFailed(r.error.code, r.error.message);
           }
           const std::string& code = r.error.code;

@@ -186,6 +186,8 @@ class RealtimeClient {
   // A move the service asked for, followed on the next Service(); then the one on its way.
   std::optional<protocol::realtime::MoveTo> moveAsked_;
   std::optional<protocol::realtime::MoveTo> moving_;
+  // The last room this client asked to make: sent again where a move for it leads.
+  protocol::realtime::CreateRoom lastCreate_;
   std::function<double()> now_;
   double tokens_ = 0;
   double tokensAt_ = -1;  // when the tokens were counted; negative: never
