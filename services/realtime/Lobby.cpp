@@ -60,7 +60,7 @@ Lobby::Lobby(net::io_context& io, std::shared_ptr<MatchRecords> records,
       records_(std::move(records)),
       shared_(std::move(shared)) {
   if (!shared_) return;
-  directory_ = std::make_unique<RoomDirectory>(shared_->cluster->redisClient(), shared_->app,
+  directory_ = std::make_shared<RoomDirectory>(shared_->cluster->redisClient(), shared_->app,
                                                shared_->version, shared_->cluster->nodeId(),
                                                kDirectoryRoomTtl);
   redis_.emplace(shared_->cluster->redisStrand());
@@ -430,8 +430,9 @@ void Lobby::removeRoom(const std::string& name, const Room* room) {
       std::string removal =
           wasListed ? rt::encodeReport(rt::RoomList{{rt::ListedRoom{name, 0, 0, false, true, {}}}})
                     : std::string();
-      self->onRedis([name, removal = std::move(removal)](const std::shared_ptr<Lobby>& self) {
-        auto r = self->directory_->release(name, removal);
+      // Released even when the lobby goes meanwhile (its last player left with this room).
+      net::post(*self->redis_, [directory = self->directory_, name, removal = std::move(removal)] {
+        auto r = directory->release(name, removal);
         if (!r) serverLog().warn("realtime: room directory: {}", r.error().message);
       });
       return;

@@ -103,7 +103,7 @@ class Lobby : public std::enable_shared_from_this<Lobby> {
   std::shared_ptr<MatchRecords> records_;
   // Only with Redis: the directory and the strand its commands run on, in order.
   std::optional<SharedLobby> shared_;
-  std::unique_ptr<RoomDirectory> directory_;
+  std::shared_ptr<RoomDirectory> directory_;
   std::optional<Cluster::RedisStrand> redis_;
   std::unique_ptr<boost::asio::steady_timer> keepAliveTimer_;
 };
