@@ -41,6 +41,10 @@ inline constexpr std::chrono::milliseconds kDirectoryKeepAlive{3'000};
 inline constexpr int kPlacementLoadSlack = 64;
 // Room property values a random join across nodes compares: longer ones never match there.
 inline constexpr std::size_t kDirectoryMatchValueMax = 128;
+// Spectators one room takes at once.
+inline constexpr std::size_t kSpectatorsPerRoomMax = 32;
+// The longest a room keeps a dropped player's seat, whatever the game asked for.
+inline constexpr std::int64_t kSeatKeepSecondsMax = 300;
 
 // Server-chosen room names: this many random hex digits.
 inline constexpr std::size_t kGeneratedRoomNameDigits = 16;

@@ -92,7 +92,8 @@ TEST_F(NodesChatTest, StatusesAndPrivateMessagesCrossNodes) {
 // is told so and closed; the new one gets the user's messages.
 TEST_F(NodesChatTest, ASecondLoginOnAnotherNodeReplacesTheFirst) {
   auto first = online(0, "alice");
-  auto bob = online(0, "bob");
+  // Once a follower on the other node sees her online, every node knows of this login.
+  auto bob = online(1, "bob");
   bob->send(wire::AddFriends{{"alice"}});
   ASSERT_TRUE(bob->until("alice", wire::kStatusOnline));
 
@@ -101,8 +102,10 @@ TEST_F(NodesChatTest, ASecondLoginOnAnotherNodeReplacesTheFirst) {
   EXPECT_EQ(error.error.code, wire::errors::kReplaced);
   EXPECT_TRUE(first->socket.waitForClose());
 
-  bob->send(wire::SendPrivateMessage{"alice", "hello"});
-  EXPECT_EQ(bob->expect<wire::PrivateMessage>().message, "hello");
+  // The first node sends her messages on to the second now.
+  auto carol = online(0, "carol");
+  carol->send(wire::SendPrivateMessage{"alice", "hello"});
+  EXPECT_EQ(carol->expect<wire::PrivateMessage>().message, "hello");
   EXPECT_EQ(second->expect<wire::PrivateMessage>().message, "hello");
   // The replaced connection's end did not take alice offline.
   second->send(wire::SetStatus{4});

@@ -3,6 +3,9 @@
 // checks, and the lobby lists every node's rooms.
 #include <gtest/gtest.h>
 
+#include <chrono>
+
+#include "platform/services/realtime/RealtimeClient.h"
 #include "services/realtime/RealtimeLimits.h"
 #include "tests/realtime/RealtimeFixture.h"
 #include "tests/support/NodesFixture.h"
@@ -170,6 +173,57 @@ TEST_F(NodesLobbyTest, ABusyNodeSendsTheMakerOfAPublicRoomToTheLeastLoadedNode) 
   auto finder = connect(0, "finder");
   finder->send(rt::JoinRandomRoom{{{"sk", std::int64_t{100}}}, 2});
   EXPECT_EQ(finder->expect<rt::MoveTo>().url, wsUrl(1));
+}
+
+// What the game's own client reports while it follows the service to another node: only
+// the outcome of the join it asked for, as on one node.
+struct Seen : services::RealtimeCallbacks {
+  std::vector<std::string> reports;
+  void OnConnectedToMaster() override { reports.push_back("master"); }
+  void OnJoinedRoom() override { reports.push_back("joined"); }
+  void OnJoinRandomFailed(const std::string& code, const std::string&) override {
+    reports.push_back("randomFailed:" + code);
+  }
+  void OnJoinRoomFailed(const std::string& code, const std::string&) override {
+    reports.push_back("joinFailed:" + code);
+  }
+  void OnDisconnected(const std::string&) override { reports.push_back("disconnected"); }
+};
+
+TEST_F(NodesLobbyTest, TheGameClientFollowsTheServiceToTheRoomsNodeUnseenButForTheJoin) {
+  auto alice = connect(0, "alice");
+  const auto room = create(*alice, stakeRoom(100));
+  services::RealtimeClient bob;
+  Seen seen;
+  bob.AddCallbackTarget(&seen);
+  auto serviceUntil = [&](std::size_t reports) {
+    const auto deadline = std::chrono::steady_clock::now() + kSocketDeadline;
+    while (seen.reports.size() < reports && std::chrono::steady_clock::now() < deadline) {
+      bob.Service();
+    }
+    return seen.reports.size() >= reports;
+  };
+  ASSERT_TRUE(bob.ConnectUsingSettings(wsUrl(1), kAppId, kAppVersion, {"bob", token("bob", kAppId)}));
+  ASSERT_TRUE(serviceUntil(1));
+  ASSERT_TRUE(bob.JoinRoom("nowhere"));
+  ASSERT_TRUE(serviceUntil(2));
+  ASSERT_TRUE(bob.JoinRandomRoom({{"sk", std::int64_t{100}}}, 2));
+  ASSERT_TRUE(serviceUntil(3));
+  EXPECT_EQ(seen.reports,
+            (std::vector<std::string>{"master", "joinFailed:room_not_found", "joined"}));
+  ASSERT_TRUE(bob.InRoom());
+  EXPECT_EQ(bob.CurrentRoom()->name, room.room.name);
+  EXPECT_EQ(bob.CurrentRoom()->playerCount(), 2);
+  EXPECT_EQ(alice->expect<rt::PlayerEntered>().player.name, "bob");
+  // The room's node carries the game's events now.
+  bool echoed = false;
+  bob.AddEventCallback([&](int code, const services::EventContent&, int) { echoed = code == 9; });
+  ASSERT_TRUE(bob.OpRaiseEvent(9, std::int32_t{3}, {rt::Receivers::All}, {}));
+  const auto deadline = std::chrono::steady_clock::now() + kSocketDeadline;
+  while (!echoed && std::chrono::steady_clock::now() < deadline) bob.Service();
+  EXPECT_TRUE(echoed);
+  EXPECT_EQ(alice->expect<rt::EventReport>().code, 9);
+  bob.RemoveCallbackTarget(&seen);
 }
 
 }  // namespace
