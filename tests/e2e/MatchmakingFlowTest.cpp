@@ -154,6 +154,26 @@ TEST_F(MatchmakingFlowTest, TwoPlayersWithTheSameKeyMeetAndPlayToTheSamePlacesAn
   EXPECT_EQ(resultsA, Results(*b)) << "the two devices show different places or prizes";
 }
 
+// Two players who press play at the same moment both find no open room; each looks once more
+// after a short random wait before making one, so the later one finds the earlier one's room.
+TEST_F(MatchmakingFlowTest, TwoPlayersPressingPlayAtTheSameMomentMeetInOneRoom) {
+  auto a = Device("a", 41);
+  auto b = Device("b", 42);
+  Choose(*a, 2, 0);
+  Choose(*b, 2, 0);
+  ASSERT_TRUE(a->Send("click //GameConfigurationScreen/Window/PlayButton")["ok"]);
+  ASSERT_TRUE(b->Send("click //GameConfigurationScreen/Window/PlayButton")["ok"]);
+  ASSERT_TRUE(a->Until("log No open room: looking again", kWait)) << a->Send("log 30").dump();
+  ASSERT_TRUE(b->Until("log No open room: looking again", kWait)) << b->Send("log 30").dump();
+  // B's game time stands still while A looks again, finds nothing and makes the room.
+  ASSERT_TRUE(a->Until("log OnCreatedRoom", kWait));
+  ASSERT_TRUE(b->Until("log OnJoinedRoom", kWait)) << b->Send("log 30").dump();
+  EXPECT_EQ(Count(*b, "Create Room"), 0) << "B made a room of its own";
+  ASSERT_TRUE(a->Until("scene GameScene", 10)) << a->Send("log 40").dump();
+  ASSERT_TRUE(b->Until("scene GameScene", 10)) << b->Send("log 40").dump();
+  EXPECT_EQ(Count(*a, "Close room - add bots"), 0) << "they met: no bots";
+}
+
 TEST_F(MatchmakingFlowTest, APlayerAloneGetsBotsAfterTwentySecondsAndPlaysToTheEnd) {
   auto a = Device("alone", 21);
   SearchFree(*a, 4);
