@@ -123,8 +123,8 @@ std::optional<Error> installServices(Router& router, ServiceContext& context) {
   auto wallet = installWallet(router, context, stores.value());
   // Rooms and events, then chat and presence: both accept the backend's realtime tokens.
   realtime::installRealtimeService(router, context.io, context.secret, context.clock,
-                                   settlerOf(wallet, context.storage));
-  chat::installChatService(router, context.io, context.secret, context.clock);
+                                   context.cluster, settlerOf(wallet, context.storage));
+  chat::installChatService(router, context.io, context.secret, context.clock, context.cluster);
   return std::nullopt;
 }
 
