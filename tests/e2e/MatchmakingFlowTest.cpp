@@ -116,10 +116,12 @@ class MatchmakingFlowTest : public ::testing::Test {
     return false;
   }
   // What the results window shows, row by row: every text in it.
+  // The proof page's address names the device's own server, so it is left out here.
   static std::vector<std::string> Results(test::GameProgram& game) {
     std::vector<std::string> texts;
     std::function<void(const json&)> walk = [&](const json& node) {
       if (!node.value("activeInHierarchy", node.value("active", false))) return;
+      if (node.value("name", "") == "ProofLink") return;
       for (const auto& c : node.value("components", json::array()))
         if (c.value("type", "") == "Text") texts.push_back(node.value("name", "") + "=" +
                                                            c.value("text", ""));
