@@ -366,6 +366,10 @@ TEST_F(NodesMatchmakingFlowTest, DevicesOnTwoNodesMeetThroughTheSearchAndPlayToT
   ASSERT_TRUE(b->Until("scene GameScene", 10)) << b->Send("log 40").dump();
   EXPECT_EQ(Count(*a, "Close room - add bots"), 0);
   ASSERT_TRUE(PlayToTheEnd({a.get(), b.get()}));
+  // Both compare once the room's node revealed the dice to each of them.
+  for (test::GameProgram* g : {a.get(), b.get()}) {
+    EXPECT_TRUE(g->Until("active Canvas/GameFinishWindow/Window/DiceCheck", 30));
+  }
   const auto results = Results(*a);
   EXPECT_FALSE(results.empty());
   EXPECT_EQ(results, Results(*b));
@@ -385,6 +389,9 @@ TEST_F(NodesMatchmakingFlowTest, APrivateCodeMadeOnOneNodeIsJoinedFromTheOther) 
   ASSERT_TRUE(creator->Until("scene GameScene", 3.5));
   ASSERT_TRUE(guest->Until("scene GameScene", kWait));
   ASSERT_TRUE(PlayToTheEnd({creator.get(), guest.get()}));
+  for (test::GameProgram* g : {creator.get(), guest.get()}) {
+    EXPECT_TRUE(g->Until("active Canvas/GameFinishWindow/Window/DiceCheck", 30));
+  }
   EXPECT_EQ(Results(*creator), Results(*guest));
 }
 
