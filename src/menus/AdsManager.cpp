@@ -30,7 +30,7 @@ void AdsManager::Awake() {
   instance() = Handle<AdsManager>(this);
   GameObject::DontDestroyOnLoad(gameObject());
   Debug::Log("Ads ready: " + (StaticStrings::adMobiOSID.empty() ? std::string("no ad unit")
-                                                               : StaticStrings::adMobiOSID));
+                                                                : StaticStrings::adMobiOSID));
 }
 
 void AdsManager::FindAdObjects() {

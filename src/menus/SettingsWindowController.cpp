@@ -63,14 +63,15 @@ void SettingsWindowController::Attach() {
     if (!t) continue;
     t->SetIsOnWithoutNotify(IsOn(s.key));
     t->onValueChanged.RemoveAllListeners();
-    t->onValueChanged.AddListener([self = Handle<SettingsWindowController>(this), key = s.key](bool on) {
-      Store(key, on);
-      if (key == StaticStrings::SoundsKey) {
-        Audio::SetVolume(on ? 1.f : 0.f);
-        if (SettingsWindowController* c = self.get()) c->ShowSoundsIcon(on);
-      }
-      if (key == StaticStrings::NotificationsKey && !on) Debug::Log("Clear notifications!");
-    });
+    t->onValueChanged.AddListener(
+        [self = Handle<SettingsWindowController>(this), key = s.key](bool on) {
+          Store(key, on);
+          if (key == StaticStrings::SoundsKey) {
+            Audio::SetVolume(on ? 1.f : 0.f);
+            if (SettingsWindowController* c = self.get()) c->ShowSoundsIcon(on);
+          }
+          if (key == StaticStrings::NotificationsKey && !on) Debug::Log("Clear notifications!");
+        });
   }
 }
 
@@ -86,9 +87,7 @@ GameObject* BuildSettingsWindow(GameObject* canvas) {
   Button* close = ui::MakeButton(panel, "CloseButton",
                                  {{kSize.x / 2 - 36, kSize.y / 2 - 36}, {56, 56}}, "close_button");
   Handle<GameObject> self = root;
-  close->onClick.AddListener([self] {
-    menus::HideMenuWindow(self.get());
-  });
+  close->onClick.AddListener([self] { menus::HideMenuWindow(self.get()); });
   auto* controller = root->AddComponent<SettingsWindowController>();
   struct Row {
     const char* name;

@@ -25,13 +25,15 @@ void WindowTransitionController::Awake() {
   Handle<WindowTransitionController> self = this;
   animator_->AddState(kShowState, {art::kWindowShowSeconds, [self](float t) {
                                      if (self)
-                                       SetScale(self->Scaled(),
-                                                art::WindowShowAt(t * art::kWindowShowSeconds).scale);
+                                       SetScale(
+                                           self->Scaled(),
+                                           art::WindowShowAt(t * art::kWindowShowSeconds).scale);
                                    }});
   animator_->AddState(kHideState, {art::kWindowHideSeconds, [self](float t) {
                                      if (self)
-                                       SetScale(self->Scaled(),
-                                                art::WindowHideAt(t * art::kWindowHideSeconds).scale);
+                                       SetScale(
+                                           self->Scaled(),
+                                           art::WindowHideAt(t * art::kWindowHideSeconds).scale);
                                    }});
   animator_->onStateEnd.AddListener([self](const std::string& state) {
     if (self && state == kHideState) self->DisableGameObject();

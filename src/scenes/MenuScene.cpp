@@ -10,24 +10,24 @@
 #include <string_view>
 #include <vector>
 
+#include "accounts/AccountLimits.h"
 #include "accounts/FacebookManager.h"
 #include "accounts/LoginKeys.h"
 #include "accounts/PhotonChatListener.h"
 #include "accounts/PlayFabManager.h"
 #include "foundation/GameManager.h"
-#include "accounts/AccountLimits.h"
 #include "menus/AdsManager.h"
 #include "menus/DialogGUIController.h"
 #include "menus/InitMenuScript.h"
 #include "menus/InviteRewardTextScript.h"
 #include "menus/MenuWindows.h"
 #include "menus/QuitOnEscapeOrBack.h"
-#include "platform/ui/ModalWindow.h"
 #include "platform/engine/SceneManager.h"
 #include "platform/engine/World.h"
 #include "platform/store/Device.h"
 #include "platform/ui/Build.h"
 #include "platform/ui/InputField.h"
+#include "platform/ui/ModalWindow.h"
 #include "scenes/MenuWindowList.h"
 #include "scenes/PassAndPlayPicker.h"
 #include "scenes/Scenes.h"
@@ -93,11 +93,6 @@ PhotonChatListener* BuildInvitationDialog(GameObject* canvas) {
 
 InitMenuScript* Menu() { return GameManager::Instance().initMenuScript.get(); }
 
-GameObject* MenuWindowFrame(GameObject* canvas, const std::string& name, const std::string& title,
-                            Vec2 size) {
-  return menus::BuildWindowFrame(canvas, name, title, size);
-}
-
 // --- Stand-in stake screens, until the configuration screens are added under the same names.
 
 // The choices of an online search: seats, mode and stake (free: against the computer when
@@ -140,9 +135,8 @@ void SeatsAndModeRows(GameObject* panel, const std::string& prefix, float y) {
 // Online play: a public search with the chosen seats, mode and stake, or a private room made
 // or joined by its code.
 GameObject* BuildOnlineStandIn(GameObject* canvas) {
-  GameObject* root =
-      MenuWindowFrame(canvas, std::string(menus::window::kCoinConfiguration), "Online match",
-                      {520, 640});
+  GameObject* root = menus::BuildWindowFrame(canvas, std::string(menus::window::kCoinConfiguration),
+                                             "Online match", {520, 640});
   GameObject* panel = root->Child("Window");
   SeatsAndModeRows(panel, "Online", 180);
   ui::Label(panel, "StakeHeading", {{0, 66}, {440, 30}}, "Stake", 20, kDark);
@@ -157,8 +151,8 @@ GameObject* BuildOnlineStandIn(GameObject* canvas) {
     PrepareOnlineSearch(MyGameType::FourPlayer, onlineChoice().stake);
     if (InitMenuScript* m = Menu()) m->startQuickGame();
   });
-  auto* create = ui::MakeButton(panel, "CreatePrivateButton", {{0, -146}, {300, 60}},
-                                "button_blue", "PRIVATE ROOM", 24);
+  auto* create = ui::MakeButton(panel, "CreatePrivateButton", {{0, -146}, {300, 60}}, "button_blue",
+                                "PRIVATE ROOM", 24);
   create->onClick.AddListener([] {
     PrepareOnlineSearch(MyGameType::Private, onlineChoice().stake);
     GameManager& gm = GameManager::Instance();
@@ -168,8 +162,8 @@ GameObject* BuildOnlineStandIn(GameObject* canvas) {
   });
   InputField* code = ui::MakeInputField(panel, "privateCodeInput", {{-70, -232}, {300, 56}},
                                         "input_field", "Room code");
-  auto* join =
-      ui::MakeButton(panel, "JoinPrivateButton", {{150, -232}, {130, 56}}, "button_blue", "JOIN", 24);
+  auto* join = ui::MakeButton(panel, "JoinPrivateButton", {{150, -232}, {130, 56}}, "button_blue",
+                              "JOIN", 24);
   join->onClick.AddListener([field = Handle<InputField>(code)] {
     const std::string text = field.get() ? field.get()->text() : std::string();
     PrepareOnlineSearch(MyGameType::Private, onlineChoice().stake);
@@ -183,12 +177,12 @@ GameObject* BuildOnlineStandIn(GameObject* canvas) {
 
 // A free match against the computer: an online room that bots fill when nobody comes.
 GameObject* BuildVsComputerStandIn(GameObject* canvas) {
-  GameObject* root = MenuWindowFrame(canvas, std::string(menus::window::kVsComputer),
-                                     "Play vs computer", {520, 420});
+  GameObject* root = menus::BuildWindowFrame(canvas, std::string(menus::window::kVsComputer),
+                                             "Play vs computer", {520, 420});
   GameObject* panel = root->Child("Window");
   SeatsAndModeRows(panel, "Computer", 80);
-  auto* play = ui::MakeButton(panel, "startGame", {{0, -120}, {300, 70}}, "button_green",
-                              "PLAY", 28);
+  auto* play =
+      ui::MakeButton(panel, "startGame", {{0, -120}, {300, 70}}, "button_green", "PLAY", 28);
   play->onClick.AddListener([] {
     PrepareOnlineSearch(MyGameType::FourPlayer, 0);
     if (InitMenuScript* m = Menu()) m->startQuickGame();
@@ -198,26 +192,25 @@ GameObject* BuildVsComputerStandIn(GameObject* canvas) {
 
 // Pass-and-play: seats and mode, then a match on this device.
 GameObject* BuildOfflineConfiguration(GameObject* canvas) {
-  GameObject* root = MenuWindowFrame(canvas, std::string(menus::window::kOfflineConfiguration),
-                                     "Pass and play", {520, 460});
+  GameObject* root = menus::BuildWindowFrame(
+      canvas, std::string(menus::window::kOfflineConfiguration), "Pass and play", {520, 460});
   BuildPassAndPlayPicker(root->Child("Window"), -50);
   return root;
 }
 
 // The nickname dialog: the new name, and a note while it is empty.
 GameObject* BuildChangeNameDialog(GameObject* canvas) {
-  GameObject* root = MenuWindowFrame(canvas, std::string(menus::window::kChangeName),
-                                     "Your nickname", {480, 360});
+  GameObject* root = menus::BuildWindowFrame(canvas, std::string(menus::window::kChangeName),
+                                             "Your nickname", {480, 360});
   GameObject* panel = root->Child("Window");
-  InputField* field = ui::MakeInputField(panel, "inputNewName", {{0, 40}, {400, 64}},
-                                         "input_field", "New nickname");
+  InputField* field = ui::MakeInputField(panel, "inputNewName", {{0, 40}, {400, 64}}, "input_field",
+                                         "New nickname");
   field->characterLimit = static_cast<int>(account_limits::kNicknameMaxBytes);
-  Text* tooShort =
-      ui::Label(panel, "tooShortText", {{0, -16}, {400, 30}}, "Type a nickname first", 20,
-                Color::FromRgb(230, 70, 70));
+  Text* tooShort = ui::Label(panel, "tooShortText", {{0, -16}, {400, 30}}, "Type a nickname first",
+                             20, Color::FromRgb(230, 70, 70));
   tooShort->gameObject()->SetActive(false);
-  auto* ok = ui::MakeButton(panel, "changeUserName", {{0, -100}, {240, 66}}, "button_green",
-                            "CHANGE", 26);
+  auto* ok =
+      ui::MakeButton(panel, "changeUserName", {{0, -100}, {240, 66}}, "button_green", "CHANGE", 26);
   ok->onClick.AddListener([] {
     if (InitMenuScript* m = Menu()) m->changeUserName();
   });
@@ -226,30 +219,30 @@ GameObject* BuildChangeNameDialog(GameObject* canvas) {
 
 // Asked every eighth match until the player rates the game.
 GameObject* BuildRateWindow(GameObject* canvas) {
-  GameObject* root =
-      MenuWindowFrame(canvas, std::string(menus::window::kRate), "Enjoying Vornelle?", {480, 380});
+  GameObject* root = menus::BuildWindowFrame(canvas, std::string(menus::window::kRate),
+                                             "Enjoying Vornelle?", {480, 380});
   GameObject* panel = root->Child("Window");
   for (int i = 0; i < 5; ++i)
-    ui::Picture(panel, "Star" + std::to_string(i), {{-120.f + 60.f * i, 60}, {52, 52}},
-                "icon_star")
+    ui::Picture(panel, "Star" + std::to_string(i), {{-120.f + 60.f * i, 60}, {52, 52}}, "icon_star")
         ->preserveAspect = true;
   ui::Label(panel, "Text", {{0, -10}, {400, 40}}, "Tell others what you think of it.", 22, kDark)
       ->bestFit = true;
-  auto* rate = ui::MakeButton(panel, "QuitApp", {{-100, -110}, {180, 66}}, "button_green",
-                              "RATE", 26);
+  auto* rate =
+      ui::MakeButton(panel, "QuitApp", {{-100, -110}, {180, 66}}, "button_green", "RATE", 26);
   rate->onClick.AddListener([] {
     if (InitMenuScript* m = Menu()) m->QuitApp();
   });
-  auto* later = ui::MakeButton(panel, "LaterButton", {{100, -110}, {180, 66}}, "button_grey",
-                               "LATER", 26);
-  later->onClick.AddListener([self = Handle<GameObject>(root)] { menus::HideMenuWindow(self.get()); });
+  auto* later =
+      ui::MakeButton(panel, "LaterButton", {{100, -110}, {180, 66}}, "button_grey", "LATER", 26);
+  later->onClick.AddListener(
+      [self = Handle<GameObject>(root)] { menus::HideMenuWindow(self.get()); });
   return root;
 }
 
 // A video for coins.
 GameObject* BuildRewardDialog(GameObject* canvas) {
-  GameObject* root = MenuWindowFrame(canvas, std::string(menus::window::kRewardedVideo),
-                                     "Free coins", {460, 360});
+  GameObject* root = menus::BuildWindowFrame(canvas, std::string(menus::window::kRewardedVideo),
+                                             "Free coins", {460, 360});
   GameObject* panel = root->Child("Window");
   ui::Picture(panel, "Coins", {{0, 60}, {90, 90}}, "coin_stack")->preserveAspect = true;
   Text* text = ui::Label(panel, "rewardDialogText", {{0, -20}, {400, 40}}, "", 26, kDark);
@@ -382,7 +375,8 @@ void BuildMenu() {
   cashText->bold = true;
   cashText->bestFit = true;
   if (menus::HasMenuWindow(menus::window::kSettings)) {
-    Button* settings = ui::MakeButton(menu, "SettingsButton", {{222, 414}, {60, 60}}, "button_grey");
+    Button* settings =
+        ui::MakeButton(menu, "SettingsButton", {{222, 414}, {60, 60}}, "button_grey");
     ui::Picture(settings->gameObject(), "Icon", {{0, 0}, {40, 40}}, "icon_settings")
         ->raycastTarget = false;
     settings->onClick.AddListener([] { menus::OpenMenuWindow(menus::window::kSettings); });
@@ -413,8 +407,8 @@ void BuildMenu() {
   }
 
   // A guest or e-mail account can take its social-network profile along.
-  Button* link = ui::MakeButton(menu, "FacebookLinkButton", {{-70, -340}, {350, 56}},
-                                "button_blue", "LINK SOCIAL ACCOUNT", 20);
+  Button* link = ui::MakeButton(menu, "FacebookLinkButton", {{-70, -340}, {350, 56}}, "button_blue",
+                                "LINK SOCIAL ACCOUNT", 20);
   if (GameObject* label = link->gameObject()->Child("Text")) {
     label->rect().SetCentered({-40, 0}, {250, 36});
     if (auto* t = label->GetComponent<Text>()) t->bestFit = true;
@@ -453,8 +447,8 @@ void BuildMenu() {
                            {{-260 + step * (static_cast<float>(i) + 0.5f), 0}, {96, 90}}, 16);
     const std::string_view n = bottom[i].name;
     if (n == "VideoButton") {
-      Text* reward = ui::Label(b->gameObject(), "videoRewardText", {{22, 30}, {50, 22}}, "", 16,
-                               kGold);
+      Text* reward =
+          ui::Label(b->gameObject(), "videoRewardText", {{22, 30}, {50, 22}}, "", 16, kGold);
       reward->bold = true;
       menuScript->videoRewardText = reward->gameObject();
     } else if (n == "FriendsButton") {
@@ -467,7 +461,9 @@ void BuildMenu() {
   // The windows, hidden until their buttons open them; the dialogs and the matchmaking
   // screen come after them so that they show above an open window.
   menus::BuildMenuWindows(canvas);
-  auto window = [](std::string_view name) { return Handle<GameObject>(menus::FindMenuWindow(name)); };
+  auto window = [](std::string_view name) {
+    return Handle<GameObject>(menus::FindMenuWindow(name));
+  };
   menuScript->GameConfigurationScreen = window(menus::window::kCoinConfiguration);
   menuScript->tablesCanvas = menuScript->GameConfigurationScreen;
   menuScript->vsComputerCanvas = window(menus::window::kVsComputer);

@@ -79,7 +79,9 @@ class MenuFlowTest : public ::testing::Test {
     ADD_FAILURE() << "no toggle at " << path;
     return false;
   }
-  static double Volume(test::GameProgram& game) { return game.Send("sounds").value("volume", -1.0); }
+  static double Volume(test::GameProgram& game) {
+    return game.Send("sounds").value("volume", -1.0);
+  }
   json PrefsFile() const {
     std::ifstream in(root_.path() / "phone" / "prefs.json");
     std::stringstream text;
@@ -111,14 +113,16 @@ TEST_F(MenuFlowTest, SettingsAreStoredInvertedSurviveARestartAndTheSoundSwitchMu
     EXPECT_EQ(Volume(*game), 1.0) << "nothing stored: sound on";
     ASSERT_TRUE(game->Send("click //SettingsButton")["ok"]);
     game->Send("advance 0.5");
-    for (const Switch& s : kSwitches) EXPECT_TRUE(IsOn(*game, std::string("//") + s.toggle)) << s.toggle;
+    for (const Switch& s : kSwitches)
+      EXPECT_TRUE(IsOn(*game, std::string("//") + s.toggle)) << s.toggle;
 
     ASSERT_TRUE(game->Send("toggle //Sounds off")["ok"]);
     EXPECT_EQ(Volume(*game), 0.0) << "muted at once";
     EXPECT_EQ(game->Send("dump //SoundsRow/Icon 0")["node"]["components"][0].value("sprite", ""),
               "icon_sound_off");
     for (const Switch& s : kSwitches) {
-      if (std::string(s.toggle) != "Sounds") game->Send(std::string("toggle //") + s.toggle + " off");
+      if (std::string(s.toggle) != "Sounds")
+        game->Send(std::string("toggle //") + s.toggle + " off");
       EXPECT_EQ(game->Send("prefs")["prefs"].value(s.key, -1), 1) << s.key << ": 1 is off";
     }
     ASSERT_TRUE(game->Send("toggle //Vibrations on")["ok"]);

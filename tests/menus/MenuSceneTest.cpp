@@ -118,8 +118,8 @@ TEST_F(MenuSceneTest, TheRatePromptOpensOnEveryEighthMatchUntilThePlayerRates) {
     int gamesPlayedAfter;
   };
   const Case cases[] = {
-      {0, 0, false, 1},  {1, 0, false, 1},  {7, 0, false, 7},
-      {8, 0, true, 9},   {9, 0, false, 9},  {16, 0, true, 17}, {8, 1, false, 8},
+      {0, 0, false, 1}, {1, 0, false, 1},  {7, 0, false, 7}, {8, 0, true, 9},
+      {9, 0, false, 9}, {16, 0, true, 17}, {8, 1, false, 8},
   };
   for (const Case& c : cases) {
     PlayerPrefs().DeleteAll();
