@@ -471,6 +471,9 @@ void BuildMenu() {
   menuScript->TournamentScreen = window(menus::window::kTournaments);
   menuScript->fbFriendsMenu = window(menus::window::kFriends);
   menuScript->rateWindow = window(menus::window::kRate);
+  // The shop's coin tab and coin label, when the shop window has them.
+  menuScript->coinsTab = GameObject::FindIncludingInactive("coinsTab");
+  menuScript->coinsTextShop = GameObject::FindIncludingInactive("coinsTextShop");
   menuScript->changeDialog = window(menus::window::kChangeName);
   if (GameObject* d = menuScript->changeDialog.get()) {
     menuScript->inputNewName = d->FindPath("Window/inputNewName");
