@@ -2,6 +2,7 @@
 
 #include "platform/render/art/Animations.h"
 #include "platform/ui/Animator.h"
+#include "platform/ui/Audio.h"
 
 namespace vn {
 namespace {
@@ -41,6 +42,7 @@ void WindowTransitionController::Awake() {
 }
 void WindowTransitionController::OnEnable() {
   hiding_ = false;
+  Audio::PlayOneShot(kOpenSound);
   if (animator_) animator_->Play(kShowState);
 }
 

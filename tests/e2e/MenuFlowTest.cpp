@@ -6,6 +6,7 @@
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -172,6 +173,8 @@ TEST_F(MenuFlowTest, ARewardedVideoCreditsItsCoinsOnceAndOnlyWhenWatchedToTheEnd
   game->Send("advance 6");
   ASSERT_TRUE(game->Send("click //AdRewardedVideo/CloseAdButton")["ok"]);
   EXPECT_EQ(AwaitRecord(*game, account, "Coins", "5250"), "5250");
+  const json played = game->Send("sounds")["played"];
+  EXPECT_EQ(std::count(played.begin(), played.end(), "reward"), 1) << played.dump();
   EXPECT_TRUE(Active(*game, "//DialogGUI/dialog"));
   EXPECT_EQ(Text(*game, "//DialogGUI/dialog/Window/dialogText"), "You earned 250 coins!");
   game->Send("advance 5");
