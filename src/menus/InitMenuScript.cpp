@@ -1,5 +1,7 @@
 #include "menus/InitMenuScript.h"
 
+#include <limits>
+
 #include "accounts/AccountLimits.h"
 #include "accounts/FacebookManager.h"
 #include "accounts/LoginKeys.h"
@@ -67,7 +69,10 @@ void InitMenuScript::Start() {
   // Every eighth match the player is asked once to rate the game, until they do.
   if (Device::IsOpen()) {
     const int played = PlayerPrefs().GetInt(kGamesPlayedKey, 1);
-    if (played % kRatePromptEvery == 0 && PlayerPrefs().GetInt(kGameRatedKey, 0) == 0) {
+    // A counter that is not a positive count (an edited preference file) asks nothing.
+    const bool due =
+        played > 0 && played < std::numeric_limits<int>::max() && played % kRatePromptEvery == 0;
+    if (due && PlayerPrefs().GetInt(kGameRatedKey, 0) == 0) {
       Show(rateWindow);
       PlayerPrefs().SetInt(kGamesPlayedKey, played + 1);
       PlayerPrefs().Save();
