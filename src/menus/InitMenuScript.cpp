@@ -4,6 +4,7 @@
 
 #include "accounts/AccountLimits.h"
 #include "accounts/FacebookManager.h"
+#include "accounts/Invitation.h"
 #include "accounts/LoginKeys.h"
 #include "accounts/PlayFabManager.h"
 #include "accounts/PlayerDataService.h"
@@ -189,8 +190,14 @@ void InitMenuScript::changeUserName() {
     hideDialog();
     return;
   }
-  if (name.size() < account_limits::kNicknameMinChars ||
-      name.size() > account_limits::kNicknameMaxBytes) {
+  if (name.size() < account_limits::kNicknameMinChars) {
+    SetText(tooShortText, std::string(kTooShortMessage));
+    SetActive(tooShortText, true);
+    return;
+  }
+  // Names travel inside ";"-separated invitations, as registration checks too.
+  if (name.size() > account_limits::kNicknameMaxBytes || !IsInvitationSafeName(name)) {
+    SetText(tooShortText, std::string(kUnusableNameMessage));
     SetActive(tooShortText, true);
     return;
   }

@@ -206,8 +206,9 @@ GameObject* BuildChangeNameDialog(GameObject* canvas) {
   InputField* field = ui::MakeInputField(panel, "inputNewName", {{0, 40}, {400, 64}}, "input_field",
                                          "New nickname");
   field->characterLimit = static_cast<int>(account_limits::kNicknameMaxBytes);
-  Text* tooShort = ui::Label(panel, "tooShortText", {{0, -16}, {400, 30}}, "Type a nickname first",
-                             20, Color::FromRgb(230, 70, 70));
+  Text* tooShort =
+      ui::Label(panel, "tooShortText", {{0, -16}, {400, 30}},
+                std::string(InitMenuScript::kTooShortMessage), 20, Color::FromRgb(230, 70, 70));
   tooShort->gameObject()->SetActive(false);
   auto* ok =
       ui::MakeButton(panel, "changeUserName", {{0, -100}, {240, 66}}, "button_green", "CHANGE", 26);

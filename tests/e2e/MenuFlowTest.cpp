@@ -193,6 +193,13 @@ TEST_F(MenuFlowTest, ANewNicknameIsCheckedThenShownToEveryoneAndKeptOnTheDevice)
   game->Send("advance 0.5");
   EXPECT_TRUE(Active(*game, "//tooShortText")) << "an empty name is refused";
   EXPECT_TRUE(Active(*game, "//changeDialog/Window")) << "and the dialog stays";
+  EXPECT_EQ(Text(*game, "//tooShortText"), "Type a nickname first");
+  // A name that would break the ";"-separated invitations is refused too.
+  ASSERT_TRUE(game->Send("type //inputNewName Ana;500")["ok"]);
+  ASSERT_TRUE(game->Send("click //changeUserName")["ok"]);
+  game->Send("advance 0.5");
+  EXPECT_EQ(Text(*game, "//tooShortText"), "That nickname cannot be used");
+  EXPECT_TRUE(Active(*game, "//changeDialog/Window"));
 
   // The developer coin code grants coins and leaves the name.
   ASSERT_TRUE(game->Send("type //inputNewName Magic:BonusGem")["ok"]);
