@@ -33,6 +33,7 @@
 #include "scenes/Scenes.h"
 #include "services/app/EmbeddedServer.h"
 #include "table/MatchServices.h"
+#include "table/Rejoin.h"
 #include "wallet/WalletClient.h"
 #ifdef VN_HAS_WINDOW
 #include "platform/render/Pictures.h"
@@ -361,6 +362,13 @@ int RunGame(const AppOptions& options) {
   });
   driver.AddCommand("gm", [](const std::string&) -> nlohmann::json {
     return {{"ok", true}, {"gm", ToJson(GameManager::Instance())}};
+  });
+  driver.AddCommand("table", [](const std::string&) -> nlohmann::json {
+    return {{"ok", true}, {"table", nlohmann::json::parse(DescribeTable())}};
+  });
+  driver.AddCommand("watch", [](const std::string& room) -> nlohmann::json {
+    if (!WatchRoom(room)) return {{"ok", false}, {"error", "cannot watch now"}};
+    return {{"ok", true}};
   });
 
   LineReader reader;
