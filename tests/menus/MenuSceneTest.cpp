@@ -81,7 +81,9 @@ TEST_F(MenuSceneTest, TheBackKeyAsksToQuitOnTheMenuClosesAWindowAndAsksToLeaveAT
   EXPECT_EQ(game.Run("scene")["scene"], "MenuScene");
   EXPECT_EQ(PlayerPrefs().GetInt("GamesPlayed", 1), 2);
   EXPECT_TRUE(Active("Ads/AdInterstitial"));
-  ASSERT_TRUE(game.Ok("click Ads/AdInterstitial/CloseAdButton"));
+  Back();
+  EXPECT_FALSE(Active("Ads/AdInterstitial")) << "the key closes the advert first";
+  EXPECT_FALSE(Active("Canvas/QuitQuestion"));
 
   // The question's quit ends the game.
   LoadMenu();
