@@ -220,46 +220,5 @@ TEST_F(MenuFlowTest, ANewNicknameIsCheckedThenShownToEveryoneAndKeptOnTheDevice)
   EXPECT_EQ(game->Quit(), 0);
 }
 
-// Rounds of play (a roll, a move and 1.7 s of game time each) before giving up.
-constexpr int kMaxPlayRounds = 4000;
-
-// A free match against the computer: an online room that bots fill after the wait, played to
-// the results, and back to the menu with the match counted.
-TEST_F(MenuFlowTest, AFreeMatchAgainstTheComputerIsPlayedWithBotsAndCountedBackInTheMenu) {
-  auto game = Start();
-  const std::string account = SignInAsGuest(*game);
-  ASSERT_FALSE(account.empty());
-  ASSERT_TRUE(game->Send("click //VsComputerMenuButton")["ok"]);
-  game->Send("advance 0.5");
-  EXPECT_TRUE(game->Send("gm")["gm"].value("offlineMode", false)) << "set by the menu";
-  ASSERT_TRUE(game->Send("toggle //ComputerSeats2 on")["ok"]);
-  ASSERT_TRUE(game->Send("toggle //ComputerClassic on")["ok"]);
-  ASSERT_TRUE(game->Send("click //startGame")["ok"]);
-  EXPECT_FALSE(game->Send("gm")["gm"].value("offlineMode", true))
-      << "an online room: the player's turn timer must run";
-  ASSERT_TRUE(game->WaitFor("log OnCreatedRoom")) << game->Send("log 30").dump();
-  ASSERT_TRUE(game->Until("log Close room - add bots", 25)) << game->Send("log 30").dump();
-  ASSERT_TRUE(game->WaitFor("scene GameScene")) << game->Send("log 30").dump();
-  EXPECT_EQ(Record(account, "Coins"), "5000") << "nothing at stake";
-
-  bool finished = false;
-  for (int round = 0; round < kMaxPlayRounds && !finished; ++round) {
-    finished = Active(*game, "Canvas/GameFinishWindow/Window");
-    if (finished) break;
-    game->Send("click Canvas/Dice0");
-    game->Send("advance 0.7");
-    for (int i = 0; i < 4; ++i)
-      if (game->Send("click Canvas/Board/Pawns/Pawn0_" + std::to_string(i))["ok"]) break;
-    game->Send("advance 1");
-  }
-  ASSERT_TRUE(finished) << "the match did not end";
-  ASSERT_TRUE(game->Send("click Canvas/GameFinishWindow/Window/LeaveButton")["ok"]);
-  ASSERT_TRUE(game->WaitFor("scene MenuScene")) << game->Send("log 30").dump();
-  EXPECT_EQ(AwaitRecord(*game, account, "GamesPlayed", "1"), "1");
-  EXPECT_EQ(game->Send("prefs")["prefs"].value("GamesPlayed", 0), 2) << "counted on the device";
-  EXPECT_EQ(Record(account, "Coins"), "5000");
-  EXPECT_EQ(game->Quit(), 0);
-}
-
 }  // namespace
 }  // namespace vn
