@@ -235,8 +235,12 @@ int RunGame(const AppOptions& options) {
   // Wallet replies arrive on the main thread at the start of a frame.
   world.AddPreFrameHook([&walletHttp] { walletHttp.Poll(); });
   scenes::SetMatchWallet(&matchWallet);
+  scenes::SetWalletClient(&walletClient);
   struct MatchWalletScope {
-    ~MatchWalletScope() { scenes::SetMatchWallet(nullptr); }
+    ~MatchWalletScope() {
+      scenes::SetMatchWallet(nullptr);
+      scenes::SetWalletClient(nullptr);
+    }
   } matchWalletScope;
   Debug::Log("Server: " + serverUrl);
 

@@ -17,6 +17,9 @@
 #include "table/ControlAvatars.h"
 #include "table/Matchmaking.h"
 #include "platform/ui/InputField.h"
+#include "menus/EditProfile.h"
+#include "menus/FriendsMenu.h"
+#include "menus/TournamentScreens.h"
 
 namespace vn::scenes {
 namespace {
@@ -120,6 +123,36 @@ void BuildOnlinePicker(GameObject* menu, SetMyData* screen) {
   });
 }
 
+// Friends, the profile editor and tournaments: a button each that opens its window.
+void BuildSocialEntries(GameObject* canvas, GameObject* menu, SetMyData* screen) {
+  Handle<SetMyData> s = screen;
+  FacebookFriendsMenu* friends = BuildFriendsWindow(canvas);
+  friends->openPrivateRoom = [s] {
+    PrepareOnlineSearch(MyGameType::Private, false, s);
+    if (PlayFabManager* m = GameManager::Instance().playfabManager.get()) m->CreatePrivateRoom();
+  };
+  EditProfileController* editor = BuildEditProfileWindow(canvas);
+  TournamentWindows tournaments = BuildTournamentWindows(canvas, walletClient(), [s] {
+    if (SetMyData* d = s.get()) d->MatchPlayer();
+  });
+  auto* open = ui::MakeButton(menu, "FriendsButton", {{-165, -318}, {150, 56}}, "button_blue",
+                              "FRIENDS", 20);
+  open->onClick.AddListener([] {
+    if (PlayFabManager* m = GameManager::Instance().playfabManager.get()) m->GetPlayfabFriends();
+  });
+  GameManager::Instance().friendButtonMenu = open->gameObject();
+  auto* profile = ui::MakeButton(menu, "ProfileButton", {{0, -318}, {150, 56}}, "button_orange",
+                                 "PROFILE", 20);
+  profile->onClick.AddListener([e = Handle<EditProfileController>(editor)] {
+    OpenEditProfile(e.get());
+  });
+  auto* contests = ui::MakeButton(menu, "TournamentsMenuButton", {{165, -318}, {150, 56}},
+                                  "button_green", "TOURNAMENTS", 18);
+  contests->onClick.AddListener([c = Handle<ContestTournamentController>(tournaments.contests)] {
+    if (ContestTournamentController* t = c.get()) t->ShowGameConfiguration(3);
+  });
+}
+
 void BuildMenu() {
   GameManager& gm = GameManager::Instance();
   GameObject* canvas = GameObject::Create("Canvas");
@@ -186,7 +219,9 @@ void BuildMenu() {
   BuildInvitationDialog(canvas);
   SocialSignInWindow* signIn = BuildSocialSignInWindow(canvas);
   if (FacebookManager* fb = gm.facebookManager.get()) fb->signInWindow = signIn;
-  BuildOnlinePicker(menu, BuildMatchPlayersCanvas(canvas));
+  SetMyData* matchScreen = BuildMatchPlayersCanvas(canvas);
+  BuildSocialEntries(canvas, menu, matchScreen);
+  BuildOnlinePicker(menu, matchScreen);
 
   if (PlayFabManager* manager = gm.playfabManager.get()) {
     manager->menuCanvas = menu;

@@ -9,10 +9,13 @@ DevOptions& devOptions() {
 
 namespace {
 MatchWallet* gMatchWallet = nullptr;
+wallet::WalletClient* gWalletClient = nullptr;
 }  // namespace
 
 void SetMatchWallet(MatchWallet* wallet) { gMatchWallet = wallet; }
 MatchWallet* matchWallet() { return gMatchWallet; }
+void SetWalletClient(wallet::WalletClient* client) { gWalletClient = client; }
+wallet::WalletClient* walletClient() { return gWalletClient; }
 
 std::optional<MyGameMode> ModeOfName(std::string_view name) {
   for (MyGameMode mode : {MyGameMode::Classic, MyGameMode::Master, MyGameMode::Quick}) {
