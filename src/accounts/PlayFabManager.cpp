@@ -760,16 +760,12 @@ void PlayFabManager::OnStatusUpdate(const std::string& user, int status) {
 
 void PlayFabManager::challengeFriend(const std::string& id, const std::string& message) {
   if (!chatClient) return;
-  // The room is the last field: an invitation without one could only fail on the other side.
-  const size_t separator = message.rfind(';');
-  if (separator == std::string::npos || separator + 1 == message.size()) {
+  const std::optional<std::string> text = InvitationText(Gm().nameMy, message);
+  if (!text) {
     Debug::LogError("Invitation not sent: no private room");
     return;
   }
-  // The inviter's name is a field of its own: a ";" in it would shift the stake and the room.
-  std::string name = Gm().nameMy;
-  std::replace(name.begin(), name.end(), ';', ',');
-  chatClient->SendPrivateMessage(id, std::string(kInvitationMarker) + ";" + name + ";" + message);
+  chatClient->SendPrivateMessage(id, *text);
   Debug::Log("Send invitation to: " + id);
 }
 
