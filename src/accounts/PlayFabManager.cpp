@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "accounts/AccountLimits.h"
+#include "accounts/ConnectionLostController.h"
 #include "accounts/EmailAddress.h"
 #include "accounts/FacebookManager.h"
 #include "accounts/FriendsView.h"
@@ -117,6 +118,10 @@ std::string PlayFabManager::NewGuestName() {
   return name;
 }
 
+void PlayFabManager::ShowConnectionLost() {
+  if (ConnectionLostController* lost = Gm().connectionLost.get()) lost->showDialog();
+}
+
 void PlayFabManager::RetryStoredLoginLater(const BackendError& error) {
   GameManager& gm = Gm();
   const double delay = std::min(
@@ -178,6 +183,7 @@ void PlayFabManager::Login() {
       [this, alive](const BackendError& error) {
         if (alive.expired() || leaving_) return;
         Debug::LogError("Guest login failed: " + error.message);
+        ShowConnectionLost();
         if (FacebookManager* fb = fbManager.get()) {
           fb->EnableLoginButtons();
           fb->ShowLoginMessage(error.code == kTransportError
@@ -403,6 +409,7 @@ void PlayFabManager::LoginWithFacebook() {
       [this, alive](const BackendError& error) {
         if (alive.expired() || leaving_) return;
         Debug::LogError("Social backend login failed: " + error.message + " " + error.details);
+        ShowConnectionLost();
         if (FacebookManager* fb = fbManager.get()) {
           fb->EnableLoginButtons();
           fb->ShowLoginMessage(error.message);
@@ -444,6 +451,7 @@ void PlayFabManager::LinkFacebookAccount() {
       [this, alive](const BackendError& error) {
         if (alive.expired()) return;
         Debug::LogError("Link failed: " + error.message + " " + error.details);
+        ShowConnectionLost();
         if (FacebookManager* fb = fbManager.get()) fb->EnableLoginButtons();
       });
 }
@@ -856,6 +864,8 @@ void PlayFabManager::loadSceneMenu() {
     if (leaving_) return;
     if (isInMaster && isInLobby) {
       Gm().failedStarts = 0;
+      // A login that went through after a failure needs the window no more.
+      if (ConnectionLostController* lost = Gm().connectionLost.get()) lost->hideDialog();
       SceneManager::LoadScene("MenuScene");
     } else {
       loadSceneMenu();

@@ -18,6 +18,7 @@
 #include "foundation/StaticStrings.h"
 #include "foundation/GameManager.h"
 #include "platform/services/Endpoints.h"
+#include "platform/services/Reachability.h"
 #include "platform/services/http/HttpBackendClient.h"
 #include "platform/services/http/SocialClient.h"
 #include "platform/automation/AutomationDriver.h"
@@ -103,6 +104,7 @@ std::optional<int> ParseOptions(int argc, char** argv, AppOptions& o) {
   app.add_option("--profile-dir", o.profileDir, "Directory of this device's preferences");
   app.add_option("--seed", o.seed, "Seed of every random draw");
   app.add_flag("--headless", o.headless, "Run without a window");
+  app.add_flag("--no-network", o.noNetwork, "Report no network, as a device in flight mode");
   app.add_flag("--virtual-time", o.virtualTime, "Headless only: time advances only when told");
   app.add_option("--time-scale", o.timeScale, "Game speed")->check(CLI::Range(0.0f, 100.0f));
   app.add_flag("--automation", o.automation, "Read automation commands on standard input");
@@ -207,6 +209,7 @@ int RunGame(const AppOptions& options) {
     std::cerr << "vornelle: --server takes ws://HOST:PORT, not " << serverUrl << "\n";
     return 2;
   }
+  reachability::SetNoNetwork(options.noNetwork);
   // The backend and the social network answer through this world's frames. Their clients
   // are made only now that the server address is known (made earlier, every request went to
   // an address without a host), and go before the world and the embedded server do.

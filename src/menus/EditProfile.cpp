@@ -4,6 +4,7 @@
 #include "accounts/PlayerNames.h"
 #include "foundation/GameManager.h"
 #include "foundation/StaticGameVariablesController.h"
+#include "menus/MenuWindows.h"
 #include "platform/engine/Debug.h"
 #include "platform/engine/World.h"
 #include "platform/ui/Build.h"
@@ -130,13 +131,18 @@ void EditProfileController::Save() {
   Hide();
 }
 
-void EditProfileController::Hide() { gameObject()->SetActive(false); }
+void EditProfileController::Hide() {
+  if (menus::FindMenuWindow(gameObject()->name()) == gameObject()) {
+    menus::HideMenuWindow(gameObject());
+  } else {
+    gameObject()->SetActive(false);
+  }
+}
 
-EditProfileController* BuildEditProfileWindow(GameObject* parent) {
-  GameObject* window = ui::Node(parent, "EditProfileWindow", {{0, 0}, World::kCanvasSize});
-  ui::Picture(window, "Dim", {{0, 0}, World::kCanvasSize}, "", Color(0, 0, 0, 0.55f));
-  GameObject* panel = ui::Node(window, "Panel", {{0, 0}, {500, 800}});
-  ui::Picture(panel, "Background", {{0, 0}, {500, 800}}, "window");
+GameObject* BuildEditProfileWindow(GameObject* canvas) {
+  GameObject* window = ui::Fill(canvas, std::string(EditProfileController::kWindowName));
+  window->AddComponent<Image>("", Color(0, 0, 0, 0.55f));
+  GameObject* panel = ui::Picture(window, "Window", {{0, 0}, {500, 800}}, "window")->gameObject();
   Text* title = ui::Label(panel, "Title", {{0, 355}, {400, 50}}, "EDIT PROFILE", 32, kInk);
   title->bold = true;
   InputField* name =
@@ -173,14 +179,8 @@ EditProfileController* BuildEditProfileWindow(GameObject* parent) {
   cancel->onClick.AddListener([self] {
     if (self) self->Hide();
   });
-  auto* modal = window->AddComponent<ModalWindow>();
-  modal->panel = panel;
   rule->gameObject()->SetActive(false);
-  return editor;
-}
-
-void OpenEditProfile(EditProfileController* editor) {
-  if (editor) editor->gameObject()->SetActive(true);
+  return window;
 }
 
 }  // namespace vn

@@ -4,6 +4,7 @@
 // next match on.
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/engine/GameObject.h"
@@ -22,6 +23,8 @@ class ProfilePictureController : public Component {
 class EditProfileController : public Component {
  public:
   static constexpr const char* kNameRule = "A name has 1 to 20 characters and no \";\".";
+  // The editor's name among the menu's windows; a tap on the menu's own avatar opens it.
+  static constexpr std::string_view kWindowName = "EditProfileWindow";
 
   Handle<GameObject> changeName, gridView, avatarIndex;
   Handle<GameObject> PlayerNameMain, PlayerAvatarMain;
@@ -40,8 +43,8 @@ class EditProfileController : public Component {
   std::string chosen_;
 };
 
-// The editor (hidden) under `parent`; `Open` shows it.
-EditProfileController* BuildEditProfileWindow(GameObject* parent);
-void OpenEditProfile(EditProfileController* editor);
+// The editor under `canvas`: its root carries the EditProfileController (set up each time it
+// is shown) and its panel is the child "Window".
+GameObject* BuildEditProfileWindow(GameObject* canvas);
 
 }  // namespace vn

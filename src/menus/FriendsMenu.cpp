@@ -12,6 +12,8 @@
 #include "foundation/GameManager.h"
 #include "foundation/StaticGameVariablesController.h"
 #include "foundation/StaticStrings.h"
+#include "menus/InitMenuScript.h"
+#include "menus/MenuWindows.h"
 #include "platform/engine/Debug.h"
 #include "platform/engine/World.h"
 #include "platform/render/Pictures.h"
@@ -34,6 +36,27 @@ constexpr const char* kDefaultFriendAvatar = "avatar_default";
 
 void SetActive(const Handle<GameObject>& o, bool active) {
   if (GameObject* g = o.get()) g->SetActive(active);
+}
+
+// The window opens and closes through the menu's windows (with their transition) when the
+// menu built it, and plainly otherwise.
+void ShowWindow(const Handle<GameObject>& o) {
+  GameObject* w = o.get();
+  if (!w) return;
+  if (menus::FindMenuWindow(w->name()) == w) {
+    menus::OpenMenuWindow(w->name());
+  } else {
+    w->SetActive(true);
+  }
+}
+void HideWindow(const Handle<GameObject>& o) {
+  GameObject* w = o.get();
+  if (!w || !w->activeSelf()) return;
+  if (menus::FindMenuWindow(w->name()) == w) {
+    menus::HideMenuWindow(w);
+  } else {
+    w->SetActive(false);
+  }
 }
 
 Text* TextOf(GameObject* o) { return o ? o->GetComponent<Text>() : nullptr; }
@@ -86,7 +109,7 @@ void FacebookFriendsMenu::addPlayFabFriends(const std::vector<std::string>& play
   for (const Handle<GameObject>& item : friendsObjects)
     if (GameObject* o = item.get()) GameObject::Destroy(o);
   friendsObjects = {};
-  SetActive(friendsMenu, true);
+  ShowWindow(friendsMenu);
   GameObject* parent = list.get();
   if (!parent || !friendPrefab2) return;
   for (size_t i = 0; i < playfabIDs.size(); ++i) {
@@ -154,7 +177,7 @@ void FacebookFriendsMenu::updateFriendStatus(int status, const std::string& id) 
   }
 }
 
-void FacebookFriendsMenu::showFriends() { SetActive(friendsMenu, true); }
+void FacebookFriendsMenu::showFriends() { ShowWindow(friendsMenu); }
 
 void FacebookFriendsMenu::AddFacebookFriend(const std::string& friendsNames,
                                             const std::string& friendsIDs,
@@ -223,7 +246,7 @@ void FacebookFriendsMenu::hideFriends() {
     if (GameObject* o = item.get()) GameObject::Destroy(o);
   friendsObjects = {};
   SetActive(confirmDialog, false);
-  SetActive(friendsMenu, false);
+  HideWindow(friendsMenu);
 }
 
 void FacebookFriendsMenu::RemoveFriend(const std::string& id, const std::string&,
@@ -272,12 +295,15 @@ void FacebookFriendsMenu::ChallengeFriend(const std::string& id) {
     manager->challengeFriend(id, std::to_string(gm.payoutCoins) + ";" + gm.privateRoomID);
     return;
   }
-  if (!openPrivateRoom) {
-    Debug::LogError("Invitation not sent: no private room");
-    return;
-  }
+  gm.type = MyGameType::Private;
+  gm.playWith = MyGamePlayWith::Coin;
+  gm.payoutCoins = kChallengeStake;
+  gm.JoinedByID = false;
+  gm.offlineMode = false;
   manager->pendingChallenge = id;
-  openPrivateRoom();
+  if (InitMenuScript* menu = gm.initMenuScript.get(); menu && menu->showMatchPlayers)
+    menu->showMatchPlayers();
+  manager->CreatePrivateRoom();
 }
 
 void FacebookFriendsMenu::InviteFriend(const std::string& i) {
@@ -362,13 +388,11 @@ GameObject* BuildFriendItem(GameObject* list, const std::string& name, bool back
 
 }  // namespace
 
-FacebookFriendsMenu* BuildFriendsWindow(GameObject* parent) {
-  GameObject* holder = ui::Node(parent, "FriendsWindow", {{0, 0}, World::kCanvasSize});
-  auto* menu = holder->AddComponent<FacebookFriendsMenu>();
-  GameObject* window = ui::Node(holder, "friendsMenu", {{0, 0}, World::kCanvasSize});
-  ui::Picture(window, "Dim", {{0, 0}, World::kCanvasSize}, "", Color(0, 0, 0, 0.55f));
-  GameObject* panel = ui::Node(window, "Panel", {{0, 0}, {500, 820}});
-  ui::Picture(panel, "Background", {{0, 0}, {500, 820}}, "window");
+GameObject* BuildFriendsWindow(GameObject* canvas) {
+  GameObject* window = ui::Fill(canvas, "friendsMenu");
+  window->AddComponent<Image>("", Color(0, 0, 0, 0.55f));
+  auto* menu = window->AddComponent<FacebookFriendsMenu>();
+  GameObject* panel = ui::Picture(window, "Window", {{0, 0}, {500, 820}}, "window")->gameObject();
   Text* title = ui::Label(panel, "Title", {{0, 370}, {400, 50}}, "FRIENDS", 34, kInk);
   title->bold = true;
   InputField* filter =
@@ -383,7 +407,7 @@ FacebookFriendsMenu* BuildFriendsWindow(GameObject* parent) {
   Button* close =
       ui::MakeButton(panel, "CloseButton", {{0, -370}, {200, 60}}, "button_red", "CLOSE", 24);
 
-  GameObject* confirm = ui::Node(holder, "confirmDialog", {{0, 0}, World::kCanvasSize});
+  GameObject* confirm = ui::Node(window, "confirmDialog", {{0, 0}, World::kCanvasSize});
   ui::Picture(confirm, "Dim", {{0, 0}, World::kCanvasSize}, "", Color(0, 0, 0, 0.55f));
   ui::Picture(confirm, "Panel", {{0, 0}, {420, 260}}, "window");
   Text* confirmText = ui::Label(confirm, "confirmDialogText", {{0, 40}, {360, 100}}, "", 24, kInk);
@@ -421,7 +445,7 @@ FacebookFriendsMenu* BuildFriendsWindow(GameObject* parent) {
   confirm->SetActive(false);
   window->SetActive(false);
   GameManager::Instance().facebookFriendsMenu = menu;
-  return menu;
+  return window;
 }
 
 }  // namespace vn

@@ -3,6 +3,7 @@
 // (challenge) and a remove button each, a search field, the removal confirmation, and for a
 // social-network login the network's friends to invite for a coin reward.
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -38,9 +39,9 @@ class FacebookFriendsMenu : public Component, public FriendsView {
   Handle<PlayFabManager> playFabManager;
   std::vector<Handle<GameObject>> friendsObjects;
   std::vector<Sprite> playersAvatars;
-  // Opens a private room of the player's own (the menu's private-room start); a challenge
-  // sends its invitation once that room exists.
-  std::function<void()> openPrivateRoom;
+  // A challenge made from the list opens a private room of the player's own at this stake
+  // (a friendly match) and sends its invitation once the room exists.
+  static constexpr int32_t kChallengeStake = 0;
   // Watching a friend's table: when set, each backend-friend item gets a "WatchFriendButton"
   // that calls it with the friend's backend id.
   std::function<void(const std::string& id)> watchFriend;
@@ -70,7 +71,8 @@ class FacebookFriendsMenu : public Component, public FriendsView {
   int pictures_ = 0;
 };
 
-// The window (hidden) under `parent`, registered as GameManager.facebookFriendsMenu.
-FacebookFriendsMenu* BuildFriendsWindow(GameObject* parent);
+// The window under `canvas` (its root carries the FacebookFriendsMenu and is what opens; its
+// panel is the child "Window"), registered as GameManager.facebookFriendsMenu.
+GameObject* BuildFriendsWindow(GameObject* canvas);
 
 }  // namespace vn

@@ -5,6 +5,7 @@
 
 #include "accounts/PlayFabManager.h"
 #include "foundation/GameManager.h"
+#include "menus/InitMenuScript.h"
 #include "platform/engine/Debug.h"
 #include "platform/engine/World.h"
 #include "platform/ui/Build.h"
@@ -55,6 +56,12 @@ void FillHeader(GameObject* firstPrize, GameObject* maxJoin, GameObject* start, 
 }
 
 PlayFabManager* Manager() { return GameManager::Instance().playfabManager.get(); }
+
+void ShowMatchmaking() {
+  if (InitMenuScript* menu = GameManager::Instance().initMenuScript.get();
+      menu && menu->showMatchPlayers)
+    menu->showMatchPlayers();
+}
 std::string PlayerId() {
   PlayFabManager* m = Manager();
   return m ? m->PlayFabId : std::string();
@@ -267,13 +274,13 @@ void TournamentRoundDynamicList::JoinByRoomID(const std::string& roomName) {
       // A room of that name without a readable stake is no round room to trust.
       gm.payoutCoins = std::numeric_limits<std::int32_t>::max();
     }
-    if (showMatchmaking) showMatchmaking();
+    ShowMatchmaking();
   }
   if (!found) {
     gm.JoinedByID = false;
     gm.payoutCoins = 0;
     manager->CreatePrivateRoom(roomName);
-    if (showMatchmaking) showMatchmaking();
+    ShowMatchmaking();
   }
   SetActive(tournamentRoundScreen, false);
 }
@@ -294,10 +301,9 @@ Slider* Bar(GameObject* parent, Vec2 at) {
 
 GameObject* Panel(GameObject* parent, const std::string& name, const std::string& title,
                   Vec2 size) {
-  GameObject* screen = ui::Node(parent, name, {{0, 0}, World::kCanvasSize});
-  ui::Picture(screen, "Dim", {{0, 0}, World::kCanvasSize}, "", Color(0, 0, 0, 0.55f));
-  GameObject* panel = ui::Node(screen, "Panel", {{0, 0}, size});
-  ui::Picture(panel, "Background", {{0, 0}, size}, "window");
+  GameObject* screen = ui::Fill(parent, name);
+  screen->AddComponent<Image>("", Color(0, 0, 0, 0.55f));
+  GameObject* panel = ui::Picture(screen, "Window", {{0, 0}, size}, "window")->gameObject();
   Text* t = ui::Label(panel, "Title", {{0, size.y / 2 - 45}, {400, 50}}, title, 32, kInk);
   t->bold = true;
   auto* modal = screen->AddComponent<ModalWindow>();
@@ -358,44 +364,23 @@ GameObject* List(GameObject* parent, Vec2 at, Vec2 size, Vec2 cell) {
 
 }  // namespace
 
-TournamentWindows BuildTournamentWindows(GameObject* parent, wallet::WalletClient* wallet,
-                                         std::function<void()> showMatchmaking) {
-  TournamentWindows w;
-  // The cash contests menu.
-  GameObject* contests = Panel(parent, "ContestTournament", "CASH CONTESTS", {460, 560});
-  w.contests = contests->AddComponent<ContestTournamentController>();
-  GameObject* contestsPanel = contests->Child("Panel");
-  const char* entries[] = {"TWO PLAYERS", "FOUR PLAYERS", "PRIVATE ROOM", "TOURNAMENTS"};
-  const char* names[] = {"TwoPlayerContestButton", "FourPlayerContestButton",
-                         "PrivateContestButton", "TournamentsButton"};
-  Handle<ContestTournamentController> contestHandle = w.contests;
-  for (int i = 0; i < 4; ++i) {
-    Button* b = ui::MakeButton(contestsPanel, names[i], {{0, 150.f - 90.f * i}, {320, 70}},
-                               i == 3 ? "button_orange" : "button_blue", entries[i], 24);
-    b->onClick.AddListener([contestHandle, i] {
-      if (ContestTournamentController* c = contestHandle.get()) c->ShowGameConfiguration(i);
-    });
-  }
-
+GameObject* BuildTournamentWindow(GameObject* canvas, wallet::WalletClient* wallet) {
   // The tournament screen and its list.
-  GameObject* screen = Panel(parent, "TournamentScreen", "TOURNAMENTS", {500, 820});
+  GameObject* screen = Panel(canvas, "TournamentScreen", "TOURNAMENTS", {500, 820});
   screen->AddComponent<TournamentScreen>();
-  GameObject* screenPanel = screen->Child("Panel");
+  GameObject* screenPanel = screen->Child("Window");
   GameObject* listObject = ui::Node(screenPanel, "TournamentDynamicList", {{0, -20}, {460, 700}});
-  w.list = listObject->AddComponent<TournamentDynamicList>();
-  w.list->content = List(listObject, {0, 0}, {460, 700}, {440, 150});
-  w.list->itemPrefab = BuildTournamentRow;
-  w.list->walletClient = wallet;
-  w.contests->TournamentScreen = screen;
+  auto* list = listObject->AddComponent<TournamentDynamicList>();
+  list->content = List(listObject, {0, 0}, {460, 700}, {440, 150});
+  list->itemPrefab = BuildTournamentRow;
+  list->walletClient = wallet;
 
   // The round screen of one tournament, with its message dialog.
-  GameObject* roundScreen = Panel(parent, "TournamentRoundScreen", "TOURNAMENT", {500, 820});
-  GameObject* roundPanel = roundScreen->Child("Panel");
-  w.rounds = roundScreen->AddComponent<TournamentRoundDynamicList>();
-  TournamentRoundDynamicList* r = w.rounds;
+  GameObject* roundScreen = Panel(canvas, "TournamentRoundScreen", "TOURNAMENT", {500, 820});
+  GameObject* roundPanel = roundScreen->Child("Window");
+  auto* r = roundScreen->AddComponent<TournamentRoundDynamicList>();
   r->tournamentRoundScreen = roundScreen;
   r->walletClient = wallet;
-  r->showMatchmaking = std::move(showMatchmaking);
   ui::Picture(roundPanel, "Coin", {{-150, 300}, {40, 40}}, "coin");
   Text* prize = ui::Label(roundPanel, "firstPrizeText", {{-90, 300}, {120, 40}}, "", 28, kInk);
   prize->bold = true;
@@ -433,12 +418,11 @@ TournamentWindows BuildTournamentWindows(GameObject* parent, wallet::WalletClien
   r->messageText = message->gameObject();
   dialog->SetActive(false);
 
-  w.list->tournamentRoundScreen = r;
-  w.list->roundList = roundScreen;
-  contests->SetActive(false);
+  list->tournamentRoundScreen = r;
+  list->roundList = roundScreen;
   screen->SetActive(false);
   roundScreen->SetActive(false);
-  return w;
+  return screen;
 }
 
 }  // namespace vn

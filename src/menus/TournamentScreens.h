@@ -90,8 +90,6 @@ class TournamentRoundDynamicList : public Component {
   Handle<GameObject> tournamentRoundScreen, messageDialog, messageText;
   Handle<GameObject> maxJoinText, firstPrizeText, joinedText, tournamentStartText, slider;
   wallet::WalletClient* walletClient = nullptr;
-  // Shows the matchmaking screen (it belongs to the table's code, which sits beside this).
-  std::function<void()> showMatchmaking;
 
   void saveInitialDataOfRound(const std::string& id, const std::string& entryFee,
                               const std::string& firstPrize, const std::string& secondPrize,
@@ -114,14 +112,8 @@ std::string TournamentStartText(const wallet::TournamentRow& row);
 // The joined count a row shows: "T_joinuser", or "0" when the row has none.
 std::string JoinedCount(const wallet::TournamentRow& row);
 
-struct TournamentWindows {
-  ContestTournamentController* contests = nullptr;
-  TournamentDynamicList* list = nullptr;
-  TournamentRoundDynamicList* rounds = nullptr;
-};
-// The contests menu, the tournament screen with its list and the round screen, all hidden,
-// under `parent`.
-TournamentWindows BuildTournamentWindows(GameObject* parent, wallet::WalletClient* wallet,
-                                         std::function<void()> showMatchmaking);
+// The tournament screen under `canvas` (its root carries the TournamentScreen and is what
+// opens; its panel, the child "Window", holds the list), and beside it the round screen.
+GameObject* BuildTournamentWindow(GameObject* canvas, wallet::WalletClient* wallet);
 
 }  // namespace vn

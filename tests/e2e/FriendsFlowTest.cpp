@@ -63,9 +63,11 @@ class FriendsFlowTest : public ::testing::Test {
   }
   // The creator opens a private room, the guest joins it by its code, the creator starts.
   static void MeetAtPrivateTable(test::GameProgram& creator, test::GameProgram& guest) {
+    ASSERT_TRUE(creator.Send("click //PrivateRoomMenuButton")["ok"]);
     ASSERT_TRUE(creator.Send("click //CreatePrivateButton")["ok"]);
     ASSERT_TRUE(creator.Until("log OnCreatedRoom", kWait));
     const std::string code = Text(creator, "//RoomIDText");
+    ASSERT_TRUE(guest.Send("click //PrivateRoomMenuButton")["ok"]);
     ASSERT_TRUE(guest.Send("type //privateCodeInput " + code)["ok"]);
     ASSERT_TRUE(guest.Send("click //JoinPrivateButton")["ok"]);
     ASSERT_TRUE(guest.Until("log OnJoinedRoom", kWait));
@@ -92,7 +94,7 @@ class FriendsFlowTest : public ::testing::Test {
   }
   // Opens the friends window and waits until its first friend shows `name`.
   static bool FriendListed(test::GameProgram& game, const std::string& name) {
-    if (!Active(game, "//friendsMenu")) game.Send("click //FriendsButton");
+    if (!Active(game, "//fbFriendsMenu")) game.Send("click //FriendsButton");
     return game.WaitFor("text //PlayFabFriend0/FriendName " + name);
   }
 
@@ -160,19 +162,19 @@ TEST_F(FriendsFlowTest, FriendsFromTheTableFollowPresenceMeetByChallengeAndPart)
   ASSERT_TRUE(b->WaitFor("scene MenuScene")) << b->Send("log 30").dump();
   EXPECT_TRUE(a->WaitFor("text //PlayFabFriend0/statusIndicatorText Online"))
       << a->Send("log 30").dump();
-  ASSERT_TRUE(a->Send("click //friendsMenu/Panel/CloseButton")["ok"]);
+  ASSERT_TRUE(a->Send("click //fbFriendsMenu/Window/CloseButton")["ok"]);
 
   // A renames himself: a name with ";" is refused, a good one saved and shown in the menu.
-  ASSERT_TRUE(a->Send("click //ProfileButton")["ok"]);
+  ASSERT_TRUE(a->Send("click //playerAvatar")["ok"]);
   ASSERT_TRUE(a->Until("active //EditProfileWindow", 1));
   EXPECT_EQ(Text(*a, "//changeName/Text"), nameA);
   ASSERT_TRUE(a->Send("type //changeName Mira;Castell")["ok"]);
-  ASSERT_TRUE(a->Send("click //EditProfileWindow/Panel/SaveButton")["ok"]);
+  ASSERT_TRUE(a->Send("click //EditProfileWindow/Window/SaveButton")["ok"]);
   EXPECT_TRUE(a->Until("active //nameRuleText", 1));
   EXPECT_EQ(Name(*a), nameA) << "a refused name was kept";
   ASSERT_TRUE(a->Send("click //AvatarButton_3")["ok"]);
   ASSERT_TRUE(a->Send("type //changeName Captain Mira  ")["ok"]);
-  ASSERT_TRUE(a->Send("click //EditProfileWindow/Panel/SaveButton")["ok"]);
+  ASSERT_TRUE(a->Send("click //EditProfileWindow/Window/SaveButton")["ok"]);
   EXPECT_TRUE(a->Until("inactive //EditProfileWindow", 1));
   EXPECT_EQ(Name(*a), "Captain Mira");
   EXPECT_EQ(Text(*a, "//playerName"), "Captain Mira");
@@ -182,7 +184,7 @@ TEST_F(FriendsFlowTest, FriendsFromTheTableFollowPresenceMeetByChallengeAndPart)
   ASSERT_TRUE(FriendListed(*a, nameB));
   ASSERT_TRUE(a->Send("click //PlayFabFriend0/InviteFriendButton")["ok"]);
   ASSERT_TRUE(a->WaitFor("log Send invitation to: ")) << a->Send("log 30").dump();
-  EXPECT_FALSE(Active(*a, "//friendsMenu"));
+  EXPECT_FALSE(Active(*a, "//fbFriendsMenu"));
   const std::string room = Text(*a, "//RoomIDText");
   ASSERT_TRUE(b->WaitFor("active //InvitationDialog/window")) << b->Send("log 30").dump();
   ASSERT_TRUE(b->Send("click //InvitationDialog/window/acceptButton")["ok"]);
@@ -200,7 +202,7 @@ TEST_F(FriendsFlowTest, FriendsFromTheTableFollowPresenceMeetByChallengeAndPart)
   ASSERT_TRUE(a->Send("click //confirmDialogButton")["ok"]);
   ASSERT_TRUE(a->WaitFor("log Removed friend successfully"));
   EXPECT_TRUE(a->Until("inactive //PlayFabFriend0", 1));
-  ASSERT_TRUE(a->Send("click //friendsMenu/Panel/CloseButton")["ok"]);
+  ASSERT_TRUE(a->Send("click //fbFriendsMenu/Window/CloseButton")["ok"]);
   ASSERT_TRUE(a->Send("click //FriendsButton")["ok"]);
   ASSERT_TRUE(a->WaitFor("log Friends count: 0"));
   EXPECT_TRUE(a->Until("gone //PlayFabFriend0", 1));

@@ -33,6 +33,9 @@ class Recorder : public Component {
   }
   void OnDisable() override { gEvents.push_back(tag_ + ".OnDisable"); }
   void OnDestroy() override { gEvents.push_back(tag_ + ".OnDestroy"); }
+  void OnApplicationPause(bool paused) override {
+    gEvents.push_back(tag_ + (paused ? ".Pause" : ".Resume"));
+  }
   int updates = 0;
 
  private:
@@ -69,6 +72,22 @@ TEST_F(EngineTest, InactiveObjectAwakesOnFirstActivationAndBuildScopeDefersAwake
     EXPECT_TRUE(gEvents.empty()) << "Awake waits until the builder is done";
   }
   EXPECT_EQ(gEvents, (std::vector<std::string>{"b.Awake", "b.OnEnable"}));
+}
+
+// Going to the background and back reaches the started components of active objects, once
+// per change.
+TEST_F(EngineTest, ApplicationPauseAndResumeReachActiveStartedComponentsOncePerChange) {
+  GameObject::Create("Awake")->AddComponent<Recorder>("a");
+  GameObject* hidden = GameObject::Create("Hidden");
+  hidden->AddComponent<Recorder>("h");
+  world.Step(0.02f);
+  hidden->SetActive(false);
+  gEvents.clear();
+  world.SetApplicationPaused(true);
+  world.SetApplicationPaused(true);
+  world.SetApplicationPaused(false);
+  EXPECT_EQ(gEvents, (std::vector<std::string>{"a.Pause", "a.Resume"}));
+  EXPECT_FALSE(world.applicationPaused());
 }
 
 TEST_F(EngineTest, HandleReportsDestroyedTargetAfterDeferredDestroyAndSceneLoad) {

@@ -269,6 +269,12 @@ json AutomationDriver::Execute(std::string_view line) {
       runFrame_();
       return Ok();
     }
+    if (cmd == "background") {
+      if (args != "on" && args != "off") return Fail("background takes on or off");
+      World::Current().SetApplicationPaused(args == "on");
+      runFrame_();
+      return Ok();
+    }
     if (cmd == "sounds") return {{"ok", true}, {"played", Audio::played()}};
     if (cmd == "quit") {
       quit_ = true;

@@ -127,6 +127,16 @@ void World::RunStarts() {
   }
 }
 
+void World::SetApplicationPaused(bool paused) {
+  if (paused == applicationPaused_) return;
+  applicationPaused_ = paused;
+  const size_t n = components_.size();
+  for (size_t i = 0; i < n; ++i) {
+    Component* c = components_[i];
+    if (c && c->started_ && c->isActiveAndEnabled()) c->OnApplicationPause(paused);
+  }
+}
+
 void World::RunUpdates(bool late) {
   const size_t n = components_.size();
   for (size_t i = 0; i < n; ++i) {

@@ -50,6 +50,11 @@ class World {
   void Quit() { quitRequested_ = true; }
   bool quitRequested() const { return quitRequested_; }
 
+  // The application went to the background (minimised, or the system's background event) or
+  // came back; a repeat of the current state is not passed on.
+  void SetApplicationPaused(bool paused);
+  bool applicationPaused() const { return applicationPaused_; }
+
   // The system clipboard: a window hands its setter here; headless, the text is only kept.
   void SetClipboardText(const std::string& text) {
     clipboardText_ = text;
@@ -177,6 +182,7 @@ class World {
 
   std::vector<std::unique_ptr<GameObject>> roots_;
   std::vector<Component*> components_;  // creation order; null slots are compacted
+  bool applicationPaused_ = false;
   std::vector<Component*> pendingAwake_;
   std::vector<GameObject*> pendingDestroy_;
   int buildDepth_ = 0;
