@@ -159,9 +159,9 @@ GameObject* BuildEditProfileWindow(GameObject* canvas) {
   Text* index = ui::Label(panel, "avatarIndex", {{0, -320}, {100, 20}}, "", 1, kInk);
   index->gameObject()->SetActive(false);
   Button* save =
-      ui::MakeButton(panel, "SaveButton", {{-100, -355}, {180, 60}}, "button_green", "SAVE", 24);
+      ui::MakeButton(panel, "SaveProfileButton", {{-100, -355}, {180, 60}}, "button_green", "SAVE", 24);
   Button* cancel =
-      ui::MakeButton(panel, "CancelButton", {{100, -355}, {180, 60}}, "button_red", "CLOSE", 24);
+      ui::MakeButton(panel, "CloseProfileButton", {{100, -355}, {180, 60}}, "button_red", "CLOSE", 24);
   // The script's object is the window itself: showing the window runs its set-up.
   window->SetActive(false);
   auto* editor = window->AddComponent<EditProfileController>();

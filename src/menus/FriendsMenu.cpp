@@ -405,7 +405,7 @@ GameObject* BuildFriendsWindow(GameObject* canvas) {
   layout->spacing = 6;
   scroll->content = list;
   Button* close =
-      ui::MakeButton(panel, "CloseButton", {{0, -370}, {200, 60}}, "button_red", "CLOSE", 24);
+      ui::MakeButton(panel, "hideFriendsButton", {{0, -370}, {200, 60}}, "button_red", "CLOSE", 24);
 
   GameObject* confirm = ui::Node(window, "confirmDialog", {{0, 0}, World::kCanvasSize});
   ui::Picture(confirm, "Dim", {{0, 0}, World::kCanvasSize}, "", Color(0, 0, 0, 0.55f));

@@ -42,6 +42,9 @@ void SetBar(GameObject* o, const std::string& maximum, const std::string& joined
   slider->minValue = 0;
   slider->maxValue = NumberOf(maximum);
   slider->SetValueWithoutNotify(NumberOf(joined));
+  if (GameObject* fill = o->Child("Fill"))
+    if (auto* image = fill->GetComponent<Image>())
+      image->SetFillAmount(slider->maxValue > 0 ? slider->value() / slider->maxValue : 0);
 }
 
 // The header labels of the list's rows and of the round screen, filled alike.
@@ -171,7 +174,10 @@ void TournamentRoundDynamicList::saveInitialDataOfRound(
   currentRound = round;
   FillHeader(firstPrizeText.get(), maxJoinText.get(), tournamentStartText.get(), joinedText.get(),
              slider.get(), firstPrize, maxJoin, startTime, joined);
-  SetActive(tournamentRoundScreen, true);
+  if (GameObject* screen = tournamentRoundScreen.get()) {
+    screen->SetActive(true);
+    screen->SetAsLastSibling();  // above the tournament list it was opened from
+  }
   FetchRounds();
 }
 
@@ -294,6 +300,9 @@ namespace {
 Slider* Bar(GameObject* parent, Vec2 at) {
   GameObject* bar = ui::Node(parent, "slider", {at, {300, 16}});
   ui::Picture(bar, "Background", {{0, 0}, {300, 16}}, "", Color::FromRgb(210, 200, 225));
+  Image* fill = ui::Picture(bar, "Fill", {{0, 0}, {300, 16}}, "", Color::FromRgb(120, 80, 200));
+  fill->fillMethod = Image::FillMethod::Horizontal;
+  fill->SetFillAmount(0);
   auto* slider = bar->AddComponent<Slider>();
   slider->interactable = false;
   return slider;
@@ -412,7 +421,7 @@ GameObject* BuildTournamentWindow(GameObject* canvas, wallet::WalletClient* wall
   ui::Picture(dialog, "Panel", {{0, 0}, {420, 240}}, "window");
   Text* message = ui::Label(dialog, "messageText", {{0, 35}, {370, 100}}, "", 24, kInk);
   message->bestFit = true;
-  Button* ok = ui::MakeButton(dialog, "okButton", {{0, -70}, {160, 60}}, "button_blue", "OK", 24);
+  Button* ok = ui::MakeButton(dialog, "messageOkButton", {{0, -70}, {160, 60}}, "button_blue", "OK", 24);
   ok->onClick.AddListener([d = Handle<GameObject>(dialog)] { SetActive(d, false); });
   r->messageDialog = dialog;
   r->messageText = message->gameObject();

@@ -162,19 +162,19 @@ TEST_F(FriendsFlowTest, FriendsFromTheTableFollowPresenceMeetByChallengeAndPart)
   ASSERT_TRUE(b->WaitFor("scene MenuScene")) << b->Send("log 30").dump();
   EXPECT_TRUE(a->WaitFor("text //PlayFabFriend0/statusIndicatorText Online"))
       << a->Send("log 30").dump();
-  ASSERT_TRUE(a->Send("click //fbFriendsMenu/Window/CloseButton")["ok"]);
+  ASSERT_TRUE(a->Send("click //fbFriendsMenu/Window/hideFriendsButton")["ok"]);
 
   // A renames himself: a name with ";" is refused, a good one saved and shown in the menu.
   ASSERT_TRUE(a->Send("click //playerAvatar")["ok"]);
   ASSERT_TRUE(a->Until("active //EditProfileWindow", 1));
   EXPECT_EQ(Text(*a, "//changeName/Text"), nameA);
   ASSERT_TRUE(a->Send("type //changeName Mira;Castell")["ok"]);
-  ASSERT_TRUE(a->Send("click //EditProfileWindow/Window/SaveButton")["ok"]);
+  ASSERT_TRUE(a->Send("click //EditProfileWindow/Window/SaveProfileButton")["ok"]);
   EXPECT_TRUE(a->Until("active //nameRuleText", 1));
   EXPECT_EQ(Name(*a), nameA) << "a refused name was kept";
   ASSERT_TRUE(a->Send("click //AvatarButton_3")["ok"]);
   ASSERT_TRUE(a->Send("type //changeName Captain Mira  ")["ok"]);
-  ASSERT_TRUE(a->Send("click //EditProfileWindow/Window/SaveButton")["ok"]);
+  ASSERT_TRUE(a->Send("click //EditProfileWindow/Window/SaveProfileButton")["ok"]);
   EXPECT_TRUE(a->Until("inactive //EditProfileWindow", 1));
   EXPECT_EQ(Name(*a), "Captain Mira");
   EXPECT_EQ(Text(*a, "//playerName"), "Captain Mira");
@@ -202,7 +202,7 @@ TEST_F(FriendsFlowTest, FriendsFromTheTableFollowPresenceMeetByChallengeAndPart)
   ASSERT_TRUE(a->Send("click //confirmDialogButton")["ok"]);
   ASSERT_TRUE(a->WaitFor("log Removed friend successfully"));
   EXPECT_TRUE(a->Until("inactive //PlayFabFriend0", 1));
-  ASSERT_TRUE(a->Send("click //fbFriendsMenu/Window/CloseButton")["ok"]);
+  ASSERT_TRUE(a->Send("click //fbFriendsMenu/Window/hideFriendsButton")["ok"]);
   ASSERT_TRUE(a->Send("click //FriendsButton")["ok"]);
   ASSERT_TRUE(a->WaitFor("log Friends count: 0"));
   EXPECT_TRUE(a->Until("gone //PlayFabFriend0", 1));

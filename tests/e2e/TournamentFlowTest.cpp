@@ -94,7 +94,7 @@ class TournamentFlowTest : public ::testing::Test {
     ASSERT_TRUE(game.Until("active //TournamentRoundScreen", 1));
   }
   static std::string Join(test::GameProgram& game) {
-    game.Send("click //messageDialog/okButton");
+    game.Send("click //messageDialog/messageOkButton");
     EXPECT_TRUE(game.Send("click //JoinTournamentButton")["ok"]);
     EXPECT_TRUE(game.WaitFor("active //messageDialog"));
     return Text(game, "//messageText");
@@ -157,16 +157,16 @@ TEST_F(TournamentFlowTest, TwoPlayersJoinOnceEachAndPlayTheirRoundInTheNamedRoom
   EXPECT_EQ(Join(*b), "You have joined the tournament.");
   EXPECT_EQ(Balance(idB), kStartingBalance - kFee);
   // Before the round is paired the service refuses it, and no room is made.
-  ASSERT_TRUE(b->Send("click //messageDialog/okButton")["ok"]);
+  ASSERT_TRUE(b->Send("click //messageDialog/messageOkButton")["ok"]);
   ASSERT_TRUE(b->Send("click //PlayRoundOneButton")["ok"]);
   ASSERT_TRUE(b->WaitFor("text //messageText This round has not started yet."));
-  ASSERT_TRUE(b->Send("click //messageDialog/okButton")["ok"]);
+  ASSERT_TRUE(b->Send("click //messageDialog/messageOkButton")["ok"]);
 
   EXPECT_NE(Operator({"round", "1", idA, idB}).find("round 1 of tournament 1 created"),
             std::string::npos);
 
   // A opens the tournament again: round 1 is listed; A starts it and makes its room.
-  ASSERT_TRUE(a->Send("click //messageDialog/okButton")["ok"]);
+  ASSERT_TRUE(a->Send("click //messageDialog/messageOkButton")["ok"]);
   ASSERT_TRUE(a->Send("key escape")["ok"]);
   ASSERT_TRUE(a->Until("inactive //TournamentRoundScreen", 1));
   OpenTournament(*a);

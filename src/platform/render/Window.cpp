@@ -482,9 +482,11 @@ void Window::DrawCached(SDL_Texture* tex, std::vector<SDL_Vertex>& verts,
     mix(std::lround(v.position.x * 4)), mix(std::lround(v.position.y * 4));
     mix(std::lround(v.tex_coord.x * 4096)), mix(std::lround(v.tex_coord.y * 4096));
   }
+  // Old pictures are evicted before the new one's entry is made: the eviction would otherwise
+  // erase that fresh entry (it has no use count yet) under the reference held to it.
+  if (!scaled_.contains(hash) && scaled_.size() > kMaxScaledImages) EvictScaled();
   CachedImage& entry = scaled_[hash];
   if (!entry.texture) {
-    if (scaled_.size() > kMaxScaledImages) EvictScaled();
     entry.texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
     if (!entry.texture) {
       scaled_.erase(hash);
