@@ -68,8 +68,8 @@ void EditProfileController::BuildButtons() {
       choices.emplace_back(std::to_string(i), table->avatars[i]);
   Handle<EditProfileController> self = this;
   for (const auto& [value, sprite] : choices) {
-    Button* button =
-        ui::MakeButton(grid, "AvatarButton_" + value, {{0, 0}, {86, 86}}, "", "", 1, Color::White());
+    Button* button = ui::MakeButton(grid, "AvatarButton_" + value, {{0, 0}, {86, 86}}, "", "", 1,
+                                    Color::White());
     auto* picture = button->gameObject()->AddComponent<ProfilePictureController>();
     Image* frame = ui::Picture(button->gameObject(), "frame", {{0, 0}, {86, 86}}, "avatar_frame",
                                value == chosen_ ? kChosen : Color::White());
@@ -119,9 +119,8 @@ void EditProfileController::Save() {
     Debug::LogError("Profile not saved: no avatar " + index.substr(0, 8));
     return;
   }
-  PlayerDataService::SignedIn().UpdateUserData(
-      {{std::string(MyPlayerData::AvatarIndexKey), index},
-       {std::string(MyPlayerData::PlayerName), *name}});
+  PlayerDataService::SignedIn().UpdateUserData({{std::string(MyPlayerData::AvatarIndexKey), index},
+                                                {std::string(MyPlayerData::PlayerName), *name}});
   SetText(PlayerNameMain, *name);
   gm.nameMy = *name;
   if (GameObject* o = PlayerAvatarMain.get())
@@ -147,8 +146,8 @@ GameObject* BuildEditProfileWindow(GameObject* canvas) {
   title->bold = true;
   InputField* name =
       ui::MakeInputField(panel, "changeName", {{0, 285}, {420, 60}}, "input_field", "Your name");
-  Text* rule = ui::Label(panel, "nameRuleText", {{0, 238}, {440, 30}}, "", 18,
-                         Color::FromRgb(210, 50, 50));
+  Text* rule =
+      ui::Label(panel, "nameRuleText", {{0, 238}, {440, 30}}, "", 18, Color::FromRgb(210, 50, 50));
   rule->bestFit = true;
   GameObject* grid = ui::Node(panel, "gridView", {{0, -40}, {460, 540}});
   auto* layout = grid->AddComponent<LayoutGroup>();
@@ -158,10 +157,10 @@ GameObject* BuildEditProfileWindow(GameObject* canvas) {
   layout->spacing = 6;
   Text* index = ui::Label(panel, "avatarIndex", {{0, -320}, {100, 20}}, "", 1, kInk);
   index->gameObject()->SetActive(false);
-  Button* save =
-      ui::MakeButton(panel, "SaveProfileButton", {{-100, -355}, {180, 60}}, "button_green", "SAVE", 24);
-  Button* cancel =
-      ui::MakeButton(panel, "CloseProfileButton", {{100, -355}, {180, 60}}, "button_red", "CLOSE", 24);
+  Button* save = ui::MakeButton(panel, "SaveProfileButton", {{-100, -355}, {180, 60}},
+                                "button_green", "SAVE", 24);
+  Button* cancel = ui::MakeButton(panel, "CloseProfileButton", {{100, -355}, {180, 60}},
+                                  "button_red", "CLOSE", 24);
   // The script's object is the window itself: showing the window runs its set-up.
   window->SetActive(false);
   auto* editor = window->AddComponent<EditProfileController>();

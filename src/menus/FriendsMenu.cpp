@@ -83,7 +83,8 @@ std::string Lower(std::string text) {
 // The picture downloads of every friends window: one connection for the process.
 ServiceConnection& PictureDownloads() {
   static std::unique_ptr<ServiceConnection> connection;
-  if (!connection) connection = std::make_unique<ServiceConnection>("", "Picture", World::Current());
+  if (!connection)
+    connection = std::make_unique<ServiceConnection>("", "Picture", World::Current());
   return *connection;
 }
 

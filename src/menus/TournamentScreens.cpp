@@ -108,11 +108,10 @@ void TournamentDynamicList::OnEnable() {
   if (fetched_ || !walletClient) return;
   fetched_ = true;
   Handle<TournamentDynamicList> self = this;
-  walletClient->GetTournamentList(
-      PlayerId(), wallet::ExchangeOwner(lifeToken()),
-      [self](const wallet::TournamentDetailsReply& reply) {
-        if (self && reply.ok()) self->ShowRows(reply);
-      });
+  walletClient->GetTournamentList(PlayerId(), wallet::ExchangeOwner(lifeToken()),
+                                  [self](const wallet::TournamentDetailsReply& reply) {
+                                    if (self && reply.ok()) self->ShowRows(reply);
+                                  });
 }
 
 void TournamentDynamicList::ShowRows(const wallet::TournamentDetailsReply& reply) {
@@ -191,25 +190,24 @@ void TournamentRoundDynamicList::FetchRounds() {
   if (!walletClient) return;
   Handle<TournamentRoundDynamicList> self = this;
   const std::string tournament = id;
-  walletClient->GetRounds(
-      tournament, wallet::ExchangeOwner(lifeToken()),
-      [self, tournament](const wallet::TournamentRoundsReply& reply) {
-        TournamentRoundDynamicList* screen = self.get();
-        if (!screen || !reply.ok() || screen->id != tournament) return;
-        GameObject* parent = screen->content.get();
-        if (!parent || !screen->itemPrefab) return;
-        screen->data = reply.roundNumbers;
-        for (size_t i = 0; i < reply.roundNumbers.size(); ++i) {
-          GameObject* row = screen->itemPrefab(parent, static_cast<int>(i));
-          SetText(row->Child("roundText"), "Round " + reply.roundNumbers[i]);
-          if (GameObject* join = row->Child("joinButton"))
-            if (auto* b = join->GetComponent<RoundJoinButton>()) {
-              b->ScrollView = screen;
-              b->tID = tournament;
-              b->roundId = reply.roundNumbers[i];
-            }
-        }
-      });
+  walletClient->GetRounds(tournament, wallet::ExchangeOwner(lifeToken()),
+                          [self, tournament](const wallet::TournamentRoundsReply& reply) {
+                            TournamentRoundDynamicList* screen = self.get();
+                            if (!screen || !reply.ok() || screen->id != tournament) return;
+                            GameObject* parent = screen->content.get();
+                            if (!parent || !screen->itemPrefab) return;
+                            screen->data = reply.roundNumbers;
+                            for (size_t i = 0; i < reply.roundNumbers.size(); ++i) {
+                              GameObject* row = screen->itemPrefab(parent, static_cast<int>(i));
+                              SetText(row->Child("roundText"), "Round " + reply.roundNumbers[i]);
+                              if (GameObject* join = row->Child("joinButton"))
+                                if (auto* b = join->GetComponent<RoundJoinButton>()) {
+                                  b->ScrollView = screen;
+                                  b->tID = tournament;
+                                  b->roundId = reply.roundNumbers[i];
+                                }
+                            }
+                          });
 }
 
 void TournamentRoundDynamicList::ShowMessage(const std::string& message) {
@@ -269,9 +267,8 @@ void TournamentRoundDynamicList::JoinByRoomID(const std::string& roomName) {
     if (name != roomName || room.removed) continue;
     found = true;
     const auto pc = room.properties.find("pc");
-    const std::int64_t* stake = pc == room.properties.end()
-                                    ? nullptr
-                                    : std::get_if<std::int64_t>(&pc->second);
+    const std::int64_t* stake =
+        pc == room.properties.end() ? nullptr : std::get_if<std::int64_t>(&pc->second);
     if (stake && *stake >= 0 && *stake <= std::numeric_limits<std::int32_t>::max()) {
       gm.payoutCoins = static_cast<std::int32_t>(*stake);
       const std::optional<std::int32_t> coins = gm.myPlayerData.GetCoins();
@@ -395,8 +392,8 @@ GameObject* BuildTournamentWindow(GameObject* canvas, wallet::WalletClient* wall
   prize->bold = true;
   ui::Label(roundPanel, "maxJoinCaption", {{70, 300}, {140, 30}}, "Players", 20, kInk);
   r->firstPrizeText = prize->gameObject();
-  r->maxJoinText = ui::Label(roundPanel, "maxJoinText", {{170, 300}, {80, 30}}, "", 22, kInk)
-                       ->gameObject();
+  r->maxJoinText =
+      ui::Label(roundPanel, "maxJoinText", {{170, 300}, {80, 30}}, "", 22, kInk)->gameObject();
   r->tournamentStartText =
       ui::Label(roundPanel, "tournamentStartText", {{0, 255}, {440, 30}}, "", 20, kInk)
           ->gameObject();
@@ -421,7 +418,8 @@ GameObject* BuildTournamentWindow(GameObject* canvas, wallet::WalletClient* wall
   ui::Picture(dialog, "Panel", {{0, 0}, {420, 240}}, "window");
   Text* message = ui::Label(dialog, "messageText", {{0, 35}, {370, 100}}, "", 24, kInk);
   message->bestFit = true;
-  Button* ok = ui::MakeButton(dialog, "messageOkButton", {{0, -70}, {160, 60}}, "button_blue", "OK", 24);
+  Button* ok =
+      ui::MakeButton(dialog, "messageOkButton", {{0, -70}, {160, 60}}, "button_blue", "OK", 24);
   ok->onClick.AddListener([d = Handle<GameObject>(dialog)] { SetActive(d, false); });
   r->messageDialog = dialog;
   r->messageText = message->gameObject();

@@ -1,12 +1,12 @@
 // The profile editor's name rule, the friends list's name cut and the reading of a friend's
 // avatar number, as tables of cases.
 
-#include "accounts/PlayerNames.h"
-
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
+
+#include "accounts/PlayerNames.h"
 
 namespace vn {
 namespace {
@@ -23,8 +23,8 @@ TEST(PlayerNamesTest, TheEditorAcceptsOneToTwentyCharactersWithoutControlsOrSemi
       {"abcdefghijklmnopqrst", "abcdefghijklmnopqrst"},        // 20
       {"abcdefghijklmnopqrstu", std::nullopt},                 // 21
       {"   abcdefghijklmnopqrst   ", "abcdefghijklmnopqrst"},  // 20 once trimmed
-      {"ÄÖÜäöüßéèêëçñåøæœ€¥£x", std::nullopt},                  // 21 characters
-      {"ÄÖÜäöüßéèêëçñåøæœ€¥£", "ÄÖÜäöüßéèêëçñåøæœ€¥£"},         // 20 characters, 41 bytes
+      {"ÄÖÜäöüßéèêëçñåøæœ€¥£x", std::nullopt},                 // 21 characters
+      {"ÄÖÜäöüßéèêëçñåøæœ€¥£", "ÄÖÜäöüßéèêëçñåøæœ€¥£"},        // 20 characters, 41 bytes
       {"", std::nullopt},
       {"     ", std::nullopt},
       {"Mira;Castell", std::nullopt},
@@ -65,11 +65,16 @@ TEST(PlayerNamesTest, AnAvatarNumberNamesATableEntryOnlyWhenItIsInside) {
     std::optional<std::size_t> slot;
   };
   const Case cases[] = {
-      {"0", 0},          {"3", 3},
-      {"19", 19},        {"20", std::nullopt},
-      {"-1", std::nullopt}, {"fb", std::nullopt},
-      {"", std::nullopt},   {"3x", std::nullopt},
-      {" 3", std::nullopt}, {"99999999999999999999", std::nullopt},
+      {"0", 0},
+      {"3", 3},
+      {"19", 19},
+      {"20", std::nullopt},
+      {"-1", std::nullopt},
+      {"fb", std::nullopt},
+      {"", std::nullopt},
+      {"3x", std::nullopt},
+      {" 3", std::nullopt},
+      {"99999999999999999999", std::nullopt},
   };
   for (const Case& c : cases) EXPECT_EQ(AvatarSlot(c.value, 20), c.slot) << c.value;
   EXPECT_EQ(AvatarSlot("0", 0), std::nullopt) << "an empty table has no entry";

@@ -42,7 +42,8 @@ class TournamentFlowTest : public ::testing::Test {
   // The backend id of the account whose player name is `name`.
   std::string PlayerId(const std::string& name) const {
     SQLite::Database db(Database(), SQLite::OPEN_READONLY);
-    SQLite::Statement q(db, "SELECT account_id FROM user_data WHERE key = 'PlayerName' AND value = ?");
+    SQLite::Statement q(db,
+                        "SELECT account_id FROM user_data WHERE key = 'PlayerName' AND value = ?");
     q.bind(1, name);
     return q.executeStep() ? q.getColumn(0).getString() : std::string();
   }
@@ -133,11 +134,11 @@ TEST_F(TournamentFlowTest, TwoPlayersJoinOnceEachAndPlayTheirRoundInTheNamedRoom
   ASSERT_FALSE(idB.empty());
   OpenWallet(idA);
   OpenWallet(idB);
-  EXPECT_NE(Operator({"create", "--fee", std::to_string(kFee), "--first-prize", "500",
-                      "--second-prize", "100", "--max-players", "8", "--start-date", "2099-01-01",
-                      "--start-time", "12:00"})
-                .find("tournament 1 created"),
-            std::string::npos);
+  EXPECT_NE(
+      Operator({"create", "--fee", std::to_string(kFee), "--first-prize", "500", "--second-prize",
+                "100", "--max-players", "8", "--start-date", "2099-01-01", "--start-time", "12:00"})
+          .find("tournament 1 created"),
+      std::string::npos);
 
   // The list shows the start and no one joined yet; A joins, and a second join is refused.
   ASSERT_TRUE(a->Send("click //TournamentMenuButton")["ok"]);

@@ -96,5 +96,28 @@ TEST_F(WindowTest, TapsReachTheTopmostButtonOnly) {
   EXPECT_NEAR(back.y, -44, 0.5);
 }
 
+// More scaled pictures than the cache keeps: a picture first drawn at a new size once the
+// cache is full must still be drawn (the cache makes room before, not under, the new entry).
+TEST_F(WindowTest, APictureAtANewSizeDrawsWhenTheScaledCacheIsFull) {
+  GameObject* canvas = GameObject::Create("Canvas");
+  canvas->rect().SetCentered({0, 0}, World::kCanvasSize);
+  ui::Picture(canvas, "Back", {{0, 0}, World::kCanvasSize}, "", Color::FromRgb(20, 20, 40));
+  // 900 pictures of 900 different sizes, each scaled once into the cache.
+  for (int i = 0; i < 900; ++i) {
+    const float w = 10.f + static_cast<float>(i % 30), h = 10.f + static_cast<float>(i / 30);
+    const Vec2 at{-200.f + static_cast<float>(i % 30) * 14.f, 300.f - static_cast<float>(i / 30) * 14.f};
+    ui::Picture(canvas, "Coin" + std::to_string(i), {at, {w, h}}, "coin");
+  }
+  for (int frame = 0; frame < 4; ++frame) {
+    world.Step(World::kVirtualFrameSeconds);
+    window->Render();
+  }
+  ui::Picture(canvas, "Late", {{0, -300}, {123, 117}}, "coin");
+  world.Step(World::kVirtualFrameSeconds);
+  window->Render();
+  std::string error;
+  EXPECT_TRUE(window->Screenshot(shot.string(), &error)) << error;
+}
+
 }  // namespace
 }  // namespace vn
