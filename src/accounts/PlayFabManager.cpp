@@ -75,6 +75,8 @@ void PlayFabManager::Awake() {
   // the game's.
   if (BackendClient* b = backend()) b->SetTitleId(StaticStrings::PlayFabTitleID);
   realtime_->AddCallbackTarget(this);
+  // A rejoin's waits and the seat's time follow game time, as every other wait does.
+  realtime_->SetRejoinClock([] { return Time::unscaledTime(); });
   GameObject::DontDestroyOnLoad(gameObject());
 }
 

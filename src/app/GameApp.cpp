@@ -33,6 +33,7 @@
 #include "scenes/Scenes.h"
 #include "services/app/EmbeddedServer.h"
 #include "table/MatchServices.h"
+#include "table/Rejoin.h"
 #include "wallet/WalletClient.h"
 #ifdef VN_HAS_WINDOW
 #include "platform/render/Pictures.h"
@@ -157,7 +158,10 @@ int RunGame(const AppOptions& options) {
     ~SoundScope() {
       Audio::SetOutput(nullptr);
       pictures::SetSink(nullptr);
-      if (World* w = World::CurrentOrNull()) w->SetClipboardSink(nullptr);
+      if (World* w = World::CurrentOrNull()) {
+        w->SetClipboardSink(nullptr);
+        w->SetUrlOpener(nullptr);
+      }
     }
   } soundScope;
   std::unique_ptr<Window> window;
@@ -179,6 +183,7 @@ int RunGame(const AppOptions& options) {
     });
     // Shared texts (a private room's invitation) go to the desktop's clipboard.
     world.SetClipboardSink([w = window.get()](const std::string& text) { w->SetClipboardText(text); });
+    world.SetUrlOpener([w = window.get()](const std::string& url) { return w->OpenURL(url); });
     // The sound switch stores 1 for off.
     if (PlayerPrefs().GetInt(StaticStrings::SoundsKey) != 0) Audio::SetVolume(0);
   }
@@ -361,6 +366,13 @@ int RunGame(const AppOptions& options) {
   });
   driver.AddCommand("gm", [](const std::string&) -> nlohmann::json {
     return {{"ok", true}, {"gm", ToJson(GameManager::Instance())}};
+  });
+  driver.AddCommand("table", [](const std::string&) -> nlohmann::json {
+    return {{"ok", true}, {"table", nlohmann::json::parse(DescribeTable())}};
+  });
+  driver.AddCommand("watch", [](const std::string& room) -> nlohmann::json {
+    if (!WatchRoom(room)) return {{"ok", false}, {"error", "cannot watch now"}};
+    return {{"ok", true}};
   });
 
   LineReader reader;

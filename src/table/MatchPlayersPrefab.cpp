@@ -10,6 +10,7 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
 #include "table/ControlAvatars.h"
+#include "table/Rejoin.h"
 
 namespace vn {
 namespace {
@@ -166,6 +167,7 @@ void BuildKeptWindows() {
     ui::Label(window, "Text", {{0, 0}, {380, 60}}, "Reconnecting...", 28);
     window->SetActive(false);
     reconnect->window = window;
+    holder->AddComponent<RejoinWindow>()->window = window;
   }
 }
 

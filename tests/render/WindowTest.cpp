@@ -81,6 +81,31 @@ TEST_F(WindowTest, ScreenshotShowsTheSceneColoursWhereTheyWereDrawn) {
   SDL_FreeSurface(s);
 }
 
+// A picture that grows a little every frame (a window opening) is scaled anew each frame;
+// once the store of scaled pictures is full, old ones go and the one being drawn stays.
+TEST_F(WindowTest, APictureScaledAnewEveryFrameKeepsDrawingPastTheScaledPictureStore) {
+  GameObject* canvas = GameObject::Create("Canvas");
+  canvas->rect().SetCentered({0, 0}, World::kCanvasSize);
+  Image* coin = ui::Picture(canvas, "Coin", {{0, 0}, {100, 100}}, "coin");
+  constexpr int kFrames = 1000;  // more distinct sizes than the store holds
+  for (int frame = 0; frame < kFrames; ++frame) {
+    const float side = 20.0f + 0.5f * static_cast<float>(frame);
+    coin->gameObject()->rect().sizeDelta = {side, side};
+    world.Step(World::kVirtualFrameSeconds);
+    window->Render();
+  }
+  std::string error;
+  ASSERT_TRUE(window->Screenshot(shot.string(), &error)) << error;
+  SDL_Surface* loaded = IMG_Load(shot.c_str());
+  ASSERT_NE(loaded, nullptr);
+  SDL_Surface* s = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
+  SDL_FreeSurface(loaded);
+  ASSERT_NE(s, nullptr);
+  const Pixel middle = At(s, {0, 0});
+  EXPECT_GT(middle.r + middle.g, 200) << "the gold coin is drawn";
+  SDL_FreeSurface(s);
+}
+
 TEST_F(WindowTest, TapsReachTheTopmostButtonOnly) {
   GameObject* canvas = GameObject::Create("Canvas");
   canvas->rect().SetCentered({0, 0}, World::kCanvasSize);
@@ -94,29 +119,6 @@ TEST_F(WindowTest, TapsReachTheTopmostButtonOnly) {
                                            window->CanvasToWindow({33, -44}).y);
   EXPECT_NEAR(back.x, 33, 0.5);
   EXPECT_NEAR(back.y, -44, 0.5);
-}
-
-// More scaled pictures than the cache keeps: a picture first drawn at a new size once the
-// cache is full must still be drawn (the cache makes room before, not under, the new entry).
-TEST_F(WindowTest, APictureAtANewSizeDrawsWhenTheScaledCacheIsFull) {
-  GameObject* canvas = GameObject::Create("Canvas");
-  canvas->rect().SetCentered({0, 0}, World::kCanvasSize);
-  ui::Picture(canvas, "Back", {{0, 0}, World::kCanvasSize}, "", Color::FromRgb(20, 20, 40));
-  // 900 pictures of 900 different sizes, each scaled once into the cache.
-  for (int i = 0; i < 900; ++i) {
-    const float w = 10.f + static_cast<float>(i % 30), h = 10.f + static_cast<float>(i / 30);
-    const Vec2 at{-200.f + static_cast<float>(i % 30) * 14.f, 300.f - static_cast<float>(i / 30) * 14.f};
-    ui::Picture(canvas, "Coin" + std::to_string(i), {at, {w, h}}, "coin");
-  }
-  for (int frame = 0; frame < 4; ++frame) {
-    world.Step(World::kVirtualFrameSeconds);
-    window->Render();
-  }
-  ui::Picture(canvas, "Late", {{0, -300}, {123, 117}}, "coin");
-  world.Step(World::kVirtualFrameSeconds);
-  window->Render();
-  std::string error;
-  EXPECT_TRUE(window->Screenshot(shot.string(), &error)) << error;
 }
 
 }  // namespace

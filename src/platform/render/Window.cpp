@@ -482,10 +482,13 @@ void Window::DrawCached(SDL_Texture* tex, std::vector<SDL_Vertex>& verts,
     mix(std::lround(v.position.x * 4)), mix(std::lround(v.position.y * 4));
     mix(std::lround(v.tex_coord.x * 4096)), mix(std::lround(v.tex_coord.y * 4096));
   }
-  // Old pictures are evicted before the new one's entry is made: the eviction would otherwise
-  // erase that fresh entry (it has no use count yet) under the reference held to it.
-  if (!scaled_.contains(hash) && scaled_.size() > kMaxScaledImages) EvictScaled();
-  CachedImage& entry = scaled_[hash];
+  // Old entries go before the new one is made: eviction may not take the entry in use.
+  auto found = scaled_.find(hash);
+  if (found == scaled_.end()) {
+    if (scaled_.size() >= kMaxScaledImages) EvictScaled();
+    found = scaled_.emplace(hash, CachedImage{}).first;
+  }
+  CachedImage& entry = found->second;
   if (!entry.texture) {
     entry.texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
     if (!entry.texture) {
@@ -871,6 +874,12 @@ bool Window::Screenshot(const std::string& path, std::string* error) {
 
 void Window::SetClipboardText(const std::string& text) {
   if (SDL_SetClipboardText(text.c_str()) != 0) Debug::LogError(std::string("Clipboard: ") + SDL_GetError());
+}
+
+bool Window::OpenURL(const std::string& url) {
+  if (SDL_OpenURL(url.c_str()) == 0) return true;
+  Debug::LogError(std::string("Open URL: ") + SDL_GetError());
+  return false;
 }
 
 }  // namespace vn
