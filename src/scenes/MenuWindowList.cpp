@@ -3,12 +3,17 @@
 
 #include "scenes/MenuWindowList.h"
 
+#include "menus/ChatShopWindow.h"
 #include "menus/EditProfile.h"
+#include "menus/FortuneWheelPrefab.h"
 #include "menus/FriendsMenu.h"
+#include "menus/GameConfiguration.h"
+#include "menus/MenuServices.h"
 #include "menus/MenuWindows.h"
 #include "menus/SettingsWindowController.h"
+#include "menus/TopUpWindow.h"
 #include "menus/TournamentScreens.h"
-#include "scenes/Scenes.h"
+#include "menus/WithdrawalWindow.h"
 
 namespace vn::scenes {
 
@@ -21,18 +26,26 @@ void AddMenuWindows() {
   AddMenuWindow(window::kSettings, BuildSettingsWindow);
 
   // Coin, cash and free-match configuration screens; top-up and withdrawal.
+  AddMenuWindow(window::kCoinConfiguration, BuildGameConfigurationScreen);
+  AddMenuWindow(window::kCashConfiguration, BuildGameCashConfigurationScreen);
+  AddMenuWindow(window::kVsComputer, BuildVsComputerScreen);
+  AddMenuWindow(window::kTopUp, BuildTopUpWindow);
+  AddMenuWindow(window::kWithdrawal, BuildWithdrawalWindow);
 
   // Friends.
   AddMenuWindow(window::kFriends, BuildFriendsWindow);
   AddMenuWindow(EditProfileController::kWindowName, BuildEditProfileWindow);
 
   // Tournaments.
-  AddMenuWindow(window::kTournaments,
-                [](GameObject* canvas) { return BuildTournamentWindow(canvas, walletClient()); });
+  AddMenuWindow(window::kTournaments, [](GameObject* canvas) {
+    return BuildTournamentWindow(canvas, menus::menuWallet());
+  });
 
   // Fortune wheel.
+  AddMenuWindow(window::kFortuneWheel, BuildFortuneWheelWindow);
 
   // Chat phrases and emoji shop.
+  AddMenuWindow(window::kShop, BuildShopWindow);
 
   // My matches.
 }

@@ -14,7 +14,6 @@ DevOptions& devOptions() {
 
 namespace {
 MatchWallet* gMatchWallet = nullptr;
-wallet::WalletClient* gWalletClient = nullptr;
 // The drawn avatars "avatar0".."avatar19".
 constexpr int kAvatarCount = 20;
 }  // namespace
@@ -31,8 +30,6 @@ void EnsureStaticGameVariables() {
 
 void SetMatchWallet(MatchWallet* wallet) { gMatchWallet = wallet; }
 MatchWallet* matchWallet() { return gMatchWallet; }
-void SetWalletClient(wallet::WalletClient* client) { gWalletClient = client; }
-wallet::WalletClient* walletClient() { return gWalletClient; }
 
 std::optional<MyGameMode> ModeOfName(std::string_view name) {
   for (MyGameMode mode : {MyGameMode::Classic, MyGameMode::Master, MyGameMode::Quick}) {

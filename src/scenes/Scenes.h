@@ -12,9 +12,6 @@
 namespace vn {
 class MatchWallet;
 }
-namespace vn::wallet {
-class WalletClient;
-}
 
 namespace vn::scenes {
 
@@ -47,9 +44,5 @@ void RegisterGameScene();
 // (the default) sends nothing. The program keeps it alive while scenes can load.
 void SetMatchWallet(MatchWallet* wallet);
 MatchWallet* matchWallet();
-// The wallet web API client the menus' wallet screens (tournaments) send through; none sends
-// nothing. The program keeps it alive while scenes can load.
-void SetWalletClient(wallet::WalletClient* client);
-wallet::WalletClient* walletClient();
 
 }  // namespace vn::scenes

@@ -64,13 +64,16 @@ class FriendsFlowTest : public ::testing::Test {
   // The creator opens a private room, the guest joins it by its code, the creator starts.
   static void MeetAtPrivateTable(test::GameProgram& creator, test::GameProgram& guest) {
     ASSERT_TRUE(creator.Send("click //PrivateRoomMenuButton")["ok"]);
-    ASSERT_TRUE(creator.Send("click //CreatePrivateButton")["ok"]);
+    ASSERT_TRUE(creator.Until("log Betting list:", kWait));
+    ASSERT_TRUE(creator.Send("click //GameConfigurationScreen/Window/PlayButton")["ok"]);
     ASSERT_TRUE(creator.Until("log OnCreatedRoom", kWait));
     const std::string code = Text(creator, "//RoomIDText");
+    guest.Send("advance 1");
     ASSERT_TRUE(guest.Send("click //PrivateRoomMenuButton")["ok"]);
-    ASSERT_TRUE(guest.Send("type //privateCodeInput " + code)["ok"]);
-    ASSERT_TRUE(guest.Send("click //JoinPrivateButton")["ok"]);
-    ASSERT_TRUE(guest.Until("log OnJoinedRoom", kWait));
+    ASSERT_TRUE(guest.Send("click //EnterCodeButton")["ok"]);
+    ASSERT_TRUE(guest.Send("type //inputField " + code)["ok"]);
+    ASSERT_TRUE(guest.Send("click //joinButton")["ok"]);
+    ASSERT_TRUE(guest.Until("log OnJoinedRoom", kWait)) << guest.Send("log 30").dump();
     StartTogether(creator, guest);
   }
   static void StartTogether(test::GameProgram& creator, test::GameProgram& guest) {
