@@ -158,6 +158,12 @@ void InitMenuScript::startQuickGameTableNumer(int, int32_t fee) {
 }
 
 void InitMenuScript::showFacebookFriends() {
+  // The list is read afresh from the backend each time; the window opens with it.
+  if (PlayFabManager* manager = GameManager::Instance().playfabManager.get();
+      manager && GameManager::Instance().facebookFriendsMenu) {
+    manager->GetPlayfabFriends();
+    return;
+  }
   if (GameObject* f = fbFriendsMenu.get()) {
     if (!menus::OpenMenuWindow(f->name())) f->SetActive(true);
   }

@@ -19,6 +19,7 @@
 #include "menus/AdsManager.h"
 #include "menus/DialogGUIController.h"
 #include "menus/BalanceLabels.h"
+#include "menus/EditProfile.h"
 #include "menus/InitMenuScript.h"
 #include "menus/InviteRewardTextScript.h"
 #include "menus/MenuWindows.h"
@@ -300,6 +301,11 @@ void BuildMenu() {
     ui::Picture(settings->gameObject(), "Icon", {{0, 0}, {40, 40}}, "icon_settings")
         ->raycastTarget = false;
     settings->onClick.AddListener([] { menus::OpenMenuWindow(menus::window::kSettings); });
+  }
+  // A tap on the own avatar opens the profile editor.
+  if (menus::HasMenuWindow(EditProfileController::kWindowName)) {
+    avatar->gameObject()->AddComponent<Button>()->onClick.AddListener(
+        [] { menus::OpenMenuWindow(EditProfileController::kWindowName); });
   }
   menuScript->playerAvatar = avatar->gameObject();
   menuScript->playerName = name->gameObject();
