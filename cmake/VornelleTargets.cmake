@@ -37,3 +37,22 @@ function(vn_target_includes dir base)
     vn_target_includes(${sub} ${base})
   endforeach()
 endfunction()
+
+# vn_link_time_optimised(target ...): in release builds the targets are optimised across
+# their files at link time (the simulator's turn cycle calls from the match into the rules
+# and its recorder on every roll). Libraries keep ordinary code beside it, so programs that
+# link them without this still link.
+include(CheckIPOSupported)
+check_ipo_supported(RESULT VN_IPO_SUPPORTED LANGUAGES CXX)
+function(vn_link_time_optimised)
+  if(NOT VN_IPO_SUPPORTED)
+    return()
+  endif()
+  foreach(t IN LISTS ARGN)
+    set_property(TARGET ${t} PROPERTY INTERPROCEDURAL_OPTIMIZATION_RELEASE ON)
+    get_target_property(type ${t} TYPE)
+    if(type MATCHES "LIBRARY$" AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      target_compile_options(${t} PRIVATE $<$<CONFIG:Release>:-ffat-lto-objects>)
+    endif()
+  endforeach()
+endfunction()

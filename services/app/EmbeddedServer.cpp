@@ -8,6 +8,7 @@
 #include "services/common/IoPool.h"
 #include "services/common/Listener.h"
 #include "services/common/Log.h"
+#include "services/common/WorkQueue.h"
 
 namespace vn::server {
 
@@ -57,7 +58,7 @@ std::optional<Error> EmbeddedServer::start() {
 
   auto io = std::make_unique<IoPool>(s.options.threads);
   auto work = std::make_unique<net::thread_pool>(limits::kPasswordThreads);
-  auto storage = std::make_unique<net::thread_pool>(limits::kStorageThreads);
+  auto storage = std::make_unique<net::thread_pool>(storageThreadCount());
   auto router = std::make_shared<Router>();
   // Bound before the services are installed, so that they know the address players reach;
   // nothing is accepted before run(). A connection lives on one thread for its whole life,

@@ -47,7 +47,7 @@ struct Stores {
 Result<Stores> openStores(const ServiceContext& context) {
   // A connection for every thread that may hold one at once: request threads, storage
   // threads and password threads (which also run the wallet's storage).
-  const int connections = context.threads + limits::kStorageThreads + limits::kPasswordThreads;
+  const int connections = context.threads + storageThreadCount() + limits::kPasswordThreads;
   if (!context.databaseUrl.empty()) {
     auto db = PostgresDatabase::open(context.databaseUrl, serverPostgresMigrations(), connections);
     if (!db) return db.error();

@@ -38,37 +38,53 @@ std::optional<std::string> lookup(SqliteDatabase::Lease& lease, const char* sql,
 
 std::optional<AccountLogin> SqliteBackendStore::loginWithCustomId(std::string_view customId,
                                                                   bool create, std::int64_t now) {
-  auto lease = db_->acquire();
   constexpr const char* kFind = "SELECT account_id FROM custom_ids WHERE custom_id = ?";
-  if (auto id = lookup(lease, kFind, customId)) return AccountLogin{*id, false};
+  {
+    auto lease = db_->acquire();
+    if (auto id = lookup(lease, kFind, customId)) return AccountLogin{*id, false};
+  }
   if (!create) return std::nullopt;
-  WriteTransaction tx(lease);
-  // Another request may have made it between the read and the write lock.
-  if (auto id = lookup(lease, kFind, customId)) return AccountLogin{*id, false};
-  std::string id = newAccount(lease, now);
-  auto q = lease.statement("INSERT INTO custom_ids (custom_id, account_id) VALUES (?, ?)");
-  q->bind(1, text(customId));
-  q->bind(2, id);
-  q->exec();
-  tx.commit();
-  return AccountLogin{id, true};
+  std::optional<AccountLogin> login;
+  db_->write([&](SqliteDatabase::Lease& w) {
+    // Another request may have made it between the read and the write.
+    if (auto id = lookup(w, kFind, customId)) {
+      login = AccountLogin{*id, false};
+      return WriteEnd::Keep;
+    }
+    std::string id = newAccount(w, now);
+    auto q = w.statement("INSERT INTO custom_ids (custom_id, account_id) VALUES (?, ?)");
+    q->bind(1, text(customId));
+    q->bind(2, id);
+    q->exec();
+    login = AccountLogin{id, true};
+    return WriteEnd::Keep;
+  });
+  return login;
 }
 
 std::optional<AccountLogin> SqliteBackendStore::loginWithSocial(std::string_view socialUserId,
                                                                 bool create, std::int64_t now) {
-  auto lease = db_->acquire();
   constexpr const char* kFind = "SELECT account_id FROM social_links WHERE social_user_id = ?";
-  if (auto id = lookup(lease, kFind, socialUserId)) return AccountLogin{*id, false};
+  {
+    auto lease = db_->acquire();
+    if (auto id = lookup(lease, kFind, socialUserId)) return AccountLogin{*id, false};
+  }
   if (!create) return std::nullopt;
-  WriteTransaction tx(lease);
-  if (auto id = lookup(lease, kFind, socialUserId)) return AccountLogin{*id, false};
-  std::string id = newAccount(lease, now);
-  auto q = lease.statement("INSERT INTO social_links (social_user_id, account_id) VALUES (?, ?)");
-  q->bind(1, text(socialUserId));
-  q->bind(2, id);
-  q->exec();
-  tx.commit();
-  return AccountLogin{id, true};
+  std::optional<AccountLogin> login;
+  db_->write([&](SqliteDatabase::Lease& w) {
+    if (auto id = lookup(w, kFind, socialUserId)) {
+      login = AccountLogin{*id, false};
+      return WriteEnd::Keep;
+    }
+    std::string id = newAccount(w, now);
+    auto q = w.statement("INSERT INTO social_links (social_user_id, account_id) VALUES (?, ?)");
+    q->bind(1, text(socialUserId));
+    q->bind(2, id);
+    q->exec();
+    login = AccountLogin{id, true};
+    return WriteEnd::Keep;
+  });
+  return login;
 }
 
 std::optional<EmailCredentials> SqliteBackendStore::findEmailLogin(std::string_view email) {
@@ -82,38 +98,43 @@ std::optional<EmailCredentials> SqliteBackendStore::findEmailLogin(std::string_v
 std::optional<std::string> SqliteBackendStore::registerEmail(std::string_view email,
                                                              std::string_view passwordHash,
                                                              std::int64_t now) {
-  auto lease = db_->acquire();
-  WriteTransaction tx(lease);
-  if (lookup(lease, "SELECT account_id FROM email_logins WHERE email = ?", email))
-    return std::nullopt;
-  std::string id = newAccount(lease, now);
-  auto q = lease.statement(
-      "INSERT INTO email_logins (email, account_id, password_hash) VALUES (?, ?, ?)");
-  q->bind(1, text(email));
-  q->bind(2, id);
-  q->bind(3, text(passwordHash));
-  q->exec();
-  tx.commit();
-  return id;
+  std::optional<std::string> account;
+  db_->write([&](SqliteDatabase::Lease& w) {
+    account.reset();
+    if (lookup(w, "SELECT account_id FROM email_logins WHERE email = ?", email)) {
+      return WriteEnd::Undo;
+    }
+    std::string id = newAccount(w, now);
+    auto q = w.statement(
+        "INSERT INTO email_logins (email, account_id, password_hash) VALUES (?, ?, ?)");
+    q->bind(1, text(email));
+    q->bind(2, id);
+    q->bind(3, text(passwordHash));
+    q->exec();
+    account = std::move(id);
+    return WriteEnd::Keep;
+  });
+  return account;
 }
 
 void SqliteBackendStore::createSession(std::string_view ticketHash, std::string_view playFabId,
                                        std::string_view titleId, std::int64_t expiresAt,
                                        std::int64_t now) {
-  auto lease = db_->acquire();
-  WriteTransaction tx(lease);
-  // Expired tickets are swept as new ones are made, so the table does not grow forever.
-  auto sweep = lease.statement("DELETE FROM sessions WHERE expires_at <= ?");
-  sweep->bind(1, static_cast<std::int64_t>(now));
-  sweep->exec();
-  auto q = lease.statement(
-      "INSERT INTO sessions (ticket_hash, account_id, title_id, expires_at) VALUES (?, ?, ?, ?)");
-  q->bind(1, text(ticketHash));
-  q->bind(2, text(playFabId));
-  q->bind(3, text(titleId));
-  q->bind(4, static_cast<std::int64_t>(expiresAt));
-  q->exec();
-  tx.commit();
+  db_->write([&](SqliteDatabase::Lease& w) {
+    // Expired tickets are swept as new ones are made, so the table does not grow forever.
+    auto sweep = w.statement("DELETE FROM sessions WHERE expires_at <= ?");
+    sweep->bind(1, static_cast<std::int64_t>(now));
+    sweep->exec();
+    auto q = w.statement(
+        "INSERT INTO sessions (ticket_hash, account_id, title_id, expires_at) "
+        "VALUES (?, ?, ?, ?)");
+    q->bind(1, text(ticketHash));
+    q->bind(2, text(playFabId));
+    q->bind(3, text(titleId));
+    q->bind(4, static_cast<std::int64_t>(expiresAt));
+    q->exec();
+    return WriteEnd::Keep;
+  });
 }
 
 std::optional<Session> SqliteBackendStore::findSession(std::string_view ticketHash,
@@ -131,18 +152,23 @@ std::optional<Session> SqliteBackendStore::findSession(std::string_view ticketHa
 
 bool SqliteBackendStore::queueRecoveryMail(std::string_view email, std::string_view subject,
                                            std::string_view body, std::int64_t now) {
-  auto lease = db_->acquire();
-  WriteTransaction tx(lease);
-  if (!lookup(lease, "SELECT account_id FROM email_logins WHERE email = ?", email)) return false;
-  auto q = lease.statement(
-      "INSERT INTO mail_outbox (recipient, subject, body, created_at) VALUES (?, ?, ?, ?)");
-  q->bind(1, text(email));
-  q->bind(2, text(subject));
-  q->bind(3, text(body));
-  q->bind(4, static_cast<std::int64_t>(now));
-  q->exec();
-  tx.commit();
-  return true;
+  bool queued = false;
+  db_->write([&](SqliteDatabase::Lease& w) {
+    queued = false;
+    if (!lookup(w, "SELECT account_id FROM email_logins WHERE email = ?", email)) {
+      return WriteEnd::Undo;
+    }
+    auto q = w.statement(
+        "INSERT INTO mail_outbox (recipient, subject, body, created_at) VALUES (?, ?, ?, ?)");
+    q->bind(1, text(email));
+    q->bind(2, text(subject));
+    q->bind(3, text(body));
+    q->bind(4, static_cast<std::int64_t>(now));
+    q->exec();
+    queued = true;
+    return WriteEnd::Keep;
+  });
+  return queued;
 }
 
 int SqliteBackendStore::outboxCount(std::string_view recipient) {
@@ -155,24 +181,27 @@ int SqliteBackendStore::outboxCount(std::string_view recipient) {
 
 LinkOutcome SqliteBackendStore::linkSocial(std::string_view playFabId,
                                            std::string_view socialUserId, bool force) {
-  auto lease = db_->acquire();
-  WriteTransaction tx(lease);
-  if (!accountExists(lease, playFabId)) return LinkOutcome::NoAccount;
-  auto holder =
-      lookup(lease, "SELECT account_id FROM social_links WHERE social_user_id = ?", socialUserId);
-  if (holder && *holder == playFabId) return LinkOutcome::Linked;
-  if (holder && !force) return LinkOutcome::InUseElsewhere;
-  auto drop =
-      lease.statement("DELETE FROM social_links WHERE social_user_id = ? OR account_id = ?");
-  drop->bind(1, text(socialUserId));
-  drop->bind(2, text(playFabId));
-  drop->exec();
-  auto q = lease.statement("INSERT INTO social_links (social_user_id, account_id) VALUES (?, ?)");
-  q->bind(1, text(socialUserId));
-  q->bind(2, text(playFabId));
-  q->exec();
-  tx.commit();
-  return LinkOutcome::Linked;
+  LinkOutcome outcome = LinkOutcome::NoAccount;
+  db_->write([&](SqliteDatabase::Lease& w) {
+    outcome = LinkOutcome::NoAccount;
+    if (!accountExists(w, playFabId)) return WriteEnd::Undo;
+    auto holder =
+        lookup(w, "SELECT account_id FROM social_links WHERE social_user_id = ?", socialUserId);
+    outcome = holder && !force && *holder != playFabId ? LinkOutcome::InUseElsewhere
+                                                        : LinkOutcome::Linked;
+    if (holder && *holder == playFabId) return WriteEnd::Undo;
+    if (holder && !force) return WriteEnd::Undo;
+    auto drop = w.statement("DELETE FROM social_links WHERE social_user_id = ? OR account_id = ?");
+    drop->bind(1, text(socialUserId));
+    drop->bind(2, text(playFabId));
+    drop->exec();
+    auto q = w.statement("INSERT INTO social_links (social_user_id, account_id) VALUES (?, ?)");
+    q->bind(1, text(socialUserId));
+    q->bind(2, text(playFabId));
+    q->exec();
+    return WriteEnd::Keep;
+  });
+  return outcome;
 }
 
 std::optional<std::string> SqliteBackendStore::socialUserIdOf(std::string_view playFabId) {
@@ -182,24 +211,28 @@ std::optional<std::string> SqliteBackendStore::socialUserIdOf(std::string_view p
 
 NameOutcome SqliteBackendStore::setDisplayName(std::string_view titleId, std::string_view playFabId,
                                                std::string_view name) {
-  auto lease = db_->acquire();
-  WriteTransaction tx(lease);
-  auto holder =
-      lease.statement("SELECT account_id FROM display_names WHERE title_id = ? AND name = ?");
-  holder->bind(1, text(titleId));
-  holder->bind(2, text(name));
-  if (holder->executeStep()) {
-    return holder->getColumn(0).getString() == playFabId ? NameOutcome::Set : NameOutcome::Taken;
-  }
-  auto q = lease.statement(
-      "INSERT INTO display_names (title_id, name, account_id) VALUES (?, ?, ?) "
-      "ON CONFLICT (title_id, account_id) DO UPDATE SET name = excluded.name");
-  q->bind(1, text(titleId));
-  q->bind(2, text(name));
-  q->bind(3, text(playFabId));
-  q->exec();
-  tx.commit();
-  return NameOutcome::Set;
+  NameOutcome outcome = NameOutcome::Set;
+  db_->write([&](SqliteDatabase::Lease& w) {
+    auto holder =
+        w.statement("SELECT account_id FROM display_names WHERE title_id = ? AND name = ?");
+    holder->bind(1, text(titleId));
+    holder->bind(2, text(name));
+    if (holder->executeStep()) {
+      outcome =
+          holder->getColumn(0).getString() == playFabId ? NameOutcome::Set : NameOutcome::Taken;
+      return WriteEnd::Undo;
+    }
+    auto q = w.statement(
+        "INSERT INTO display_names (title_id, name, account_id) VALUES (?, ?, ?) "
+        "ON CONFLICT (title_id, account_id) DO UPDATE SET name = excluded.name");
+    q->bind(1, text(titleId));
+    q->bind(2, text(name));
+    q->bind(3, text(playFabId));
+    q->exec();
+    outcome = NameOutcome::Set;
+    return WriteEnd::Keep;
+  });
+  return outcome;
 }
 
 std::optional<std::map<std::string, StoredRecord>> SqliteBackendStore::readUserData(
@@ -230,44 +263,48 @@ WriteResult SqliteBackendStore::writeUserData(std::string_view playFabId,
                                               const std::vector<std::string>& keysToRemove,
                                               std::string_view permission, std::int64_t now,
                                               std::size_t maxRecords) {
-  auto lease = db_->acquire();
-  WriteTransaction tx(lease);
-  if (!accountExists(lease, playFabId)) return {WriteOutcome::NoAccount, 0};
-  auto upsert = lease.statement(
-      "INSERT INTO user_data (account_id, key, value, permission, updated_at) "
-      "VALUES (?, ?, ?, ?, ?) ON CONFLICT (account_id, key) DO UPDATE SET "
-      "value = excluded.value, permission = excluded.permission, "
-      "updated_at = excluded.updated_at");
-  for (const auto& [key, value] : data) {
-    upsert->bind(1, text(playFabId));
-    upsert->bind(2, key);
-    upsert->bind(3, value);
-    upsert->bind(4, text(permission));
-    upsert->bind(5, static_cast<std::int64_t>(now));
-    upsert->exec();
-    upsert->reset();
-  }
-  auto remove = lease.statement("DELETE FROM user_data WHERE account_id = ? AND key = ?");
-  for (const auto& key : keysToRemove) {
-    remove->bind(1, text(playFabId));
-    remove->bind(2, key);
-    remove->exec();
-    remove->reset();
-  }
-  auto count = lease.statement("SELECT COUNT(*) FROM user_data WHERE account_id = ?");
-  count->bind(1, text(playFabId));
-  count->executeStep();
-  if (static_cast<std::size_t>(count->getColumn(0).getInt64()) > maxRecords) {
-    return {WriteOutcome::TooManyRecords, 0};  // rolled back by the transaction
-  }
-  auto version = lease.statement(
-      "UPDATE accounts SET data_version = data_version + 1 WHERE id = ? RETURNING data_version");
-  version->bind(1, text(playFabId));
-  version->executeStep();
-  const std::int64_t dataVersion = version->getColumn(0).getInt64();
-  version->reset();
-  tx.commit();
-  return {WriteOutcome::Written, dataVersion};
+  WriteResult result;
+  db_->write([&](SqliteDatabase::Lease& w) {
+    result = {WriteOutcome::NoAccount, 0};
+    if (!accountExists(w, playFabId)) return WriteEnd::Undo;
+    auto upsert = w.statement(
+        "INSERT INTO user_data (account_id, key, value, permission, updated_at) "
+        "VALUES (?, ?, ?, ?, ?) ON CONFLICT (account_id, key) DO UPDATE SET "
+        "value = excluded.value, permission = excluded.permission, "
+        "updated_at = excluded.updated_at");
+    for (const auto& [key, value] : data) {
+      upsert->bind(1, text(playFabId));
+      upsert->bind(2, key);
+      upsert->bind(3, value);
+      upsert->bind(4, text(permission));
+      upsert->bind(5, static_cast<std::int64_t>(now));
+      upsert->exec();
+      upsert->reset();
+    }
+    auto remove = w.statement("DELETE FROM user_data WHERE account_id = ? AND key = ?");
+    for (const auto& key : keysToRemove) {
+      remove->bind(1, text(playFabId));
+      remove->bind(2, key);
+      remove->exec();
+      remove->reset();
+    }
+    auto count = w.statement("SELECT COUNT(*) FROM user_data WHERE account_id = ?");
+    count->bind(1, text(playFabId));
+    count->executeStep();
+    if (static_cast<std::size_t>(count->getColumn(0).getInt64()) > maxRecords) {
+      result = {WriteOutcome::TooManyRecords, 0};
+      return WriteEnd::Undo;  // this write alone is undone
+    }
+    auto version = w.statement(
+        "UPDATE accounts SET data_version = data_version + 1 WHERE id = ? "
+        "RETURNING data_version");
+    version->bind(1, text(playFabId));
+    version->executeStep();
+    result = {WriteOutcome::Written, version->getColumn(0).getInt64()};
+    version->reset();
+    return WriteEnd::Keep;
+  });
+  return result;
 }
 
 std::vector<FriendRow> SqliteBackendStore::listFriends(std::string_view playFabId,
@@ -311,30 +348,33 @@ std::vector<FriendRow> SqliteBackendStore::accountsLinkedTo(
 FriendOutcome SqliteBackendStore::addFriend(std::string_view playFabId, std::string_view friendId,
                                             std::int64_t now) {
   if (playFabId == friendId) return FriendOutcome::Self;
-  auto lease = db_->acquire();
-  WriteTransaction tx(lease);
-  if (!accountExists(lease, friendId)) return FriendOutcome::NoSuchAccount;
-  auto q = lease.statement(
-      "INSERT INTO friends (account_id, friend_id, added_at) VALUES (?, ?, ?) "
-      "ON CONFLICT DO NOTHING");
-  q->bind(1, text(playFabId));
-  q->bind(2, text(friendId));
-  q->bind(3, static_cast<std::int64_t>(now));
-  if (q->exec() == 0) return FriendOutcome::AlreadyFriends;
-  tx.commit();
-  return FriendOutcome::Done;
+  FriendOutcome outcome = FriendOutcome::Done;
+  db_->write([&](SqliteDatabase::Lease& w) {
+    outcome = FriendOutcome::NoSuchAccount;
+    if (!accountExists(w, friendId)) return WriteEnd::Undo;
+    auto q = w.statement(
+        "INSERT INTO friends (account_id, friend_id, added_at) VALUES (?, ?, ?) "
+        "ON CONFLICT DO NOTHING");
+    q->bind(1, text(playFabId));
+    q->bind(2, text(friendId));
+    q->bind(3, static_cast<std::int64_t>(now));
+    outcome = q->exec() == 0 ? FriendOutcome::AlreadyFriends : FriendOutcome::Done;
+    return outcome == FriendOutcome::Done ? WriteEnd::Keep : WriteEnd::Undo;
+  });
+  return outcome;
 }
 
 FriendOutcome SqliteBackendStore::removeFriend(std::string_view playFabId,
                                                std::string_view friendId) {
-  auto lease = db_->acquire();
-  WriteTransaction tx(lease);
-  auto q = lease.statement("DELETE FROM friends WHERE account_id = ? AND friend_id = ?");
-  q->bind(1, text(playFabId));
-  q->bind(2, text(friendId));
-  if (q->exec() == 0) return FriendOutcome::NotFriends;
-  tx.commit();
-  return FriendOutcome::Done;
+  FriendOutcome outcome = FriendOutcome::Done;
+  db_->write([&](SqliteDatabase::Lease& w) {
+    auto q = w.statement("DELETE FROM friends WHERE account_id = ? AND friend_id = ?");
+    q->bind(1, text(playFabId));
+    q->bind(2, text(friendId));
+    outcome = q->exec() == 0 ? FriendOutcome::NotFriends : FriendOutcome::Done;
+    return outcome == FriendOutcome::Done ? WriteEnd::Keep : WriteEnd::Undo;
+  });
+  return outcome;
 }
 
 }  // namespace vn::server::backend

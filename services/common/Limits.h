@@ -58,6 +58,10 @@ inline constexpr int kPasswordQueueMax = 32;
 // queue are answered "busy" at once.
 inline constexpr int kStorageThreads = 4;
 inline constexpr int kStorageQueueMax = 512;
+// Writes committed together in one SQLite transaction (one wait for the disk), and how often
+// a write runs again when another write's failure ended its group's transaction.
+inline constexpr std::size_t kGroupCommitMaxWrites = 256;
+inline constexpr int kGroupCommitAttempts = 3;
 
 
 // Keys a rate limiter tracks at once.

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <algorithm>
 #include <optional>
 
 #include <string>
@@ -18,13 +19,21 @@ namespace vn::server {
 SqliteDatabase::Lease::Lease(SqliteDatabase& owner, std::unique_ptr<SqliteConnection> connection)
     : owner_(&owner), connection_(std::move(connection)) {}
 
+SqliteDatabase::Lease::Lease(SqliteDatabase& owner, SqliteConnection& writer)
+    : owner_(&owner), lent_(&writer) {}
+
 SqliteDatabase::Lease::~Lease() {
   if (connection_) owner_->release(std::move(connection_));
 }
 
+SQLite::Database& SqliteDatabase::Lease::db() { return *connection().db; }
+
+SqliteConnection& SqliteDatabase::Lease::connection() { return lent_ ? *lent_ : *connection_; }
+
 CachedStatement SqliteDatabase::Lease::statement(const char* sql) {
-  auto& slot = connection_->statements[sql];
-  if (!slot) slot = std::make_unique<SQLite::Statement>(*connection_->db, sql);
+  SqliteConnection& c = connection();
+  auto& slot = c.statements[sql];
+  if (!slot) slot = std::make_unique<SQLite::Statement>(*c.db, sql);
   return CachedStatement(*slot);
 }
 
@@ -111,8 +120,13 @@ Result<std::unique_ptr<SqliteDatabase>> SqliteDatabase::open(const std::filesyst
       pool->idle_.push_back(
           std::make_unique<SqliteConnection>(SqliteConnection{std::move(db), {}}));
     }
+    auto writer = openConnection(file, durability);
+    attachToPool(*writer, *pool);
+    pool->writerConnection_ =
+        std::make_unique<SqliteConnection>(SqliteConnection{std::move(writer), {}});
     pool->checkpointConnection_ = openConnection(file, durability);
     pool->checkpointer_ = std::thread([p = pool.get()] { p->runCheckpoints(); });
+    pool->groupWriter_ = std::thread([p = pool.get()] { p->runGroupWrites(); });
   } catch (const std::exception& e) {
     return Error{"cannot open database " + file.string() + ": " + e.what()};
   }
@@ -120,6 +134,12 @@ Result<std::unique_ptr<SqliteDatabase>> SqliteDatabase::open(const std::filesyst
 }
 
 SqliteDatabase::~SqliteDatabase() {
+  {
+    std::lock_guard lock(groupMutex_);
+    groupStopping_ = true;
+  }
+  groupWanted_.notify_one();
+  if (groupWriter_.joinable()) groupWriter_.join();
   {
     std::lock_guard lock(checkpointMutex_);
     stopping_ = true;
@@ -165,6 +185,119 @@ void SqliteDatabase::release(std::unique_ptr<SqliteConnection> connection) {
     idle_.push_back(std::move(connection));
   }
   available_.notify_one();
+}
+
+void SqliteDatabase::write(GroupedWrite work) {
+  PendingWrite pending{std::move(work), {}, 0};
+  std::future<void> done = pending.done.get_future();
+  {
+    std::lock_guard lock(groupMutex_);
+    groupQueue_.push_back(&pending);
+  }
+  groupWanted_.notify_one();
+  done.get();
+}
+
+void SqliteDatabase::runGroupWrites() {
+  std::vector<PendingWrite*> group;
+  std::unique_lock lock(groupMutex_);
+  for (;;) {
+    groupWanted_.wait(lock, [this] { return !groupQueue_.empty() || groupStopping_; });
+    // Writes still queued at the end are run before the writer stops: their callers wait.
+    if (groupQueue_.empty()) return;
+    const std::size_t n = std::min(groupQueue_.size(), limits::kGroupCommitMaxWrites);
+    group.assign(groupQueue_.begin(), groupQueue_.begin() + static_cast<std::ptrdiff_t>(n));
+    groupQueue_.erase(groupQueue_.begin(), groupQueue_.begin() + static_cast<std::ptrdiff_t>(n));
+    lock.unlock();
+    while (!group.empty()) commitGroup(group);
+    lock.lock();
+  }
+}
+
+void SqliteDatabase::commitGroup(std::vector<PendingWrite*>& group) {
+  // The group's own statements are prepared once and kept, like every other statement.
+  Lease lease(*this, *writerConnection_);
+  SQLite::Database& db = lease.db();
+  sqlite3* handle = db.getHandle();
+  auto failAll = [&group](std::exception_ptr error) {
+    for (PendingWrite* w : group) w->done.set_exception(error);
+    group.clear();
+  };
+  // Our other writers (single transactions) queue on the same lock.
+  std::lock_guard writeLock(writeMutex_);
+  try {
+    lease.statement("BEGIN IMMEDIATE")->exec();
+  } catch (...) {
+    failAll(std::current_exception());
+    return;
+  }
+  std::vector<std::exception_ptr> errors(group.size());
+  for (std::size_t i = 0; i < group.size(); ++i) {
+    PendingWrite& w = *group[i];
+    ++w.attempts;
+    WriteEnd end = WriteEnd::Undo;
+    try {
+      lease.statement("SAVEPOINT grouped_write")->exec();
+      end = w.work(lease);
+    } catch (...) {
+      errors[i] = std::current_exception();
+    }
+    if (sqlite3_get_autocommit(handle) != 0) {
+      // The failure ended the whole transaction (a full disk, an I/O error): the writes
+      // before this one were rolled back with it. This one is answered; the others run
+      // again in a fresh transaction, a bounded number of times.
+      if (!errors[i]) {
+        errors[i] = std::make_exception_ptr(SQLite::Exception("the group transaction ended"));
+      }
+      group[i]->done.set_exception(errors[i]);
+      std::vector<PendingWrite*> again;
+      for (std::size_t j = 0; j < group.size(); ++j) {
+        if (j == i) continue;
+        if (group[j]->attempts >= limits::kGroupCommitAttempts) {
+          group[j]->done.set_exception(errors[i]);
+        } else {
+          again.push_back(group[j]);
+        }
+      }
+      group = std::move(again);
+      return;
+    }
+    try {
+      if (end == WriteEnd::Undo || errors[i]) lease.statement("ROLLBACK TO grouped_write")->exec();
+      lease.statement("RELEASE grouped_write")->exec();
+    } catch (...) {
+      try {
+        db.exec("ROLLBACK");
+      } catch (...) {
+        // Already gone.
+      }
+      failAll(std::current_exception());
+      return;
+    }
+  }
+  try {
+    lease.statement("COMMIT")->exec();
+  } catch (...) {
+    const std::exception_ptr error = std::current_exception();
+    if (sqlite3_get_autocommit(handle) == 0) {
+      try {
+        db.exec("ROLLBACK");
+      } catch (...) {
+        // Already gone.
+      }
+    }
+    failAll(error);
+    return;
+  }
+  // Durable now (as durable as the connection's synchronous setting makes a commit).
+  for (std::size_t i = 0; i < group.size(); ++i) {
+    if (errors[i]) {
+      group[i]->done.set_exception(errors[i]);
+    } else {
+      group[i]->done.set_value();
+    }
+  }
+  group.clear();
 }
 
 int SqliteDatabase::schemaVersion() {

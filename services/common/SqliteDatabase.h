@@ -7,6 +7,8 @@
 #include <atomic>
 #include <condition_variable>
 #include <filesystem>
+#include <functional>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <span>
@@ -57,26 +59,36 @@ struct SqliteConnection {
   std::unordered_map<const char*, std::unique_ptr<SQLite::Statement>> statements;
 };
 
+// What a grouped write asks for at its end: keep what it wrote, or undo it alone.
+enum class WriteEnd { Keep, Undo };
+
 class SqliteDatabase {
  public:
   class Lease {
    public:
     Lease(SqliteDatabase& owner, std::unique_ptr<SqliteConnection> connection);
+    // The group writer's own connection: lent, never returned to the pool.
+    Lease(SqliteDatabase& owner, SqliteConnection& writer);
     ~Lease();
     Lease(Lease&&) noexcept = default;
     Lease(const Lease&) = delete;
     Lease& operator=(const Lease&) = delete;
     Lease& operator=(Lease&&) = delete;
-    SQLite::Database& db() { return *connection_->db; }
-    SQLite::Database* operator->() { return connection_->db.get(); }
+    SQLite::Database& db();
+    SQLite::Database* operator->() { return &db(); }
     SqliteDatabase& owner() { return *owner_; }
     // `sql` must be a string literal (or otherwise live as long as the database).
     CachedStatement statement(const char* sql);
 
    private:
+    SqliteConnection& connection();
+
     SqliteDatabase* owner_;
     std::unique_ptr<SqliteConnection> connection_;
+    SqliteConnection* lent_ = nullptr;
   };
+
+  using GroupedWrite = std::function<WriteEnd(Lease&)>;
 
   // Opens (creating if needed) and migrates. A database whose version is newer than the
   // last migration is refused: this build would not know its tables.
@@ -89,6 +101,14 @@ class SqliteDatabase {
   Lease acquire();
 
   int schemaVersion();
+
+  // Runs `work` on the writer's connection inside the next group transaction, beside the
+  // writes queued with it, and returns once that transaction has committed: one commit, and
+  // one wait for the disk, for the whole group. Each write runs inside a savepoint of its
+  // own: a write that throws or answers Undo leaves nothing behind and the others still
+  // commit. Rethrows what `work` threw; throws when the group could not commit. `work` must
+  // not open a transaction of its own, and the caller holds no lease while it waits.
+  void write(GroupedWrite work);
 
   // Held by every writing transaction of this process, so that our own writers queue here
   // instead of meeting SQLite's lock, whose busy handler backs off by sleeping.
@@ -103,8 +123,19 @@ class SqliteDatabase {
   void walGrew(int pages);
 
  private:
+  struct PendingWrite {
+    GroupedWrite work;
+    std::promise<void> done;
+    // A write whose group lost its transaction to another write's failure runs again.
+    int attempts = 0;
+  };
+
   SqliteDatabase() = default;
   void runCheckpoints();
+  void runGroupWrites();
+  // One transaction over `group`; the writes that broke it are answered and taken out,
+  // and those it rolled back with them are left in `group` to run again.
+  void commitGroup(std::vector<PendingWrite*>& group);
   void release(std::unique_ptr<SqliteConnection> connection);
 
   std::mutex mutex_;
@@ -120,6 +151,15 @@ class SqliteDatabase {
   bool checkpointRequested_ = false;
   bool stopping_ = false;
   std::thread checkpointer_;
+
+  // Grouped writes wait here for the writer thread, which runs them on a connection of its
+  // own, outside the pool.
+  std::unique_ptr<SqliteConnection> writerConnection_;
+  std::mutex groupMutex_;
+  std::condition_variable groupWanted_;
+  std::vector<PendingWrite*> groupQueue_;
+  bool groupStopping_ = false;
+  std::thread groupWriter_;
 };
 
 // BEGIN IMMEDIATE: a writing transaction takes the write lock up front, so that two

@@ -1,11 +1,16 @@
 #include "services/common/WorkQueue.h"
 
+#include <algorithm>
 #include <boost/asio/post.hpp>
 #include <optional>
 
+#include "services/common/IoPool.h"
+#include "services/common/Limits.h"
 #include "services/common/Log.h"
 
 namespace vn::server {
+
+int storageThreadCount() { return std::max(limits::kStorageThreads, defaultServerThreads()); }
 
 WorkQueue::WorkQueue(boost::asio::thread_pool& pool, int maxQueued, Failure busy)
     : pool_(pool), maxQueued_(maxQueued), busy_(std::move(busy)) {}

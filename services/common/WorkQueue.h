@@ -13,6 +13,10 @@
 
 namespace vn::server {
 
+// Storage threads: one per core and never fewer than the floor in Limits.h. A request's
+// write waits on its thread for the group commit, so more threads gather larger groups.
+int storageThreadCount();
+
 class WorkQueue {
  public:
   // The pool must outlive every request handed to it.

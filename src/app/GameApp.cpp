@@ -158,7 +158,10 @@ int RunGame(const AppOptions& options) {
     ~SoundScope() {
       Audio::SetOutput(nullptr);
       pictures::SetSink(nullptr);
-      if (World* w = World::CurrentOrNull()) w->SetClipboardSink(nullptr);
+      if (World* w = World::CurrentOrNull()) {
+        w->SetClipboardSink(nullptr);
+        w->SetUrlOpener(nullptr);
+      }
     }
   } soundScope;
   std::unique_ptr<Window> window;
@@ -180,6 +183,7 @@ int RunGame(const AppOptions& options) {
     });
     // Shared texts (a private room's invitation) go to the desktop's clipboard.
     world.SetClipboardSink([w = window.get()](const std::string& text) { w->SetClipboardText(text); });
+    world.SetUrlOpener([w = window.get()](const std::string& url) { return w->OpenURL(url); });
     // The sound switch stores 1 for off.
     if (PlayerPrefs().GetInt(StaticStrings::SoundsKey) != 0) Audio::SetVolume(0);
   }

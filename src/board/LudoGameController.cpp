@@ -191,7 +191,7 @@ void LudoGameController::HighlightPawnsToMove(int /*player*/, int value) {
       break;
     case rules::DiceChoice::Choose:
       if (bot) {
-        movePawn(pawnOf(rules::chooseBotPawn(board(), reaction.movable.view(), value)), true);
+        movePawn(pawnOf(rules::chooseBotPawn(board(), reaction.movable, value)), true);
       }
       break;
     case rules::DiceChoice::None:

@@ -1,11 +1,24 @@
 #include "menus/InitMenuScript.h"
 
+#include "accounts/AccountLimits.h"
 #include "accounts/FacebookManager.h"
+#include "accounts/LoginKeys.h"
 #include "accounts/PlayFabManager.h"
+#include "accounts/PlayerDataService.h"
 #include "foundation/GameManager.h"
+#include "foundation/MyPlayerData.h"
 #include "foundation/StaticStrings.h"
+#include "menus/AdsManager.h"
+#include "menus/ClearPlayerPrefs.h"
 #include "menus/MenuWindows.h"
+#include "menus/SettingsWindowController.h"
 #include "platform/engine/Debug.h"
+#include "platform/engine/SceneManager.h"
+#include "platform/engine/World.h"
+#include "platform/store/Device.h"
+#include "platform/ui/Audio.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/InputField.h"
 #include "platform/ui/Text.h"
 
 namespace vn {
@@ -30,6 +43,7 @@ void InitMenuScript::Show(const Handle<GameObject>& window) {
 
 void InitMenuScript::Start() {
   GameManager& gm = GameManager::Instance();
+  Audio::SetVolume(SettingsWindowController::VolumeFromPrefs());
   SetText(FacebookLinkReward, "+ " + std::to_string(StaticStrings::CoinsForLinkToFacebook));
   if (!StaticStrings::isFourPlayerModeEnabled) SetActive(FourPlayerMenuButton, false);
   gm.FacebookLinkButton = FacebookLinkButton;
@@ -37,10 +51,28 @@ void InitMenuScript::Start() {
   gm.matchPlayerObject = matchPlayer;
   gm.backButtonMatchPlayers = backButtonMatchPlayers;
   SetText(videoRewardText, "+" + std::to_string(StaticStrings::rewardForVideoAd));
+  SetText(playerName, gm.nameMy);
+  if (Device::IsOpen() &&
+      PlayerPrefs().GetString(login_prefs::kLoggedType) == logged_type::kFacebook)
+    SetActive(FacebookLinkButton, false);
+  if (!gm.avatarMy.empty())
+    if (GameObject* a = playerAvatar.get())
+      if (auto* image = a->GetComponent<Image>()) image->sprite = gm.avatarMy;
+  gm.myAvatarGameObject = playerAvatar;
+  gm.myNameGameObject = playerName;
   gm.initMenuScript = Handle<InitMenuScript>(this);
   if (StaticStrings::hideCoinsTabInShop) SetActive(coinsTab, false);
   SetText(rewardDialogText,
           "1 Video = " + std::to_string(StaticStrings::rewardForVideoAd) + " Coins");
+  // Every eighth match the player is asked once to rate the game, until they do.
+  if (Device::IsOpen()) {
+    const int played = PlayerPrefs().GetInt(kGamesPlayedKey, 1);
+    if (played % kRatePromptEvery == 0 && PlayerPrefs().GetInt(kGameRatedKey, 0) == 0) {
+      Show(rateWindow);
+      PlayerPrefs().SetInt(kGamesPlayedKey, played + 1);
+      PlayerPrefs().Save();
+    }
+  }
 }
 
 void InitMenuScript::ShowGameConfiguration(int index) {
@@ -122,6 +154,85 @@ void InitMenuScript::showFacebookFriends() {
   if (GameObject* f = fbFriendsMenu.get()) {
     if (!menus::OpenMenuWindow(f->name())) f->SetActive(true);
   }
+}
+
+void InitMenuScript::ShowRewardedAd() { AdsManager::Get().ShowVideo(); }
+
+void InitMenuScript::QuitApp() {
+  if (Device::IsOpen()) {
+    PlayerPrefs().SetInt(kGameRatedKey, 1);
+    PlayerPrefs().Save();
+  }
+  if (World* w = World::CurrentOrNull()) w->OpenURL(StaticStrings::StoreListingUrl());
+  if (GameObject* r = rateWindow.get()) menus::HideMenuWindow(r);
+}
+
+void InitMenuScript::showChangeDialog() {
+  SetActive(tooShortText, false);
+  Show(changeDialog);
+}
+
+void InitMenuScript::changeUserName() {
+  GameManager& gm = GameManager::Instance();
+  const InputField* field = inputNewName ? inputNewName->GetComponent<InputField>() : nullptr;
+  const std::string name = field ? field->text() : std::string();
+  auto hideDialog = [this] {
+    if (GameObject* d = changeDialog.get()) menus::HideMenuWindow(d);
+  };
+  if (StaticStrings::IsAddCoinsHackString(name)) {
+    PlayerDataService::SignedIn().addCoinsRequest(kDeveloperCoins);
+    hideDialog();
+    return;
+  }
+  if (name.size() < account_limits::kNicknameMinChars ||
+      name.size() > account_limits::kNicknameMaxBytes) {
+    SetActive(tooShortText, true);
+    return;
+  }
+  std::shared_ptr<BackendClient> backend = gm.backendClient;
+  PlayFabManager* manager = gm.playfabManager.get();
+  hideDialog();
+  if (!backend || !manager) {
+    Debug::LogError("Title Display name updated error: " + std::string(kTransportError));
+    return;
+  }
+  Handle<InitMenuScript> self = this;
+  std::weak_ptr<BackendClient> weak = backend;
+  backend->SetDisplayName(
+      manager->PlayFabId,
+      [self, weak, name](const std::string&) {
+        std::shared_ptr<BackendClient> b = weak.lock();
+        if (!b) return;
+        b->UpdateUserData(
+            {{std::string(MyPlayerData::PlayerName), name}}, UserDataPermission::Public,
+            [self, name] {
+              GameManager& g = GameManager::Instance();
+              if (g.myPlayerData.data)
+                (*g.myPlayerData.data)[std::string(MyPlayerData::PlayerName)].value = name;
+              if (Device::IsOpen()) {
+                PlayerPrefs().SetString(kGuestPlayerNameKey, name);
+                PlayerPrefs().Save();
+              }
+              g.nameMy = name;
+              if (InitMenuScript* m = self.get()) SetText(m->playerName, name);
+              Debug::Log("Nickname changed");
+            },
+            [](const BackendError& e) { Debug::LogError("Data updated error " + e.message); });
+      },
+      [](const BackendError& e) {
+        Debug::LogError("Title Display name updated error: " + e.code);
+      });
+}
+
+void InitMenuScript::switchUser() {
+  GameManager& gm = GameManager::Instance();
+  // The account and login managers go, the realtime connection closes, and nothing of the
+  // player stays on the device: not the preferences, not the stored login password.
+  if (PlayFabManager* manager = gm.playfabManager.get()) manager->clear();
+  ClearPlayerPrefs::clear();
+  gm.avatarMy.clear();
+  gm.resetAllData();
+  SceneManager::LoadScene("LoginSplash");
 }
 
 void InitMenuScript::LinkToFacebook() {

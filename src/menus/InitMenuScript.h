@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Handle.h"
@@ -39,6 +40,22 @@ class InitMenuScript : public Component {
   void startQuickGameTableNumer(int tableNumer, int32_t fee);
   void showFacebookFriends();
   void LinkToFacebook();
+  void ShowRewardedAd();
+  // The rate prompt's rate action: the game's store page, and the prompt never again.
+  void QuitApp();
+  void showChangeDialog();
+  // Applies the nickname typed in `inputNewName`.
+  void changeUserName();
+  // Signs out: the login screen next, with nothing of this player left on the device.
+  void switchUser();
+
+  static constexpr std::string_view kGamesPlayedKey = "GamesPlayed";
+  static constexpr std::string_view kGameRatedKey = "GameRated";
+  static constexpr std::string_view kGuestPlayerNameKey = "GuestPlayerName";
+  // The rate prompt opens when the device's match counter is a multiple of this.
+  static constexpr int kRatePromptEvery = 8;
+  // Coins the developer coin code grants.
+  static constexpr int32_t kDeveloperCoins = 1000000;
 
  private:
   static void Show(const Handle<GameObject>& window);

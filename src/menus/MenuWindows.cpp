@@ -6,6 +6,7 @@
 #include "menus/WindowTransitionController.h"
 #include "platform/engine/Debug.h"
 #include "platform/engine/Handle.h"
+#include "platform/ui/Build.h"
 #include "platform/ui/ModalWindow.h"
 
 namespace vn::menus {
@@ -29,8 +30,9 @@ std::map<std::string, Handle<GameObject>, std::less<>>& Built() {
   return built;
 }
 
-// Gives a built window what every menu window has: the transition and the back key.
-void Furnish(GameObject* window, WindowKind kind) {
+}  // namespace
+
+void FurnishWindow(GameObject* window, WindowKind kind) {
   GameObject* panel = window->Child("Window");
   auto* transition = window->GetComponent<WindowTransitionController>();
   if (!transition) transition = window->AddComponent<WindowTransitionController>();
@@ -46,7 +48,20 @@ void Furnish(GameObject* window, WindowKind kind) {
   }
 }
 
-}  // namespace
+GameObject* BuildWindowFrame(GameObject* canvas, const std::string& name, const std::string& title,
+                             Vec2 size) {
+  GameObject* root = ui::Fill(canvas, name);
+  root->AddComponent<Image>("", Color{0, 0, 0, 0.6f});
+  GameObject* panel = ui::Picture(root, "Window", {{0, 0}, size}, "window")->gameObject();
+  ui::Picture(panel, "TitleBar", {{0, size.y / 2 - 38}, {size.x - 60, 64}}, "window_title");
+  Text* heading = ui::Label(panel, "Title", {{0, size.y / 2 - 38}, {size.x - 140, 48}}, title, 28);
+  heading->bold = true;
+  heading->bestFit = true;
+  Button* close = ui::MakeButton(panel, "CloseButton",
+                                 {{size.x / 2 - 36, size.y / 2 - 36}, {56, 56}}, "close_button");
+  close->onClick.AddListener([self = Handle<GameObject>(root)] { HideMenuWindow(self.get()); });
+  return root;
+}
 
 void AddMenuWindow(std::string_view name, MenuWindowBuilder build, WindowKind kind) {
   auto& entries = Entries();
@@ -83,7 +98,7 @@ void BuildMenuWindows(GameObject* canvas) {
       continue;
     }
     window->SetName(e.name);
-    Furnish(window, e.kind);
+    FurnishWindow(window, e.kind);
     window->SetActive(false);
     built[e.name] = window;
   }

@@ -35,6 +35,10 @@ inline constexpr std::string_view kMyMatches = "MyMatchesWindow";
 inline constexpr std::string_view kSettings = "SettingsWindow";
 inline constexpr std::string_view kTopUp = "TopUpWindow";
 inline constexpr std::string_view kWithdrawal = "WithdrawalWindow";
+inline constexpr std::string_view kChangeName = "changeDialog";
+inline constexpr std::string_view kRate = "rateWindow";
+inline constexpr std::string_view kRewardedVideo = "rewardDialog";
+inline constexpr std::string_view kQuitQuestion = "QuitQuestion";
 }  // namespace window
 
 // How a window sits among the others when the menu builds it.
@@ -67,5 +71,13 @@ bool IsMenuWindowOpen(std::string_view name);
 // Plays the hide animation of a window that has one, else hides it at once: for the close
 // buttons inside a window.
 void HideMenuWindow(GameObject* window);
+
+// The look every menu window shares: a dimmed backdrop `name` over the whole canvas and a
+// panel "Window" of `size` with a title bar and a "CloseButton" that hides the window.
+GameObject* BuildWindowFrame(GameObject* canvas, const std::string& name, const std::string& title,
+                             Vec2 size);
+// Gives a window built outside the menu's list what the menu's windows have: the transition
+// and the back key.
+void FurnishWindow(GameObject* window, WindowKind kind = WindowKind::Modal);
 
 }  // namespace vn::menus

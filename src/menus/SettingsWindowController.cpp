@@ -1,6 +1,7 @@
 #include "menus/SettingsWindowController.h"
 
 #include <string>
+#include <string_view>
 
 #include "foundation/StaticStrings.h"
 #include "menus/MenuWindows.h"
@@ -40,6 +41,10 @@ void SettingsWindowController::OnEnable() {
   Attach();
 }
 
+void SettingsWindowController::ShowSoundsIcon(bool on) {
+  if (Image* icon = soundsIcon.get()) icon->sprite = on ? "icon_sound_on" : "icon_sound_off";
+}
+
 void SettingsWindowController::Attach() {
   struct Switch {
     Handle<Toggle>& toggle;
@@ -52,14 +57,18 @@ void SettingsWindowController::Attach() {
       {FriendsRequests, StaticStrings::FriendsRequestesKey},
       {PrivateRoomRequests, StaticStrings::PrivateRoomKey},
   };
+  ShowSoundsIcon(IsOn(StaticStrings::SoundsKey));
   for (const Switch& s : switches) {
     Toggle* t = s.toggle.get();
     if (!t) continue;
     t->SetIsOnWithoutNotify(IsOn(s.key));
     t->onValueChanged.RemoveAllListeners();
-    t->onValueChanged.AddListener([key = s.key](bool on) {
+    t->onValueChanged.AddListener([self = Handle<SettingsWindowController>(this), key = s.key](bool on) {
       Store(key, on);
-      if (key == StaticStrings::SoundsKey) Audio::SetVolume(on ? 1.f : 0.f);
+      if (key == StaticStrings::SoundsKey) {
+        Audio::SetVolume(on ? 1.f : 0.f);
+        if (SettingsWindowController* c = self.get()) c->ShowSoundsIcon(on);
+      }
       if (key == StaticStrings::NotificationsKey && !on) Debug::Log("Clear notifications!");
     });
   }
@@ -67,6 +76,7 @@ void SettingsWindowController::Attach() {
 
 GameObject* BuildSettingsWindow(GameObject* canvas) {
   constexpr Color kDark = Color::FromRgb(40, 44, 70);
+  constexpr Color kIcon = Color::FromRgb(112, 92, 178);
   constexpr Vec2 kSize{480, 560};
   GameObject* root = ui::Fill(canvas, "SettingsWindow");
   root->AddComponent<Image>("", Color{0, 0, 0, 0.6f});
@@ -88,7 +98,7 @@ GameObject* BuildSettingsWindow(GameObject* canvas) {
   };
   const Row rows[] = {
       {"Sounds", "Sounds", "icon_sound_on", controller->Sounds},
-      {"Vibrations", "Vibration", "dice", controller->Vibrations},
+      {"Vibrations", "Vibration", "dice6", controller->Vibrations},
       {"Notifications", "Reminders", "icon_wheel", controller->Notifications},
       {"FriendsRequests", "Friend requests", "icon_add_friend", controller->FriendsRequests},
       {"PrivateRoomRequests", "Private room invitations", "icon_friends",
@@ -98,8 +108,12 @@ GameObject* BuildSettingsWindow(GameObject* canvas) {
   for (const Row& r : rows) {
     GameObject* row = ui::Node(panel, std::string(r.name) + "Row", {{0, y}, {kSize.x - 60, 72}});
     ui::Picture(row, "Background", {{0, 0}, {kSize.x - 60, 68}}, "list_row");
-    ui::Picture(row, "Icon", {{-(kSize.x - 60) / 2 + 38, 0}, {40, 40}}, r.icon)->preserveAspect =
-        true;
+    // The white icons take the window's ink colour; the dice keeps its own.
+    const bool tinted = std::string_view(r.icon).starts_with("icon_");
+    Image* icon = ui::Picture(row, "Icon", {{-(kSize.x - 60) / 2 + 38, 0}, {40, 40}}, r.icon,
+                              tinted ? kIcon : Color::White());
+    icon->preserveAspect = true;
+    if (&r.field == &controller->Sounds) controller->soundsIcon = icon;
     Text* label = ui::Label(row, "Label", {{-20, 0}, {250, 40}}, r.label, 22, kDark);
     label->align = Text::Align::Left;
     label->bestFit = true;

@@ -10,11 +10,14 @@
 
 namespace vn {
 
+class Image;
 class Toggle;
 
 class SettingsWindowController : public Component {
  public:
   Handle<Toggle> Sounds, Vibrations, Notifications, FriendsRequests, PrivateRoomRequests;
+  // The speaker beside the sound switch, crossed out while the sound is off.
+  Handle<Image> soundsIcon;
 
   void OnEnable() override;
 
@@ -25,6 +28,7 @@ class SettingsWindowController : public Component {
 
  private:
   void Attach();
+  void ShowSoundsIcon(bool on);
   bool attached_ = false;
 };
 

@@ -15,8 +15,14 @@
 #include "accounts/PhotonChatListener.h"
 #include "accounts/PlayFabManager.h"
 #include "foundation/GameManager.h"
+#include "accounts/AccountLimits.h"
+#include "menus/AdsManager.h"
+#include "menus/DialogGUIController.h"
 #include "menus/InitMenuScript.h"
+#include "menus/InviteRewardTextScript.h"
 #include "menus/MenuWindows.h"
+#include "menus/QuitOnEscapeOrBack.h"
+#include "platform/ui/ModalWindow.h"
 #include "platform/engine/SceneManager.h"
 #include "platform/engine/World.h"
 #include "platform/store/Device.h"
@@ -72,25 +78,24 @@ PhotonChatListener* BuildInvitationDialog(GameObject* canvas) {
   ok->onClick.AddListener([self] {
     if (PhotonChatListener* l = self.get()) l->hideDialog("ok");
   });
+  // The back key answers an invitation as its reject button does (or its OK, when only
+  // that shows); a tap beside it does nothing, so no invitation is lost by accident.
+  auto* modal = window->AddComponent<ModalWindow>();
+  modal->closesOnOutsideTap = false;
+  modal->onClose = [self, acceptButton = Handle<GameObject>(accept->gameObject())] {
+    PhotonChatListener* l = self.get();
+    if (!l) return;
+    const bool asked = acceptButton && acceptButton->activeSelf();
+    l->hideDialog(asked ? "rejected" : "ok");
+  };
   return listener;
 }
 
 InitMenuScript* Menu() { return GameManager::Instance().initMenuScript.get(); }
 
-// A window of the menu: a dimmed backdrop over the whole canvas and a panel "Window" with a
-// title and a close button.
-GameObject* MenuWindowFrame(GameObject* canvas, std::string name, const std::string& title,
+GameObject* MenuWindowFrame(GameObject* canvas, const std::string& name, const std::string& title,
                             Vec2 size) {
-  GameObject* root = ui::Fill(canvas, name);
-  root->AddComponent<Image>("", Color{0, 0, 0, 0.6f});
-  GameObject* panel = ui::Picture(root, "Window", {{0, 0}, size}, "window")->gameObject();
-  ui::Picture(panel, "TitleBar", {{0, size.y / 2 - 38}, {size.x - 60, 64}}, "window_title");
-  Text* heading = ui::Label(panel, "Title", {{0, size.y / 2 - 38}, {size.x - 140, 48}}, title, 28);
-  heading->bold = true;
-  Button* close = ui::MakeButton(panel, "CloseButton", {{size.x / 2 - 36, size.y / 2 - 36}, {56, 56}},
-                                 "close_button");
-  close->onClick.AddListener([self = Handle<GameObject>(root)] { menus::HideMenuWindow(self.get()); });
-  return root;
+  return menus::BuildWindowFrame(canvas, name, title, size);
 }
 
 // --- Stand-in stake screens, until the configuration screens are added under the same names.
@@ -119,7 +124,6 @@ void PrepareOnlineSearch(MyGameType type, std::int32_t stake) {
                                         : MyGameType::FourPlayer;
   gm.playWith = MyGamePlayWith::Coin;
   gm.payoutCoins = stake;
-  gm.offlineMode = false;
 }
 
 void SeatsAndModeRows(GameObject* panel, const std::string& prefix, float y) {
@@ -138,7 +142,7 @@ void SeatsAndModeRows(GameObject* panel, const std::string& prefix, float y) {
 GameObject* BuildOnlineStandIn(GameObject* canvas) {
   GameObject* root =
       MenuWindowFrame(canvas, std::string(menus::window::kCoinConfiguration), "Online match",
-                      {500, 640});
+                      {520, 640});
   GameObject* panel = root->Child("Window");
   SeatsAndModeRows(panel, "Online", 180);
   ui::Label(panel, "StakeHeading", {{0, 66}, {440, 30}}, "Stake", 20, kDark);
@@ -180,7 +184,7 @@ GameObject* BuildOnlineStandIn(GameObject* canvas) {
 // A free match against the computer: an online room that bots fill when nobody comes.
 GameObject* BuildVsComputerStandIn(GameObject* canvas) {
   GameObject* root = MenuWindowFrame(canvas, std::string(menus::window::kVsComputer),
-                                     "Play vs computer", {500, 420});
+                                     "Play vs computer", {520, 420});
   GameObject* panel = root->Child("Window");
   SeatsAndModeRows(panel, "Computer", 80);
   auto* play = ui::MakeButton(panel, "startGame", {{0, -120}, {300, 70}}, "button_green",
@@ -195,8 +199,67 @@ GameObject* BuildVsComputerStandIn(GameObject* canvas) {
 // Pass-and-play: seats and mode, then a match on this device.
 GameObject* BuildOfflineConfiguration(GameObject* canvas) {
   GameObject* root = MenuWindowFrame(canvas, std::string(menus::window::kOfflineConfiguration),
-                                     "Pass and play", {500, 460});
-  BuildPassAndPlayPicker(root->Child("Window"), -20);
+                                     "Pass and play", {520, 460});
+  BuildPassAndPlayPicker(root->Child("Window"), -50);
+  return root;
+}
+
+// The nickname dialog: the new name, and a note while it is empty.
+GameObject* BuildChangeNameDialog(GameObject* canvas) {
+  GameObject* root = MenuWindowFrame(canvas, std::string(menus::window::kChangeName),
+                                     "Your nickname", {480, 360});
+  GameObject* panel = root->Child("Window");
+  InputField* field = ui::MakeInputField(panel, "inputNewName", {{0, 40}, {400, 64}},
+                                         "input_field", "New nickname");
+  field->characterLimit = static_cast<int>(account_limits::kNicknameMaxBytes);
+  Text* tooShort =
+      ui::Label(panel, "tooShortText", {{0, -16}, {400, 30}}, "Type a nickname first", 20,
+                Color::FromRgb(230, 70, 70));
+  tooShort->gameObject()->SetActive(false);
+  auto* ok = ui::MakeButton(panel, "changeUserName", {{0, -100}, {240, 66}}, "button_green",
+                            "CHANGE", 26);
+  ok->onClick.AddListener([] {
+    if (InitMenuScript* m = Menu()) m->changeUserName();
+  });
+  return root;
+}
+
+// Asked every eighth match until the player rates the game.
+GameObject* BuildRateWindow(GameObject* canvas) {
+  GameObject* root =
+      MenuWindowFrame(canvas, std::string(menus::window::kRate), "Enjoying Vornelle?", {480, 380});
+  GameObject* panel = root->Child("Window");
+  for (int i = 0; i < 5; ++i)
+    ui::Picture(panel, "Star" + std::to_string(i), {{-120.f + 60.f * i, 60}, {52, 52}},
+                "icon_star")
+        ->preserveAspect = true;
+  ui::Label(panel, "Text", {{0, -10}, {400, 40}}, "Tell others what you think of it.", 22, kDark)
+      ->bestFit = true;
+  auto* rate = ui::MakeButton(panel, "QuitApp", {{-100, -110}, {180, 66}}, "button_green",
+                              "RATE", 26);
+  rate->onClick.AddListener([] {
+    if (InitMenuScript* m = Menu()) m->QuitApp();
+  });
+  auto* later = ui::MakeButton(panel, "LaterButton", {{100, -110}, {180, 66}}, "button_grey",
+                               "LATER", 26);
+  later->onClick.AddListener([self = Handle<GameObject>(root)] { menus::HideMenuWindow(self.get()); });
+  return root;
+}
+
+// A video for coins.
+GameObject* BuildRewardDialog(GameObject* canvas) {
+  GameObject* root = MenuWindowFrame(canvas, std::string(menus::window::kRewardedVideo),
+                                     "Free coins", {460, 360});
+  GameObject* panel = root->Child("Window");
+  ui::Picture(panel, "Coins", {{0, 60}, {90, 90}}, "coin_stack")->preserveAspect = true;
+  Text* text = ui::Label(panel, "rewardDialogText", {{0, -20}, {400, 40}}, "", 26, kDark);
+  text->bold = true;
+  auto* watch = ui::MakeButton(panel, "ShowRewardedAd", {{0, -110}, {260, 66}}, "button_green",
+                               "WATCH VIDEO", 24);
+  watch->onClick.AddListener([self = Handle<GameObject>(root)] {
+    menus::HideMenuWindow(self.get());
+    if (InitMenuScript* m = Menu()) m->ShowRewardedAd();
+  });
   return root;
 }
 
@@ -231,7 +294,7 @@ std::vector<Tile> GameModeTiles() {
        [](InitMenuScript& m) { m.ShowGameConfiguration(2); }},
       {"TournamentMenuButton", "TOURNAMENTS", "button_purple", "icon_trophy", kTournaments,
        [](InitMenuScript& m) { m.ShowTournamentScreen(); }},
-      {"OfflineMenuButton", "PASS & PLAY", "button_green", "dice", kOfflineConfiguration,
+      {"OfflineMenuButton", "PASS & PLAY", "button_green", "dice6", kOfflineConfiguration,
        [](InitMenuScript& m) { m.ShowGameConfiguration(1); }},
   };
 }
@@ -248,6 +311,8 @@ std::vector<Tile> BottomButtons() {
        [](InitMenuScript&) { menus::OpenMenuWindow(kShop); }},
       {"MyMatchesButton", "MATCHES", "button_green", "icon_star", kMyMatches,
        [](InitMenuScript&) { menus::OpenMenuWindow(kMyMatches); }},
+      {"VideoButton", "FREE COINS", "button_red", "icon_video", kRewardedVideo,
+       [](InitMenuScript&) { menus::OpenMenuWindow(kRewardedVideo); }},
   };
 }
 
@@ -275,6 +340,7 @@ Button* TileButton(GameObject* parent, const Tile& tile, ui::Box box, float font
 
 void BuildMenu() {
   GameManager& gm = GameManager::Instance();
+  EnsureStaticGameVariables();
   GameObject* canvas = GameObject::Create("Canvas");
   canvas->rect().SetCentered({0, 0}, World::kCanvasSize);
   ui::Picture(canvas, "Background", {{0, 0}, World::kCanvasSize}, "menu_background", kBackground);
@@ -296,6 +362,11 @@ void BuildMenu() {
   name->bold = true;
   name->bestFit = true;
   name->align = Text::Align::Left;
+  Button* rename = ui::MakeButton(menu, "showChangeDialog", {{110, 436}, {40, 40}}, "button_grey");
+  ui::Picture(rename->gameObject(), "Icon", {{0, 0}, {26, 26}}, "icon_edit")->raycastTarget = false;
+  rename->onClick.AddListener([] {
+    if (InitMenuScript* m = Menu()) m->showChangeDialog();
+  });
   ui::Picture(menu, "Coin", {{-130, 392}, {30, 30}}, "coin");
   const std::optional<int32_t> coins = gm.myPlayerData.GetCoins();
   Text* coinsText = ui::Label(menu, "coinsText", {{-60, 392}, {104, 32}},
@@ -304,7 +375,9 @@ void BuildMenu() {
   coinsText->bold = true;
   coinsText->bestFit = true;
   ui::Picture(menu, "Cash", {{20, 392}, {30, 30}}, "cash");
-  Text* cashText = ui::Label(menu, "cashText", {{90, 392}, {104, 32}}, "-", 22, kGold);
+  const std::optional<int32_t> cash = gm.myPlayerData.GetCash();
+  Text* cashText = ui::Label(menu, "cashText", {{90, 392}, {104, 32}},
+                             cash ? std::to_string(*cash) : "-", 22, kGold);
   cashText->align = Text::Align::Left;
   cashText->bold = true;
   cashText->bestFit = true;
@@ -342,9 +415,15 @@ void BuildMenu() {
   // A guest or e-mail account can take its social-network profile along.
   Button* link = ui::MakeButton(menu, "FacebookLinkButton", {{-70, -340}, {350, 56}},
                                 "button_blue", "LINK SOCIAL ACCOUNT", 20);
+  if (GameObject* label = link->gameObject()->Child("Text")) {
+    label->rect().SetCentered({-40, 0}, {250, 36});
+    if (auto* t = label->GetComponent<Text>()) t->bestFit = true;
+  }
+  ui::Picture(link->gameObject(), "Coin", {{105, 0}, {28, 28}}, "coin")->raycastTarget = false;
   Text* linkReward =
-      ui::Label(link->gameObject(), "FacebookLinkReward", {{140, 0}, {70, 30}}, "", 20, kGold);
+      ui::Label(link->gameObject(), "FacebookLinkReward", {{145, 0}, {52, 30}}, "", 20, kGold);
   linkReward->bold = true;
+  linkReward->bestFit = true;
   link->gameObject()->SetActive(PlayerPrefs().GetString(login_prefs::kLoggedType) !=
                                 logged_type::kFacebook);
   menuScript->FacebookLinkButton = link->gameObject();
@@ -355,9 +434,12 @@ void BuildMenu() {
   // Switching user logs out and forgets this device's login: the login screen comes next.
   Button* switchUser = ui::MakeButton(menu, "SwitchUserButton", {{180, -340}, {140, 56}},
                                       "button_grey", "SWITCH USER", 18);
+  if (GameObject* label = switchUser->gameObject()->Child("Text")) {
+    label->rect().SetCentered({0, 0}, {124, 36});
+    if (auto* t = label->GetComponent<Text>()) t->bestFit = true;
+  }
   switchUser->onClick.AddListener([] {
-    if (PlayFabManager* manager = GameManager::Instance().playfabManager.get()) manager->clear();
-    SceneManager::LoadScene("LoginSplash");
+    if (InitMenuScript* m = Menu()) m->switchUser();
   });
 
   // The windows of friends, rewards and matches along the bottom.
@@ -366,8 +448,21 @@ void BuildMenu() {
     if (menus::HasMenuWindow(t.window)) bottom.push_back(std::move(t));
   GameObject* bar = ui::Node(menu, "BottomBar", {{0, -420}, {540, 100}});
   const float step = bottom.empty() ? 0 : 520.f / static_cast<float>(bottom.size());
-  for (size_t i = 0; i < bottom.size(); ++i)
-    TileButton(bar, bottom[i], {{-260 + step * (static_cast<float>(i) + 0.5f), 0}, {96, 90}}, 16);
+  for (size_t i = 0; i < bottom.size(); ++i) {
+    Button* b = TileButton(bar, bottom[i],
+                           {{-260 + step * (static_cast<float>(i) + 0.5f), 0}, {96, 90}}, 16);
+    const std::string_view n = bottom[i].name;
+    if (n == "VideoButton") {
+      Text* reward = ui::Label(b->gameObject(), "videoRewardText", {{22, 30}, {50, 22}}, "", 16,
+                               kGold);
+      reward->bold = true;
+      menuScript->videoRewardText = reward->gameObject();
+    } else if (n == "FriendsButton") {
+      ui::Label(b->gameObject(), "InviteRewardText", {{0, 54}, {130, 22}}, "", 14, kGold)
+          ->gameObject()
+          ->AddComponent<InviteRewardTextScript>();
+    }
+  }
 
   // The windows, hidden until their buttons open them; the dialogs and the matchmaking
   // screen come after them so that they show above an open window.
@@ -379,6 +474,16 @@ void BuildMenu() {
   menuScript->GameOfflineConfigurationScreen = window(menus::window::kOfflineConfiguration);
   menuScript->TournamentScreen = window(menus::window::kTournaments);
   menuScript->fbFriendsMenu = window(menus::window::kFriends);
+  menuScript->rateWindow = window(menus::window::kRate);
+  menuScript->changeDialog = window(menus::window::kChangeName);
+  if (GameObject* d = menuScript->changeDialog.get()) {
+    menuScript->inputNewName = d->FindPath("Window/inputNewName");
+    menuScript->tooShortText = d->FindPath("Window/tooShortText");
+  }
+  if (GameObject* d = window(menus::window::kRewardedVideo).get())
+    menuScript->rewardDialogText = d->FindPath("Window/rewardDialogText");
+  auto* back = canvas->AddComponent<QuitOnEscapeOrBack>();
+  back->quitQuestion = window(menus::window::kQuitQuestion);
 
   // The not-enough-coins message.
   GameObject* dialog = ui::Fill(canvas, "dialog");
@@ -391,6 +496,7 @@ void BuildMenu() {
   close->onClick.AddListener([dialogHandle] {
     if (GameObject* d = dialogHandle.get()) d->SetActive(false);
   });
+  dialog->AddComponent<ModalWindow>()->panel = dialog->Child("Window");
   dialog->SetActive(false);
   menuScript->dialog = dialog;
 
@@ -401,9 +507,14 @@ void BuildMenu() {
   menuScript->matchPlayer = screen->gameObject();
   menuScript->MatchPlayersCanvas = screen->matchCanvas;
   menuScript->backButtonMatchPlayers = screen->backButton;
+  back->blockingScreen = screen->matchCanvas;
+  back->blockingBackButton = screen->backButton;
   menuScript->showMatchPlayers = [s = Handle<SetMyData>(screen)] {
     if (SetMyData* d = s.get()) d->MatchPlayer();
   };
+
+  DialogGUIController::Ensure();
+  AdsManager::Get();
 
   if (PlayFabManager* manager = gm.playfabManager.get()) {
     manager->menuCanvas = menu;
@@ -412,12 +523,17 @@ void BuildMenu() {
   }
 }
 
+// The menu's own windows, and stand-ins that the stake screens replace under the same names.
 void AddStandInWindows() {
   using menus::AddMenuWindow;
   using menus::WindowKind;
   AddMenuWindow(menus::window::kCoinConfiguration, BuildOnlineStandIn);
   AddMenuWindow(menus::window::kVsComputer, BuildVsComputerStandIn);
   AddMenuWindow(menus::window::kOfflineConfiguration, BuildOfflineConfiguration);
+  AddMenuWindow(menus::window::kChangeName, BuildChangeNameDialog);
+  AddMenuWindow(menus::window::kRate, BuildRateWindow);
+  AddMenuWindow(menus::window::kRewardedVideo, BuildRewardDialog);
+  AddMenuWindow(menus::window::kQuitQuestion, BuildQuitQuestion);
 }
 
 }  // namespace

@@ -81,7 +81,7 @@ TEST_P(BotChoice, TakesTheFirstHighestScore) {
   TurnState turn;
   const DiceReaction r = reactToDiceValue(f.board, turn, 0, c.value);
   ASSERT_EQ(r.choice, DiceChoice::Choose) << c.name;
-  EXPECT_EQ(chooseBotPawn(f.board, r.movable.view(), c.value), c.chosen) << c.name;
+  EXPECT_EQ(chooseBotPawn(f.board, r.movable, c.value), c.chosen) << c.name;
 }
 
 INSTANTIATE_TEST_SUITE_P(

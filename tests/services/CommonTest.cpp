@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 
 #include <fstream>
+#include <thread>
+#include <vector>
 
 #include "TestClient.h"
 #include "services/common/Config.h"
@@ -178,6 +180,67 @@ TEST(SqliteDatabase, FailedTransactionLeavesNothing) {
   } catch (const SQLite::Exception&) {
   }
   EXPECT_EQ(lease->execAndGet("SELECT COUNT(*) FROM a").getInt(), 0);
+}
+
+// Writes from many request threads share group transactions. A write that fails or asks to
+// be undone leaves nothing and fails alone; every other write is committed (seen by another
+// connection) by the time its call returns.
+TEST(SqliteDatabase, GroupedWritesCommitBeforeTheyReturnAndFailAlone) {
+  test::TempDir dir;
+  auto opened = SqliteDatabase::open(dir.path() / "db.sqlite", kMigrations, 4);
+  ASSERT_TRUE(opened) << opened.error().message;
+  SqliteDatabase& db = *opened.value();
+  enum class Kind { Keep, Fails, Undone };
+  constexpr int kThreads = 8;
+  constexpr int kWrites = 40;
+  struct Tally {
+    int kept = 0, failed = 0, unexpected = 0, unseen = 0;
+  };
+  std::vector<Tally> tallies(kThreads);
+  {
+    std::vector<std::jthread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+      threads.emplace_back([&db, &tally = tallies[static_cast<std::size_t>(t)], t] {
+        for (int k = 0; k < kWrites; ++k) {
+          const Kind kind = k % 4 == 1 ? Kind::Fails : k % 4 == 2 ? Kind::Undone : Kind::Keep;
+          const std::string value = std::to_string(t) + "-" + std::to_string(k);
+          try {
+            db.write([&](SqliteDatabase::Lease& w) {
+              auto insert = w.statement("INSERT INTO a (v) VALUES (?)");
+              insert->bind(1, value);
+              insert->exec();
+              if (kind == Kind::Fails) w->exec("INSERT INTO a (v) VALUES (NULL)");
+              return kind == Kind::Undone ? WriteEnd::Undo : WriteEnd::Keep;
+            });
+            if (kind == Kind::Fails) ++tally.unexpected;
+            if (kind == Kind::Keep) ++tally.kept;
+            auto reader = db.acquire();
+            auto q = reader.statement("SELECT COUNT(*) FROM a WHERE v = ?");
+            q->bind(1, value);
+            q->executeStep();
+            if (q->getColumn(0).getInt() != (kind == Kind::Keep ? 1 : 0)) ++tally.unseen;
+          } catch (const SQLite::Exception&) {
+            if (kind == Kind::Fails) {
+              ++tally.failed;
+            } else {
+              ++tally.unexpected;
+            }
+          }
+        }
+      });
+    }
+  }
+  int kept = 0;
+  for (const Tally& t : tallies) {
+    EXPECT_EQ(t.failed, kWrites / 4) << "every failing write is reported";
+    EXPECT_EQ(t.unexpected, 0);
+    EXPECT_EQ(t.unseen, 0) << "a write's call returns after its commit, and an undone or "
+                              "failed write leaves nothing";
+    kept += t.kept;
+  }
+  SQLite::Database outside((dir.path() / "db.sqlite").string(), SQLite::OPEN_READONLY);
+  EXPECT_EQ(outside.execAndGet("SELECT COUNT(*) FROM a").getInt(), kept);
+  EXPECT_EQ(kept, kThreads * kWrites / 2);
 }
 
 // Database and Redis addresses appear in log lines with their passwords blanked out.

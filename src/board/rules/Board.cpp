@@ -6,9 +6,11 @@ namespace vn::rules {
 
 void PawnList::push_front(PawnId p) {
   assert(count_ < kCapacity && "a cell holds at most every pawn of the board");
+  assert(p.seat >= 0 && p.seat < kMaxSeats && "a pawn of a seat of the board");
   for (int i = count_; i > 0; --i) items_[i] = items_[i - 1];
   items_[0] = p;
   ++count_;
+  ++seatCounts_[p.seat];
 }
 
 void PawnList::remove(PawnId p) {
@@ -16,6 +18,7 @@ void PawnList::remove(PawnId p) {
     if (items_[i] == p) {
       for (int j = i + 1; j < count_; ++j) items_[j - 1] = items_[j];
       --count_;
+      --seatCounts_[p.seat];
       return;
     }
   }

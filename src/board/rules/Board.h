@@ -2,6 +2,7 @@
 // The board as the rules see it: cells as ordered pawn lists with a protected flag, pawns
 // with a path index and pair links, seats with their home lock and finished pawns.
 #include <array>
+#include <bit>
 #include <cassert>
 #include <cstdint>
 #include <span>
@@ -28,7 +29,8 @@ constexpr PawnId pawnId(int seat, int pawn) {
   return {static_cast<std::int8_t>(seat), static_cast<std::int8_t>(pawn)};
 }
 
-// An ordered list of pawns with room for every pawn of a full board.
+// An ordered list of pawns with room for every pawn of a full board. It keeps how many pawns
+// of each seat it holds, so that a bot scores a landing without walking the list.
 class PawnList {
  public:
   static constexpr int kCapacity = kMaxSeats * kPawnsPerSeat;
@@ -46,23 +48,76 @@ class PawnList {
     return false;
   }
   int countOfSeat(int seat) const {
-    int n = 0;
-    for (int i = 0; i < count_; ++i) n += items_[i].seat == seat ? 1 : 0;
-    return n;
+    assert(seat >= 0 && seat < kMaxSeats && "a seat of the board");
+    return seatCounts_[seat];
   }
 
   void push_back(PawnId p) {
     assert(count_ < kCapacity && "a cell holds at most every pawn of the board");
+    assert(p.seat >= 0 && p.seat < kMaxSeats && "a pawn of a seat of the board");
     items_[count_++] = p;
+    ++seatCounts_[p.seat];
   }
   void push_front(PawnId p);
   // Removes the first occurrence; nothing happens when the pawn is not listed.
   void remove(PawnId p);
-  void clear() { count_ = 0; }
+  void clear() {
+    count_ = 0;
+    seatCounts_ = {};
+  }
 
  private:
   std::array<PawnId, kCapacity> items_;  // only the first count_ entries are read
   std::uint8_t count_ = 0;
+  std::array<std::uint8_t, kMaxSeats> seatCounts_{};
+};
+
+// Some pawns of one seat as bits (bit i: pawn i), read in pawn order. Legality answers in
+// this form: four tests give four bits, with no list to fill.
+class PawnMask {
+ public:
+  class Iterator {
+   public:
+    Iterator(std::int8_t seat, unsigned bits) : seat_(seat), bits_(bits) {}
+    PawnId operator*() const {
+      return {seat_, static_cast<std::int8_t>(std::countr_zero(bits_))};
+    }
+    Iterator& operator++() {
+      bits_ &= bits_ - 1;
+      return *this;
+    }
+    friend bool operator==(const Iterator& a, const Iterator& b) { return a.bits_ == b.bits_; }
+
+   private:
+    std::int8_t seat_;
+    unsigned bits_;
+  };
+
+  PawnMask() = default;
+  PawnMask(int seat, unsigned bits) : seat_(static_cast<std::int8_t>(seat)), bits_(bits) {
+    assert(bits < (1u << kPawnsPerSeat) && "bits of one seat's pawns");
+  }
+
+  int seat() const { return seat_; }
+  unsigned bits() const { return bits_; }
+  // Counted from a table of sixteen nibbles: the plain build has no population-count
+  // instruction, and the library call costs more than the rest of a dice reaction.
+  int size() const { return static_cast<int>(0x4332322132212110ull >> (bits_ * 4) & 0xFu); }
+  bool empty() const { return bits_ == 0; }
+  bool contains(PawnId p) const { return p.seat == seat_ && (bits_ >> p.pawn & 1u) != 0; }
+  // The `i`-th pawn in pawn order; assumes i < size().
+  PawnId operator[](int i) const {
+    assert(i >= 0 && i < size() && "an index within the mask");
+    unsigned b = bits_;
+    for (; i > 0; --i) b &= b - 1;
+    return {seat_, static_cast<std::int8_t>(std::countr_zero(b))};
+  }
+  Iterator begin() const { return {seat_, bits_}; }
+  Iterator end() const { return {seat_, 0}; }
+
+ private:
+  std::int8_t seat_ = 0;
+  unsigned bits_ = 0;
 };
 
 struct Cell {

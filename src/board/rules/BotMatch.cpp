@@ -24,7 +24,7 @@ MatchOutcome playBotMatch(const MatchSetup& setup, MatchObserver* observer) {
     if (reaction.choice == DiceChoice::Automatic || reaction.choice == DiceChoice::Choose) {
       PawnId chosen = reaction.pawn;
       if (reaction.choice == DiceChoice::Choose) {
-        chosen = chooseBotPawn(match.board(), reaction.movable.view(), rec.roll);
+        chosen = chooseBotPawn(match.board(), reaction.movable, rec.roll);
         ++botCounter;  // the thinking pause before a scored move
       }
       const MoveOutcome m = match.move(chosen, rec.roll);

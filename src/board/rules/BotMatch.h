@@ -25,7 +25,7 @@ struct MatchSetup {
 struct RollRecord {
   int seat = 0;
   int roll = 0;
-  PawnList movable;
+  PawnMask movable;
   bool moved = false;
   PawnId move{};
   PawnList captured;

@@ -58,8 +58,7 @@ Landing Match::onLanded(PawnId pawn) {
 
 MoveOutcome Match::move(PawnId chosen, int value) {
   assert(chosen.seat == current_ && "only the seat in turn moves");
-  MoveOutcome m;
-  m.result = applyMove(board_, chosen, value);
+  MoveOutcome m{applyMove(board_, chosen, value)};
   m.step =
       afterLanding(chosen.seat, m.result.seatFinished, m.result.extraRoll, m.result.carriesTurnOn);
   return m;

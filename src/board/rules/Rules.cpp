@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <limits>
 
 namespace vn::rules {
 namespace {
@@ -88,42 +89,86 @@ bool canMoveWithPairs(const Board& board, PawnId p, int value) {
 
 }  // namespace
 
+namespace {
+
+// Classic and Quick: nothing blocks, only base, overshoot and the home lock matter. Written
+// without branches, as the answer is different for nearly every pawn and value.
+bool canMoveWithoutPairs(int from, int value, bool homeShut) {
+  // The farthest path index the pawn may reach; a pawn in base (-1) reads as a huge unsigned
+  // start and never passes the test for a move along the path.
+  const int farthest = homeShut ? kLastTrackIndex : kFinishIndex;
+  const bool onBoardMove = static_cast<unsigned>(from) <= static_cast<unsigned>(farthest - value);
+  const bool inBase = from == kBasePosition;
+  return (inBase & (value == kLeaveBaseValue)) | onBoardMove;
+}
+
+bool homeShut(const Board& board, int seat) {
+  return needToKillOpponentToEnterHome(board.mode()) & !board.seat(seat).canEnterHome;
+}
+
+}  // namespace
+
 bool canMove(const Board& board, PawnId p, int value) {
   assert(board.validPawn(p) && validValue(value) && "a seat's own pawn and a dice value");
   assert(!board.pawn(p).travelling && "legality is asked of resting pawns");
   if (pairsAllowed(board.mode())) return canMoveWithPairs(board, p, value);
-  // Without pairs nothing blocks: only base, overshoot and the home lock matter. Written
-  // without branches, as the answer is different for nearly every pawn and value.
-  const int from = board.pawn(p).currentPosition;
-  const int destination = from + value;
-  const bool inBase = from == kBasePosition;
-  const bool homeShut =
-      needToKillOpponentToEnterHome(board.mode()) & !board.seat(p.seat).canEnterHome;
-  const bool onBoardMove =
-      (destination <= kFinishIndex) & !(homeShut & (destination > kLastTrackIndex));
-  return (inBase & (value == kLeaveBaseValue)) | (!inBase & onBoardMove);
+  return canMoveWithoutPairs(board.pawn(p).currentPosition, value, homeShut(board, p.seat));
 }
+
+PawnMask movablePawns(const Board& board, int seat, int value) {
+  assert(board.validPawn(pawnId(seat, 0)) && validValue(value) && "a seat and a dice value");
+  unsigned bits = 0;
+  if (pairsAllowed(board.mode())) {
+    for (int i = 0; i < kPawnsPerSeat; ++i) {
+      bits |= (canMoveWithPairs(board, pawnId(seat, i), value) ? 1u : 0u) << i;
+    }
+  } else {
+    // The seat's home lock is read once for its four pawns.
+    const bool shut = homeShut(board, seat);
+    const Seat& s = board.seat(seat);
+    for (int i = 0; i < kPawnsPerSeat; ++i) {
+      assert(!s.pawns[i].travelling && "legality is asked of resting pawns");
+      bits |= (canMoveWithoutPairs(s.pawns[i].currentPosition, value, shut) ? 1u : 0u) << i;
+    }
+  }
+  return PawnMask(seat, bits);
+}
+
+namespace {
+
+// The bot score of a move, without asking whether the pawn may move at all: a pawn that may
+// not still gets a score (read from cells within its path), which its caller throws away.
+// Written without branches: which rule decides differs from pawn to pawn and roll to roll.
+int scoreOf(const Board& board, PawnId p, int value) {
+  const Pawn& pw = board.pawn(p);
+  const int from = pw.currentPosition;
+  const bool inBase = from == kBasePosition;
+  const int steps = pw.inPair() ? value / 2 : value;
+  const int destination = from + steps;
+  const Cell& here = board.cell(board.pathCellOf(p.seat, std::max(from, 0)));
+  const Cell& there =
+      board.cell(board.pathCellOf(p.seat, std::clamp(destination, 0, kFinishIndex)));
+  // From the weakest reason to the strongest: a later one overrides an earlier one.
+  int score = here.isProtectedPlace ? kScoreLeaveSafety : kScoreOther;
+  score = there.pawns.empty() ? score : kScoreMeetOpponent;
+  score = there.pawns.countOfSeat(p.seat) > 0 ? kScoreJoinOwnPawn : score;
+  score = !here.isProtectedPlace && there.isProtectedPlace ? kScoreReachSafety : score;
+  score = destination >= kPathLength ? kScoreOther : score;
+  score = destination == kFinishIndex ? kScoreFinish : score;
+  const bool quickHomeOpen = board.mode() == GameMode::Quick && board.seat(p.seat).canEnterHome;
+  score = quickHomeOpen ? kScoreQuickHomeOpen : score;
+  const int fromBase = value == kLeaveBaseValue ? kScoreLeaveBase : kScoreInBase;
+  return inBase ? fromBase : score;
+}
+
+}  // namespace
 
 int moveScore(const Board& board, PawnId p, int value) {
   assert(board.validPawn(p) && validValue(value) && "a seat's own pawn and a dice value");
-  const Pawn& pw = board.pawn(p);
-  if (!pw.isOnBoard()) return value == kLeaveBaseValue ? kScoreLeaveBase : kScoreInBase;
-  if (board.mode() == GameMode::Quick && board.seat(p.seat).canEnterHome) {
-    return kScoreQuickHomeOpen;
-  }
-  const int steps = pw.inPair() ? value / 2 : value;
-  const int destination = pw.currentPosition + steps;
-  if (destination == kFinishIndex) return kScoreFinish;
-  assert(destination < kPathLength && "only movable pawns are scored");
-  if (destination >= kPathLength) return kScoreOther;
-
-  const Cell& here = board.cell(board.cellOf(p));
-  const Cell& there = board.cell(board.pathCellOf(p.seat, destination));
-  if (!here.isProtectedPlace && there.isProtectedPlace) return kScoreReachSafety;
-  if (there.pawns.countOfSeat(p.seat) > 0) return kScoreJoinOwnPawn;
-  if (!there.pawns.empty()) return kScoreMeetOpponent;
-  if (here.isProtectedPlace) return kScoreLeaveSafety;
-  return kScoreOther;
+  [[maybe_unused]] const Pawn& pw = board.pawn(p);
+  assert((!pw.isOnBoard() || pw.currentPosition + (pw.inPair() ? value / 2 : value) < kPathLength) &&
+         "only movable pawns are scored");
+  return scoreOf(board, p, value);
 }
 
 MovePlan planMove(const Board& board, PawnId chosen, int value) {
@@ -268,7 +313,8 @@ LandingResult arrive(Board& board, PawnId p) {
 
 MoveResult applyMove(Board& board, PawnId chosen, int value) {
   MoveResult m;
-  m.plan = startMove(board, chosen, value);
+  m.plan = planMove(board, chosen, value);
+  for (int i = 0; i < m.plan.travellerCount; ++i) departCell(board, m.plan.travellers[i], m.plan.cells);
   for (int i = 0; i < m.plan.travellerCount; ++i) {
     const LandingResult r = arrive(board, m.plan.travellers[i]);
     for (PawnId q : r.captured) m.captured.push_back(q);
@@ -299,14 +345,7 @@ DiceReaction reactToDiceValue(const Board& board, TurnState& turn, int seat, int
     turn.sixStepsCount = 0;
     turn.nextShotPossible = false;
   }
-  // Collected in registers first: the list's count would otherwise go through memory.
-  std::array<PawnId, kPawnsPerSeat> movable{};
-  int found = 0;
-  for (int i = 0; i < kPawnsPerSeat; ++i) {
-    movable[found] = pawnId(seat, i);
-    found += canMove(board, movable[found], value) ? 1 : 0;
-  }
-  for (int i = 0; i < found; ++i) r.movable.push_back(movable[i]);
+  r.movable = movablePawns(board, seat, value);
   const int count = r.movable.size();
   if (count == 2 && board.pawn(r.movable[1]).inPair()) {
     const PawnId last = r.movable[1];
@@ -323,18 +362,21 @@ DiceReaction reactToDiceValue(const Board& board, TurnState& turn, int seat, int
   return r;
 }
 
-PawnId chooseBotPawn(const Board& board, std::span<const PawnId> movable, int value) {
+PawnId chooseBotPawn(const Board& board, PawnMask movable, int value) {
   assert(!movable.empty() && "a choice among movable pawns");
-  PawnId best = movable[0];
-  int bestScore = moveScore(board, best, value);
-  for (size_t i = 1; i < movable.size(); ++i) {
-    const int score = moveScore(board, movable[i], value);
-    if (score > bestScore) {
-      best = movable[i];
-      bestScore = score;
-    }
+  assert(board.validPawn(pawnId(movable.seat(), 0)) && validValue(value) && "a seat and a value");
+  // Every pawn of the seat is scored and the unmovable ones are dropped: four fixed steps
+  // with no branch on which pawns may move.
+  int best = 0;
+  int bestScore = std::numeric_limits<int>::min();
+  for (int i = 0; i < kPawnsPerSeat; ++i) {
+    const int score = (movable.bits() >> i & 1u) != 0
+                          ? scoreOf(board, pawnId(movable.seat(), i), value)
+                          : std::numeric_limits<int>::min();
+    best = score > bestScore ? i : best;
+    bestScore = std::max(score, bestScore);
   }
-  return best;
+  return pawnId(movable.seat(), best);
 }
 
 bool isBoardFrozen(const Board& board) {

@@ -30,6 +30,9 @@ inline constexpr int kScoreOther = 0;
 // seat has captured. Assumes the pawn is not travelling and 1 <= value <= 6.
 bool canMove(const Board& board, PawnId pawn, int value);
 
+// The pawns of `seat` that `canMove` lets move by `value`.
+PawnMask movablePawns(const Board& board, int seat, int value);
+
 // The value of moving `pawn` by `value` for a bot; only compared among movable pawns.
 int moveScore(const Board& board, PawnId pawn, int value);
 
@@ -124,7 +127,7 @@ enum class DiceChoice : std::uint8_t {
 
 struct DiceReaction {
   DiceChoice choice = DiceChoice::None;
-  PawnList movable;  // in seat order
+  PawnMask movable;  // the seat's movable pawns
   PawnId pawn{};     // for Automatic; a pair moves through its partner member
 };
 
@@ -133,7 +136,7 @@ struct DiceReaction {
 DiceReaction reactToDiceValue(const Board& board, TurnState& turn, int seat, int value);
 
 // The movable pawn with the highest score; the first in seat order on equal scores.
-PawnId chooseBotPawn(const Board& board, std::span<const PawnId> movable, int value);
+PawnId chooseBotPawn(const Board& board, PawnMask movable, int value);
 
 // No pawn of any playing seat can move with any value: nothing can change any more.
 bool isBoardFrozen(const Board& board);

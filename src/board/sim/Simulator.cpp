@@ -4,6 +4,7 @@
 #include <cassert>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <nlohmann/json.hpp>
 #include <thread>
 #include <vector>
@@ -57,31 +58,58 @@ class Fingerprint {
   std::uint64_t hash_ = 0xCBF29CE484222325ull;
 };
 
-// Powers of 59 (mod 2^64), highest first for a full board.
-constexpr std::array<std::uint64_t, PawnList::kCapacity> kPositionWeights = [] {
-  std::array<std::uint64_t, PawnList::kCapacity> w{};
-  std::uint64_t p = 1;
-  for (int k = PawnList::kCapacity - 1; k >= 0; --k) {
-    w[k] = p;
-    p *= 59;
+// For each seat count, every pawn's weight (seat * 4 + pawn): powers of 59 (mod 2^64), the
+// first pawn highest; pawns of absent seats weigh nothing.
+constexpr auto kPositionWeights = [] {
+  std::array<std::array<std::uint64_t, PawnList::kCapacity>, rules::kMaxSeats + 1> w{};
+  for (int seats = rules::kMinSeats; seats <= rules::kMaxSeats; ++seats) {
+    std::uint64_t p = 1;
+    for (int k = seats * rules::kPawnsPerSeat - 1; k >= 0; --k) {
+      w[seats][k] = p;
+      p *= 59;
+    }
   }
   return w;
 }();
 
-// Every pawn's path index as one base-59 number, first pawn most significant. Written as a
-// sum of independent products rather than a chain of multiplies; the value is the same.
-std::uint64_t packPositions(const Board& board) {
-  const int pawns = board.seatCount() * rules::kPawnsPerSeat;
-  const int first = PawnList::kCapacity - pawns;
-  std::uint64_t v = 0;
-  for (int s = 0; s < board.seatCount(); ++s) {
-    for (int i = 0; i < rules::kPawnsPerSeat; ++i) {
-      v += static_cast<std::uint64_t>(board.seat(s).pawns[i].currentPosition + 1) *
-           kPositionWeights[first + s * rules::kPawnsPerSeat + i];
+// Every pawn's path index as one base-59 number, first pawn most significant: a sum of each
+// seat's share. A roll moves the pawns of one seat, now and then of a second, so a seat whose
+// pawns are as the last roll left them keeps its share; the value is the same as packing the
+// whole board again.
+class PositionPacker {
+ public:
+  explicit PositionPacker(int seatCount) : weights_(kPositionWeights[seatCount]) {}
+
+  std::uint64_t pack(const Board& board) {
+    std::uint64_t v = 0;
+    for (int s = 0; s < rules::kMaxSeats; ++s) {
+      const SeatPawns& pawns = board.seat(s).pawns;
+      if (std::memcmp(pawns.data(), last_[s].data(), sizeof(SeatPawns)) != 0) {
+        last_[s] = pawns;
+        share_[s] = shareOf(s, pawns);
+      }
+      v += share_[s];
     }
+    return v;
   }
-  return v;
-}
+
+ private:
+  using SeatPawns = std::array<rules::Pawn, rules::kPawnsPerSeat>;
+
+  std::uint64_t shareOf(int s, const SeatPawns& pawns) const {
+    std::uint64_t v = 0;
+    for (int i = 0; i < rules::kPawnsPerSeat; ++i) {
+      v += static_cast<std::uint64_t>(pawns[i].currentPosition + 1) *
+           weights_[s * rules::kPawnsPerSeat + i];
+    }
+    return v;
+  }
+
+  const std::array<std::uint64_t, PawnList::kCapacity>& weights_;
+  // Every pawn in base to start with: a share of nothing.
+  std::array<SeatPawns, rules::kMaxSeats> last_{};
+  std::array<std::uint64_t, rules::kMaxSeats> share_{};
+};
 
 std::string_view matchEndName(rules::MatchEnd end) {
   switch (end) {
@@ -103,16 +131,21 @@ nlohmann::ordered_json pawnPair(PawnId p) {
 
 class MatchRecorder : public rules::MatchObserver {
  public:
-  MatchRecorder(std::int64_t index, bool tracing) : index_(index), tracing_(tracing) {}
+  MatchRecorder(std::int64_t index, int seatCount, bool tracing)
+      : index_(index), tracing_(tracing), positions_(seatCount) {}
 
   void onRoll(const rules::RollRecord& r, const Board& board) override {
     std::uint64_t flags = static_cast<std::uint64_t>(r.seat) | std::uint64_t(r.roll) << 4 |
                           std::uint64_t(r.moved) << 8 | std::uint64_t(r.move.pawn) << 9 |
                           std::uint64_t(r.finished) << 12 | std::uint64_t(r.again) << 13 |
                           std::uint64_t(r.captured.size()) << 14;
-    for (PawnId p : r.movable) flags = flags * 5 + static_cast<std::uint64_t>(p.pawn + 1);
+    // The movable pawns as base-5 digits, first pawn most significant; four fixed steps.
+    for (int i = 0; i < rules::kPawnsPerSeat; ++i) {
+      const bool listed = (r.movable.bits() >> i & 1u) != 0;
+      flags = listed ? flags * 5 + static_cast<std::uint64_t>(i + 1) : flags;
+    }
     fingerprint_.add(flags);
-    fingerprint_.add(packPositions(board));
+    fingerprint_.add(positions_.pack(board));
     if (tracing_) writeRoll(r, board);
   }
 
@@ -211,6 +244,7 @@ class MatchRecorder : public rules::MatchObserver {
 
   std::int64_t index_;
   bool tracing_;
+  PositionPacker positions_;
   Fingerprint fingerprint_;
   std::string trace_;
 };
@@ -231,7 +265,7 @@ MatchReport playMatch(const SimOptions& options, std::int64_t index, bool tracin
   setup.mode = options.mode;
   setup.seats = options.seats;
   setup.script = botScriptOf(options.seed, index);
-  MatchRecorder recorder(index, tracing);
+  MatchRecorder recorder(index, options.seats, tracing);
   if (tracing) {
     recorder.writeHeader(Board(options.mode, options.seats), options.mode,
                          rules::botScriptText(setup.script));

@@ -275,7 +275,8 @@ json AutomationDriver::Execute(std::string_view line) {
       runFrame_();
       return Ok();
     }
-    if (cmd == "sounds") return {{"ok", true}, {"played", Audio::played()}};
+    if (cmd == "sounds")
+      return {{"ok", true}, {"played", Audio::played()}, {"volume", Audio::volume()}};
     if (cmd == "quit") {
       quit_ = true;
       World::Current().Quit();

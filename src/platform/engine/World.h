@@ -64,6 +64,15 @@ class World {
   void SetClipboardSink(std::function<void(const std::string&)> sink) {
     clipboardSink_ = std::move(sink);
   }
+  // Opens a web address in the system's browser: only http:// and https:// addresses, handed
+  // to the window's opener (never to a shell); headless, the address is only kept. Answers
+  // whether it was handed on.
+  static constexpr size_t kMaxUrlBytes = 2048;
+  bool OpenURL(const std::string& url);
+  const std::string& lastOpenedUrl() const { return lastOpenedUrl_; }
+  void SetUrlOpener(std::function<bool(const std::string&)> opener) {
+    urlOpener_ = std::move(opener);
+  }
 
   // Objects created while a build scope is open get Awake/OnEnable only when the outermost
   // scope closes, after the builder has set their fields (a scene load or a prefab).
@@ -179,6 +188,8 @@ class World {
   bool quitRequested_ = false;
   std::string clipboardText_;
   std::function<void(const std::string&)> clipboardSink_;
+  std::string lastOpenedUrl_;
+  std::function<bool(const std::string&)> urlOpener_;
 
   std::vector<std::unique_ptr<GameObject>> roots_;
   std::vector<Component*> components_;  // creation order; null slots are compacted
