@@ -46,3 +46,4 @@ send("advance 0.5")
 
 print(send(f"screenshot {out}"))
 send("quit"); game.wait()
+import shutil; shutil.rmtree(work, ignore_errors=True)
