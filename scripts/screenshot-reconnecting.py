@@ -29,8 +29,8 @@ def wait(cond, tries=20):
     return False
 send("click //guestLoginButton"); wait("scene MenuScene")
 send("advance 1")
-send("click //TwoPlayerMenuButton"); send("toggle //OnlineSeats2 on"); send("toggle //Stake0 on")
-send("click //PlayOnlineButton")
+send("click //VsComputerMenuButton")
+send("click //vsComputerCanvas/Window/PlayButton")
 assert wait("scene GameScene"), send("log 30")
 send("advance 3")
 for _ in range(3):

@@ -36,11 +36,11 @@ class RejoinFlowTest : public ::testing::Test {
     EXPECT_TRUE(game->Until("scene MenuScene", kWait)) << game->Send("log 30").dump();
     return game;
   }
+  // A two-seat search at the lowest stake of the wallet service's betting list.
   static void Search(test::GameProgram& game) {
     EXPECT_TRUE(game.Send("click //TwoPlayerMenuButton")["ok"]);
-    EXPECT_TRUE(game.Send("toggle //OnlineSeats2 on")["ok"]);
-    EXPECT_TRUE(game.Send("toggle //Stake100 on")["ok"]);
-    EXPECT_TRUE(game.Send("click //PlayOnlineButton")["ok"]);
+    EXPECT_TRUE(game.Until("log Betting list:", kWait)) << "the stakes come from the service";
+    EXPECT_TRUE(game.Send("click //GameConfigurationScreen/Window/PlayButton")["ok"]);
   }
   static bool Active(test::GameProgram& game, const std::string& path) {
     return game.Send("dump " + path + " 0")["node"].value("activeInHierarchy", false);
