@@ -100,6 +100,9 @@ class ClientRejoinTest : public ServerFixture {
     ASSERT_TRUE(runUntil({&a, &b}, [&] {
       return b.client.InRoom() && a.client.CurrentRoom()->playerCount() == 2;
     }));
+    // The match begins: the master closes the room.
+    ASSERT_TRUE(a.client.SetRoomOpen(false));
+    ASSERT_TRUE(runUntil({&a, &b}, [&] { return !b.client.CurrentRoom()->isOpen; }));
   }
   static void raise(Device& d, int n) { ASSERT_TRUE(d.client.OpRaiseEvent(172, n, {}, {})); }
 
