@@ -2,6 +2,7 @@
 
 #include "accounts/PlayerDataService.h"
 #include "foundation/StaticStrings.h"
+#include "menus/BalanceLabels.h"
 #include "platform/engine/Debug.h"
 #include "platform/ui/Audio.h"
 #include "platform/ui/Build.h"
@@ -14,17 +15,6 @@ constexpr Color kDark = Color::FromRgb(60, 36, 90);
 constexpr int kSampleBubbles = 6;
 
 }  // namespace
-
-std::string FormatPrice(int64_t price) {
-  const bool negative = price < 0;
-  std::string digits = std::to_string(negative ? -price : price);
-  std::string out;
-  for (size_t i = 0; i < digits.size(); ++i) {
-    if (i > 0 && (digits.size() - i) % 3 == 0) out += ' ';
-    out += digits[i];
-  }
-  return negative ? "-" + out : out;
-}
 
 void ShowOwned(Button* button, Text* label) {
   if (button) {
@@ -57,7 +47,6 @@ void ChatShopController::fillData(int i) {
   if (i < 0 || i >= static_cast<int>(packs.size())) return;
   index = i;
   price = StaticStrings::chatPrices[i];
-  if (Text* t = priceText.get()) t->text = FormatPrice(price);
   if (Text* t = chatName.get()) t->text = std::string(StaticStrings::chatNames[i]);
   const auto& phrases = packs[i];
   for (size_t j = 0; j < bubbles.size(); ++j) {
@@ -70,32 +59,28 @@ void ChatShopController::fillData(int i) {
       if (Text* t = b->children().front()->GetComponent<Text>()) t->text = std::string(phrases[j]);
     }
   }
-  const std::optional<std::string> owned = Match().myPlayerData.GetChats();
-  if (owned && !owned->empty() && MyPlayerData::IsPackOwned(*owned, i))
+  ShowPriceAndOwnership(Match().myPlayerData.GetChats());
+}
+
+void ChatShopController::buyChat() { BuyPack(MyPlayerData::ChatsKey, "chat"); }
+
+void PackShopRow::ShowPriceAndOwnership(const std::optional<std::string>& owned) {
+  if (Text* t = priceText.get()) t->text = FormatBalance(price);
+  if (owned && !owned->empty() && MyPlayerData::IsPackOwned(*owned, index))
     ShowOwned(button.get(), buttonText.get());
 }
 
-void ChatShopController::buyChat() {
+void PackShopRow::BuyPack(std::string_view key, std::string_view what) {
   GameManager& gm = Match();
-  const auto outcome = PlayerDataService(gm.backendClient, gm.myPlayerData)
-                           .BuyPack(MyPlayerData::ChatsKey, index, price);
-  Debug::Log("Buy chat pack " + std::to_string(index) + ": " +
+  const auto outcome =
+      PlayerDataService(gm.backendClient, gm.myPlayerData).BuyPack(key, index, price);
+  Debug::Log("Buy " + std::string(what) + " pack " + std::to_string(index) + ": " +
              std::to_string(static_cast<int>(outcome)));
   ShowPurchase(static_cast<int>(outcome), button.get(), buttonText.get(), gm);
 }
 
-void AddChatBubbles::OnEnable() {
-  if (filled_ || !prefab) return;
-  filled_ = true;
-  GameObject* list = parent.get() ? parent.get() : gameObject();
-  for (size_t i = 0; i < StaticStrings::chatNames.size(); ++i) {
-    ChatShopController* row = prefab(list);
-    if (!row) continue;
-    row->matchState = matchState;
-    row->gameObject()->SetName("ChatPack" + std::to_string(i));
-    row->fillData(static_cast<int>(i));
-    row->gameObject()->rect().localScale = {1, 1, 1};
-  }
+int AddChatBubbles::rowCount() const {
+  return static_cast<int>(StaticStrings::chatNames.size());
 }
 
 ChatShopController* BuildChatShopRow(GameObject* parent) {

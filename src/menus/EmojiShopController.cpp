@@ -29,7 +29,6 @@ void EmojiShopController::fillData(int i) {
     return;
   index = i;
   price = StaticStrings::emojisPrices[i];
-  if (Text* t = priceText.get()) t->text = FormatPrice(price);
   if (Text* t = chatName.get()) {
     t->text = i < static_cast<int>(kEmojiPackNames.size()) ? kEmojiPackNames[i]
                                                            : "Pack " + std::to_string(i + 1);
@@ -39,34 +38,12 @@ void EmojiShopController::fillData(int i) {
     const size_t global = static_cast<size_t>(k + emojiPerPack * (i + 1));
     if (global < emojiSprites.size()) emojiPrefab(holder, emojiSprites[global]);
   }
-  const std::optional<std::string> owned = Match().myPlayerData.GetEmoji();
-  if (owned && !owned->empty() && MyPlayerData::IsPackOwned(*owned, i))
-    ShowOwned(button.get(), buttonText.get());
+  ShowPriceAndOwnership(Match().myPlayerData.GetEmoji());
 }
 
-void EmojiShopController::buyEmoji() {
-  GameManager& gm = Match();
-  const auto outcome = PlayerDataService(gm.backendClient, gm.myPlayerData)
-                           .BuyPack(MyPlayerData::EmojiKey, index, price);
-  Debug::Log("Buy emoji pack " + std::to_string(index) + ": " +
-             std::to_string(static_cast<int>(outcome)));
-  ShowPurchase(static_cast<int>(outcome), button.get(), buttonText.get(), gm);
-}
+void EmojiShopController::buyEmoji() { BuyPack(MyPlayerData::EmojiKey, "emoji"); }
 
-void AddEmojiBubbles::OnEnable() {
-  if (filled_ || !prefab) return;
-  filled_ = true;
-  GameObject* list = parent.get() ? parent.get() : gameObject();
-  const int packs = ReadEmojiTable().packsCount;
-  for (int i = 0; i <= packs - 2; ++i) {
-    EmojiShopController* row = prefab(list);
-    if (!row) continue;
-    row->matchState = matchState;
-    row->gameObject()->SetName("EmojiPack" + std::to_string(i));
-    row->fillData(i);
-    row->gameObject()->rect().localScale = {1, 1, 1};
-  }
-}
+int AddEmojiBubbles::rowCount() const { return ReadEmojiTable().packsCount - 1; }
 
 EmojiShopController* BuildEmojiShopRow(GameObject* parent) {
   GameObject* row = ui::Node(parent, "EmojiPack", {{0, 0}, {470, 176}});

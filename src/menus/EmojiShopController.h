@@ -8,6 +8,7 @@
 
 #include "foundation/GameManager.h"
 #include "foundation/Sprite.h"
+#include "menus/ChatShopController.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Handle.h"
 #include "platform/ui/Button.h"
@@ -15,14 +16,8 @@
 
 namespace vn {
 
-class EmojiShopController : public Component {
+class EmojiShopController : public PackShopRow {
  public:
-  Handle<Text> priceText;
-  Handle<Text> chatName;
-  Handle<Button> button;
-  Handle<Text> buttonText;
-  int price = 0;
-  int index = 0;
   std::vector<Handle<GameObject>> bubbles;
   Handle<GameObject> parent;
   // Builds one emoji picture under the row's `parent`.
@@ -30,25 +25,16 @@ class EmojiShopController : public Component {
   std::vector<Sprite> emojiSprites;
   int emojiPerPack = 12;
   int packsCount = 6;
-  GameManager* matchState = nullptr;
 
   void fillData(int i);
   void buyEmoji();
-
- private:
-  GameManager& Match() const { return matchState ? *matchState : GameManager::Instance(); }
 };
 
-class AddEmojiBubbles : public Component {
- public:
-  std::function<EmojiShopController*(GameObject* parent)> prefab;
-  Handle<GameObject> parent;
-  GameManager* matchState = nullptr;
-
-  void OnEnable() override;
-
- private:
-  bool filled_ = false;
+// One row for each pack after the free one.
+class AddEmojiBubbles : public PackRows<EmojiShopController> {
+ protected:
+  int rowCount() const override;
+  std::string rowName() const override { return "EmojiPack"; }
 };
 
 // Builds an empty emoji-pack row (the list's row template).

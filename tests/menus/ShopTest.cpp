@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "accounts/PlayerDataService.h"
+#include "menus/BalanceLabels.h"
 #include "menus/ChatShopController.h"
 #include "menus/EmojiSprites.h"
 #include "platform/automation/TestGame.h"
@@ -22,7 +23,7 @@ TEST(ShopTest, PricesShowDigitGroupsOfThree) {
       {250000, "250 000"},
       {1234567, "1 234 567"},
   };
-  for (const auto& [price, text] : cases) EXPECT_EQ(FormatPrice(price), text);
+  for (const auto& [price, text] : cases) EXPECT_EQ(FormatBalance(price), text);
 }
 
 TEST(ShopTest, AReceivedEmojiIndexNamesAPictureOrNothing) {
