@@ -125,7 +125,8 @@ TEST_F(RejoinTest, RefusesRejoinsThatDoNotMatchAKeptSeatOfThisUser) {
   };
   const std::vector<Case> cases = {
       {"another account's token", "mallory", bobActor, seen, room, rt::errors::kNotYourSeat},
-      {"a player of the room asking for the seat", "alice", bobActor, seen, room, rt::errors::kNotYourSeat},
+      {"a player of the room asking for the seat", "alice", bobActor, seen, room,
+       rt::errors::kNotYourSeat},
       {"a seat nobody holds", "bob", 7, seen, room, rt::errors::kSeatGone},
       {"a room that does not exist", "bob", bobActor, seen, "nowhere", rt::errors::kRoomNotFound},
       {"reports from the future", "bob", bobActor, seen + 100, room, rt::errors::kLogTrimmed},
