@@ -677,15 +677,20 @@ void PlayFabManager::OnPlayerEnteredRoom(const services::Player& newPlayer) {
 bool PlayFabManager::InviteToPrivateRoom(const std::string& id, int32_t stake) {
   if (!realtime_->IsConnected() || !chatClient || !chatClient->CanChat()) return false;
   GameManager& gm = Gm();
-  const std::string room = "private-" + PlayFabId;
-  services::RoomOptions options;
-  options.maxPlayers = 2;
-  options.isVisible = false;
-  if (!realtime_->InRoom() && !realtime_->CreateRoom(room, options)) return false;
+  // The player's own private room takes the friend in; otherwise one is made under a fresh
+  // code, as from the menu, and the invitation follows once it exists.
+  if (realtime_->InRoom() && roomOwner && !gm.privateRoomID.empty()) {
+    challengeFriend(id, std::to_string(gm.payoutCoins) + ";" + gm.privateRoomID);
+    return true;
+  }
+  if (realtime_->InRoom()) return false;
   gm.type = MyGameType::Private;
-  gm.privateRoomID = room;
+  gm.playWith = MyGamePlayWith::Coin;
   gm.payoutCoins = stake;
-  challengeFriend(id, std::to_string(stake) + ";" + room);
+  gm.JoinedByID = false;
+  gm.offlineMode = false;
+  pendingChallenge = id;
+  CreatePrivateRoom();
   return true;
 }
 

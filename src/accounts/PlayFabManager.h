@@ -101,8 +101,8 @@ class PlayFabManager : public Component,
   void GetPlayfabFriends();
   // A friend to invite as soon as the private room being made exists.
   std::string pendingChallenge;
-  // Development: a private room of this player's own and its invitation to `id` at `stake`
-  // (what the friends list's invite button will do); false when not connected.
+  // An invitation to `id` into this player's private room at `stake`: the room he waits in,
+  // or a new one under a fresh code; false when not connected or in another room.
   bool InviteToPrivateRoom(const std::string& id, int32_t stake);
   void DisconnecteFromPhoton();
   services::RealtimeClient& realtime() { return *realtime_; }

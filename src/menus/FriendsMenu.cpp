@@ -291,20 +291,16 @@ void FacebookFriendsMenu::ChallengeFriend(const std::string& id) {
   if (!manager) return;
   GameManager& gm = GameManager::Instance();
   // The player's own private room, when he waits in one, takes the friend in; otherwise a
-  // new one is made and the invitation follows as soon as it exists.
-  if (manager->realtime().InRoom() && manager->roomOwner && !gm.privateRoomID.empty()) {
-    manager->challengeFriend(id, std::to_string(gm.payoutCoins) + ";" + gm.privateRoomID);
-    return;
+  // new one opens on the matchmaking screen and the invitation follows once it exists.
+  const bool newRoom = !manager->realtime().InRoom();
+  if (newRoom) {
+    gm.type = MyGameType::Private;
+    gm.payoutCoins = kChallengeStake;
+    if (InitMenuScript* menu = gm.initMenuScript.get(); menu && menu->showMatchPlayers)
+      menu->showMatchPlayers();
   }
-  gm.type = MyGameType::Private;
-  gm.playWith = MyGamePlayWith::Coin;
-  gm.payoutCoins = kChallengeStake;
-  gm.JoinedByID = false;
-  gm.offlineMode = false;
-  manager->pendingChallenge = id;
-  if (InitMenuScript* menu = gm.initMenuScript.get(); menu && menu->showMatchPlayers)
-    menu->showMatchPlayers();
-  manager->CreatePrivateRoom();
+  if (!manager->InviteToPrivateRoom(id, newRoom ? kChallengeStake : gm.payoutCoins))
+    Debug::LogError("Challenge not sent: not connected");
 }
 
 void FacebookFriendsMenu::InviteFriend(const std::string& i) {
