@@ -200,6 +200,22 @@ Request requestFromJson(const Json& j, std::string_view type) {
     return RequestRoll{static_cast<int>(*seat)};
   }
   if (type == "revealDice") return RevealDice{};
+  if (type == "rejoinRoom") {
+    RejoinRoom r;
+    r.name = text(j, "name", kRoomNameMax, true);
+    if (!isValidRoomName(r.name)) fail(errors::kBadRequest, "bad room name");
+    const auto actor = integer(j, "actor", 1, kActorMax);
+    if (!actor) fail(errors::kBadRequest, "missing actor");
+    r.actor = static_cast<int>(*actor);
+    r.seq = integer(j, "seq", 0, kSequenceMax).value_or(0);
+    return r;
+  }
+  if (type == "watchRoom") {
+    WatchRoom r;
+    r.name = text(j, "name", kRoomNameMax, true);
+    if (!isValidRoomName(r.name)) fail(errors::kBadRequest, "bad room name");
+    return r;
+  }
   fail(errors::kUnknownType, "unknown message type");
 }
 
@@ -254,6 +270,10 @@ struct RequestToJson {
   }
   Json operator()(const RequestRoll& r) const { return {{"type", "requestRoll"}, {"seat", r.seat}}; }
   Json operator()(const RevealDice&) const { return {{"type", "revealDice"}}; }
+  Json operator()(const RejoinRoom& r) const {
+    return {{"type", "rejoinRoom"}, {"name", r.name}, {"actor", r.actor}, {"seq", r.seq}};
+  }
+  Json operator()(const WatchRoom& r) const { return {{"type", "watchRoom"}, {"name", r.name}}; }
 };
 
 // --- reports: the server's text is trusted to be well formed, but the game still never
@@ -298,8 +318,19 @@ std::string_view operationName(OperationKind k) {
       return "joinRoom";
     case OperationKind::JoinRandomRoom:
       return "joinRandomRoom";
+    case OperationKind::RejoinRoom:
+      return "rejoinRoom";
+    case OperationKind::WatchRoom:
+      return "watchRoom";
   }
   return "joinRoom";
+}
+
+// Logged reports carry the room's sequence number; others, and unlogged ones, none.
+template <class T>
+Json withSeq(Json j, const T& r) {
+  if (r.seq != 0) j["seq"] = r.seq;
+  return j;
 }
 
 struct ReportToJson {
@@ -327,16 +358,27 @@ struct ReportToJson {
   Json operator()(const JoinedRoom& r) const {
     Json players = Json::array();
     for (const auto& p : r.players) players.push_back(playerToJson(p));
-    return {{"type", "joinedRoom"},
-            {"room",
-             {{"name", r.room.name},
-              {"maxPlayers", r.room.maxPlayers},
-              {"isOpen", r.room.isOpen},
-              {"isVisible", r.room.isVisible},
-              {"masterClient", r.room.masterClient},
-              {"properties", propertiesToJson(r.room.properties)}}},
-            {"actor", r.actor},
-            {"players", std::move(players)}};
+    Json j = {{"type", "joinedRoom"},
+              {"room",
+               {{"name", r.room.name},
+                {"maxPlayers", r.room.maxPlayers},
+                {"isOpen", r.room.isOpen},
+                {"isVisible", r.room.isVisible},
+                {"masterClient", r.room.masterClient},
+                {"properties", propertiesToJson(r.room.properties)}}},
+              {"actor", r.actor},
+              {"players", std::move(players)}};
+    if (r.spectator) j["spectator"] = true;
+    return withSeq(std::move(j), r);
+  }
+  Json operator()(const RejoinedRoom& r) const {
+    return {{"type", "rejoinedRoom"}, {"actor", r.actor}, {"seq", r.seq}};
+  }
+  Json operator()(const PlayerAway& r) const {
+    return withSeq({{"type", "playerAway"}, {"actor", r.actor}}, r);
+  }
+  Json operator()(const PlayerBack& r) const {
+    return withSeq({{"type", "playerBack"}, {"actor", r.actor}}, r);
   }
   Json operator()(const OperationFailed& r) const {
     return {{"type", "operationFailed"},
@@ -344,30 +386,33 @@ struct ReportToJson {
             {"error", errorToJson(r.error)}};
   }
   Json operator()(const PlayerEntered& r) const {
-    return {{"type", "playerEntered"}, {"player", playerToJson(r.player)}};
+    return withSeq({{"type", "playerEntered"}, {"player", playerToJson(r.player)}}, r);
   }
   Json operator()(const PlayerLeft& r) const {
-    return {{"type", "playerLeft"}, {"actor", r.actor}};
+    return withSeq({{"type", "playerLeft"}, {"actor", r.actor}}, r);
   }
   Json operator()(const MasterClientSwitched& r) const {
-    return {{"type", "masterClientSwitched"}, {"actor", r.actor}};
+    return withSeq({{"type", "masterClientSwitched"}, {"actor", r.actor}}, r);
   }
   Json operator()(const RoomPropertiesChanged& r) const {
-    return {{"type", "roomPropertiesChanged"},
-            {"properties", propertiesToJson(r.properties)},
-            {"isOpen", r.isOpen},
-            {"isVisible", r.isVisible}};
+    return withSeq({{"type", "roomPropertiesChanged"},
+                    {"properties", propertiesToJson(r.properties)},
+                    {"isOpen", r.isOpen},
+                    {"isVisible", r.isVisible}},
+                   r);
   }
   Json operator()(const PlayerPropertiesChanged& r) const {
-    return {{"type", "playerPropertiesChanged"},
-            {"actor", r.actor},
-            {"properties", propertiesToJson(r.properties)}};
+    return withSeq({{"type", "playerPropertiesChanged"},
+                    {"actor", r.actor},
+                    {"properties", propertiesToJson(r.properties)}},
+                   r);
   }
   Json operator()(const EventReport& r) const {
-    return {{"type", "event"},
-            {"code", r.code},
-            {"content", contentToJson(r.content)},
-            {"sender", r.sender}};
+    return withSeq({{"type", "event"},
+                    {"code", r.code},
+                    {"content", contentToJson(r.content)},
+                    {"sender", r.sender}},
+                   r);
   }
   Json operator()(const LeftRoom&) const { return {{"type", "leftRoom"}}; }
   Json operator()(const ErrorReport& r) const {
@@ -379,23 +424,57 @@ struct ReportToJson {
     return j;
   }
   Json operator()(const DiceRolled& r) const {
-    return {{"type", "diceRolled"},
-            {"counter", r.counter},
-            {"seat", r.seat},
-            {"value", r.value},
-            {"actor", r.actor}};
+    return withSeq({{"type", "diceRolled"},
+                    {"counter", r.counter},
+                    {"seat", r.seat},
+                    {"value", r.value},
+                    {"actor", r.actor}},
+                   r);
   }
   Json operator()(const DiceRevealed& r) const {
-    return {{"type", "diceRevealed"},
-            {"digest", r.digest},
-            {"seed", r.seed},
-            {"contributions", r.contributions},
-            {"rolls", r.rolls},
-            {"match", r.match}};
+    return withSeq({{"type", "diceRevealed"},
+                    {"digest", r.digest},
+                    {"seed", r.seed},
+                    {"contributions", r.contributions},
+                    {"rolls", r.rolls},
+                    {"match", r.match}},
+                   r);
   }
 };
 
+Report reportBodyFromJson(const Json& j);
+
 Report reportFromJson(const Json& j) {
+  Report r = reportBodyFromJson(j);
+  setSequence(r, j.value("seq", std::int64_t{0}));
+  return r;
+}
+
+}  // namespace
+
+std::int64_t sequenceOf(const Report& report) {
+  return std::visit(
+      [](const auto& r) -> std::int64_t {
+        if constexpr (requires { r.seq; }) {
+          return r.seq;
+        } else {
+          return 0;
+        }
+      },
+      report);
+}
+
+void setSequence(Report& report, std::int64_t seq) {
+  std::visit(
+      [seq](auto& r) {
+        if constexpr (requires { r.seq; }) r.seq = seq;
+      },
+      report);
+}
+
+namespace {
+
+Report reportBodyFromJson(const Json& j) {
   const std::string type = j.at("type").get<std::string>();
   if (type == "event") {
     EventReport r;
@@ -430,6 +509,7 @@ Report reportFromJson(const Json& j) {
                       readInt(room.at("masterClient")), propertiesFromReport(room, "properties")};
     r.actor = readInt(j.at("actor"));
     for (const auto& p : j.at("players")) r.players.push_back(playerFromJson(p));
+    r.spectator = j.value("spectator", false);
     return r;
   }
   if (type == "operationFailed") {
@@ -437,6 +517,8 @@ Report reportFromJson(const Json& j) {
     const std::string op = j.at("operation").get<std::string>();
     r.operation = op == "createRoom"       ? OperationKind::CreateRoom
                   : op == "joinRandomRoom" ? OperationKind::JoinRandomRoom
+                  : op == "rejoinRoom"     ? OperationKind::RejoinRoom
+                  : op == "watchRoom"      ? OperationKind::WatchRoom
                                            : OperationKind::JoinRoom;
     r.error = errorFromJson(j.at("error"));
     return r;
@@ -444,6 +526,11 @@ Report reportFromJson(const Json& j) {
   if (type == "playerEntered") return PlayerEntered{playerFromJson(j.at("player"))};
   if (type == "playerLeft") return PlayerLeft{readInt(j.at("actor"))};
   if (type == "masterClientSwitched") return MasterClientSwitched{readInt(j.at("actor"))};
+  if (type == "rejoinedRoom") {
+    return RejoinedRoom{readInt(j.at("actor")), j.at("seq").get<std::int64_t>()};
+  }
+  if (type == "playerAway") return PlayerAway{readInt(j.at("actor"))};
+  if (type == "playerBack") return PlayerBack{readInt(j.at("actor"))};
   if (type == "roomPropertiesChanged") {
     return RoomPropertiesChanged{propertiesFromReport(j, "properties"), j.value("isOpen", true),
                                  j.value("isVisible", true)};
@@ -558,6 +645,10 @@ std::optional<std::string> encodeEventDirectly(const EventReport& r) {
   }
   out += ",\"sender\":";
   out += std::to_string(r.sender);
+  if (r.seq != 0) {
+    out += ",\"seq\":";
+    out += std::to_string(r.seq);
+  }
   out += ",\"type\":\"event\"}";
   return out;
 }

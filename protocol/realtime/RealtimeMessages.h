@@ -44,6 +44,10 @@ inline constexpr std::string_view kTooManyRooms = "too_many_rooms";
 inline constexpr std::string_view kReadOnly = "read_only";
 inline constexpr std::string_view kServerDice = "server_dice";
 inline constexpr std::string_view kDiceClosed = "dice_closed";
+inline constexpr std::string_view kSeatGone = "seat_gone";
+inline constexpr std::string_view kNotYourSeat = "not_your_seat";
+inline constexpr std::string_view kLogTrimmed = "log_trimmed";
+inline constexpr std::string_view kSpectator = "spectator";
 }  // namespace errors
 
 // --- requests ---------------------------------------------------------------------------
@@ -93,11 +97,22 @@ struct RequestRoll {
 };
 // The match is over: the server reveals the room's seed and draws no more rolls.
 struct RevealDice {};
+// Back into a room after a dropped connection: the seat `actor` of the authenticated user,
+// with every room report after `seq`, the last sequence number this client saw.
+struct RejoinRoom {
+  std::string name;
+  int actor = 0;
+  std::int64_t seq = 0;
+};
+// Into a room as a spectator: no seat, no events, every report of the match so far.
+struct WatchRoom {
+  std::string name;
+};
 
 using Request = std::variant<Authenticate, JoinLobby, LeaveLobby, CreateRoom, JoinRandomRoom,
                              JoinRoom, LeaveRoom, SetRoomProperties, SetRoomFlags,
                              SetPlayerProperties, RaiseEvent, SetBackgroundTimeout, RequestRoll,
-                             RevealDice>;
+                             RevealDice, RejoinRoom, WatchRoom>;
 
 // --- reports ----------------------------------------------------------------------------
 
@@ -138,37 +153,67 @@ struct CreatedRoom {
 };
 struct JoinedRoom {
   RoomInfo room;
-  int actor = 0;
+  int actor = 0;  // 0 for a spectator
   std::vector<PlayerInfo> players;
+  std::int64_t seq = 0;  // the room's last sequence number when this client came in
+  bool spectator = false;
 };
-// A create, join or random join that failed.
-enum class OperationKind : std::uint8_t { CreateRoom, JoinRoom, JoinRandomRoom };
+// A rejoin took effect: the reports this client missed follow, each with its sequence number,
+// up to `seq`.
+struct RejoinedRoom {
+  int actor = 0;
+  std::int64_t seq = 0;
+};
+// A create, join, random join, rejoin or watch that failed.
+enum class OperationKind : std::uint8_t {
+  CreateRoom,
+  JoinRoom,
+  JoinRandomRoom,
+  RejoinRoom,
+  WatchRoom
+};
 struct OperationFailed {
   OperationKind operation = OperationKind::JoinRoom;
   WireError error;
 };
 struct PlayerEntered {
   PlayerInfo player;
+  std::int64_t seq = 0;  // the room's sequence number; 0 when not logged
 };
 struct PlayerLeft {
   int actor = 0;
+  std::int64_t seq = 0;  // the room's sequence number; 0 when not logged
 };
 struct MasterClientSwitched {
   int actor = 0;
+  std::int64_t seq = 0;  // the room's sequence number; 0 when not logged
 };
 struct RoomPropertiesChanged {
   Properties properties;  // the changed keys; null for removed ones
   bool isOpen = true;
   bool isVisible = true;
+  std::int64_t seq = 0;  // the room's sequence number; 0 when not logged
 };
 struct PlayerPropertiesChanged {
   int actor = 0;
   Properties properties;
+  std::int64_t seq = 0;  // the room's sequence number; 0 when not logged
 };
 struct EventReport {
   int code = 0;
   EventContent content;
   int sender = 0;  // actor number, set by the server
+  std::int64_t seq = 0;  // the room's sequence number; 0 when not logged
+};
+// A player's connection dropped: the seat is kept for the player's time to live.
+struct PlayerAway {
+  int actor = 0;
+  std::int64_t seq = 0;
+};
+// The player of a kept seat is back.
+struct PlayerBack {
+  int actor = 0;
+  std::int64_t seq = 0;
 };
 struct LeftRoom {};
 // The request a refusal turned away, so that a client can tell what was dropped: its type
@@ -187,6 +232,7 @@ struct DiceRolled {
   int seat = 0;
   int value = 0;
   int actor = 0;
+  std::int64_t seq = 0;  // the room's sequence number; 0 when not logged
 };
 // The room's seed, revealed, with the digest published when the room was made and the
 // contributions every roll was drawn with, in their order.
@@ -196,12 +242,19 @@ struct DiceRevealed {
   std::vector<std::string> contributions;
   std::int64_t rolls = 0;  // how many rolls the server drew
   std::string match;       // the match id its record is kept under (/verify/<match>)
+  std::int64_t seq = 0;  // the room's sequence number; 0 when not logged
 };
 
 using Report = std::variant<ConnectedToMaster, JoinedLobby, LeftLobby, RoomList, CreatedRoom,
                             JoinedRoom, OperationFailed, PlayerEntered, PlayerLeft,
                             MasterClientSwitched, RoomPropertiesChanged, PlayerPropertiesChanged,
-                            EventReport, LeftRoom, ErrorReport, DiceRolled, DiceRevealed>;
+                            EventReport, LeftRoom, ErrorReport, DiceRolled, DiceRevealed,
+                            RejoinedRoom, PlayerAway, PlayerBack>;
+
+// The room's sequence number a report carries; 0 when it carries none.
+std::int64_t sequenceOf(const Report& report);
+// Sets the sequence number on a report that carries one.
+void setSequence(Report& report, std::int64_t seq);
 
 // --- text -------------------------------------------------------------------------------
 

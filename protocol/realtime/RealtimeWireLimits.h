@@ -20,6 +20,9 @@ inline constexpr std::size_t kAppVersionMax = 32;
 // Room names: printable ASCII, no spaces, so that a name typed as a code reads the same.
 inline constexpr std::size_t kRoomNameMax = 64;
 inline constexpr int kMaxPlayersLimit = 16;
+// Actor numbers a rejoin may name, and the sequence numbers of a room's reports.
+inline constexpr int kActorMax = 1'000'000;
+inline constexpr std::int64_t kSequenceMax = std::int64_t{1} << 50;
 
 // Custom properties of a room or a player.
 inline constexpr std::size_t kPropertyKeyMax = 32;

@@ -172,4 +172,32 @@ void Lobby::publish(const std::string& name, const Entry* entry, bool wasListed)
   for (const auto& [id, m] : listeners_) m->send(text);
 }
 
+void Lobby::rejoinRoom(std::shared_ptr<Member> member, rt::RejoinRoom request) {
+  net::post(strand_,
+            [self = shared_from_this(), member = std::move(member), request = std::move(request)] {
+              auto it = self->rooms_.find(request.name);
+              if (it == self->rooms_.end()) {
+                member->backToMaster();
+                return self->fail(*member, rt::OperationKind::RejoinRoom,
+                                  rt::errors::kRoomNotFound, "No room has this name.");
+              }
+              self->stopListing(*member);
+              it->second.room->rejoin(member, request.actor, request.seq);
+            });
+}
+
+void Lobby::watchRoom(std::shared_ptr<Member> member, std::string name) {
+  net::post(strand_, [self = shared_from_this(), member = std::move(member),
+                      name = std::move(name)] {
+    auto it = self->rooms_.find(name);
+    if (it == self->rooms_.end()) {
+      member->backToMaster();
+      return self->fail(*member, rt::OperationKind::WatchRoom, rt::errors::kRoomNotFound,
+                        "No room has this name.");
+    }
+    self->stopListing(*member);
+    it->second.room->watch(member);
+  });
+}
+
 }  // namespace vn::server::realtime

@@ -34,6 +34,10 @@ class Lobby : public std::enable_shared_from_this<Lobby> {
   void joinRoom(std::shared_ptr<Member> member, std::string name);
   void joinRandomRoom(std::shared_ptr<Member> member, protocol::realtime::JoinRandomRoom request);
 
+  // Back into a kept seat, or in as a spectator: the room checks the rest.
+  void rejoinRoom(std::shared_ptr<Member> member, protocol::realtime::RejoinRoom request);
+  void watchRoom(std::shared_ptr<Member> member, std::string name);
+
   // From rooms: `room` tells a room from a later one of the same name.
   void updateListing(const std::string& name, const Room* room, RoomListing listing);
   void removeRoom(const std::string& name, const Room* room);

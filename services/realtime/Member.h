@@ -10,6 +10,7 @@
 #include <mutex>
 #include <string>
 
+#include "services/common/Clock.h"
 #include "services/common/Router.h"
 
 namespace vn::server::realtime {
@@ -65,6 +66,21 @@ class Member {
     place_.room.reset();
     place_.actor = 0;
   }
+  // How long a room keeps this player's seat after the connection drops: the background
+  // timeout the game asked for, measured on the service's clock. None until it asks.
+  struct SeatKeep {
+    std::int64_t seconds = 0;
+    std::shared_ptr<const Clock> clock;
+  };
+  void keepSeat(std::int64_t seconds, std::shared_ptr<const Clock> clock) {
+    std::lock_guard lock(mutex_);
+    seatKeep_ = SeatKeep{seconds, std::move(clock)};
+  }
+  SeatKeep seatKeep() const {
+    std::lock_guard lock(mutex_);
+    return seatKeep_;
+  }
+
   // The connection ended: the room it was in, if any, to leave.
   std::shared_ptr<Room> close() {
     std::lock_guard lock(mutex_);
@@ -81,6 +97,7 @@ class Member {
   const boost::asio::any_io_executor home_;
   mutable std::mutex mutex_;
   Place place_;
+  SeatKeep seatKeep_;
 };
 
 }  // namespace vn::server::realtime

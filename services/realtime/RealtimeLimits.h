@@ -32,6 +32,11 @@ inline constexpr float kBotScriptTurnSeconds = 20.0f;
 // thousand, and each is kept for the match's record.
 inline constexpr std::int64_t kRoomRollsMax = 2'000;
 
+// Spectators one room takes at once.
+inline constexpr std::size_t kSpectatorsPerRoomMax = 32;
+// The longest a room keeps a dropped player's seat, whatever the game asked for.
+inline constexpr std::int64_t kSeatKeepSecondsMax = 300;
+
 // Server-chosen room names: this many random hex digits.
 inline constexpr std::size_t kGeneratedRoomNameDigits = 16;
 

@@ -72,7 +72,7 @@ class Connection final : public GuardedConnection<Connection, RealtimeWire> {
 
   void leaveEverything() {
     if (!member_) return;
-    if (auto room = member_->close()) room->leave(member_);
+    if (auto room = member_->close()) room->drop(member_);
     lobby_->exit(member_, false);
     member_.reset();
   }
@@ -94,6 +94,10 @@ class Connection final : public GuardedConnection<Connection, RealtimeWire> {
     auto place = member_->place();
     if (place.stage != Member::Stage::InRoom || !place.room) {
       answer(rt::errors::kNotInRoom, "Join a room first.");
+      return nullptr;
+    }
+    if (place.actor == 0) {
+      answer(rt::errors::kSpectator, "A spectator watches the match and takes no part in it.");
       return nullptr;
     }
     return place.room;
@@ -143,6 +147,14 @@ class Connection final : public GuardedConnection<Connection, RealtimeWire> {
   void handle(const rt::RequestRoll& r) {
     if (auto room = currentRoom()) room->requestRoll(member_, r);
   }
+  void handle(rt::RejoinRoom& r) {
+    if (!startJoining()) return;
+    lobby_->rejoinRoom(member_, std::move(r));
+  }
+  void handle(rt::WatchRoom& r) {
+    if (!startJoining()) return;
+    lobby_->watchRoom(member_, std::move(r.name));
+  }
   void handle(const rt::RevealDice&) {
     if (auto room = currentRoom()) room->revealDice(member_);
   }
@@ -150,6 +162,8 @@ class Connection final : public GuardedConnection<Connection, RealtimeWire> {
     const int seconds =
         std::clamp(r.seconds, rt::kBackgroundTimeoutMinSeconds, rt::kBackgroundTimeoutMaxSeconds);
     if (auto p = peer().lock()) p->setIdleTimeout(std::chrono::seconds(seconds));
+    // A room keeps the seat of a dropped connection as long as the game asked for.
+    member_->keepSeat(seconds, service_->sharedClock());
   }
 
   std::shared_ptr<RealtimeService> service_;

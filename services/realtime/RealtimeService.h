@@ -36,6 +36,7 @@ class RealtimeService : public std::enable_shared_from_this<RealtimeService> {
   boost::asio::io_context& io() { return io_; }
   const TokenSigner& signer() const { return signer_; }
   const Clock& clock() const { return *clock_; }
+  const std::shared_ptr<const Clock>& sharedClock() const { return clock_; }
   std::uint64_t nextConnectionId() { return ++connections_; }
   const std::shared_ptr<MatchRecords>& records() const { return records_; }
 

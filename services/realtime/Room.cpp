@@ -92,6 +92,7 @@ void Room::fail(const Member& member, JoinKind kind, std::string_view code, std:
 }
 
 void Room::doJoin(const std::shared_ptr<Member>& member, JoinKind kind) {
+  expireSeats();
   auto refuse = [&](std::string_view code, std::string message) {
     member->backToMaster();
     // A random join picked this room from the lobby's listing, which can lag behind the room
@@ -139,32 +140,49 @@ void Room::doJoin(const std::shared_ptr<Member>& member, JoinKind kind) {
   for (const Player& p : players_) {
     joined.players.push_back(rt::PlayerInfo{p.actor, p.member->userId(), p.properties});
   }
+  joined.seq = log_.lastSeq();
   member->send(encoded(joined));
-  broadcast(encoded(rt::PlayerEntered{rt::PlayerInfo{actor, member->userId(), {}}}), member.get());
+  publish(rt::PlayerEntered{rt::PlayerInfo{actor, member->userId(), {}}}, Audience::allBut(actor));
   reportListing();
 }
 
 void Room::doLeave(const std::shared_ptr<Member>& member) {
+  expireSeats();
+  const bool spectator = dropSpectator(member);
   auto it = std::find_if(players_.begin(), players_.end(),
                          [&](const Player& p) { return p.member == member; });
-  if (it == players_.end()) return;  // a second leave, or a close after a leave
-  const int actor = it->actor;
-  players_.erase(it);
+  if (it == players_.end() && !spectator) return;  // a second leave, or a close after a leave
   member->backToMaster();
   member->send(encoded(rt::LeftRoom{}));
   member->send(encoded(rt::ConnectedToMaster{member->userId()}));
+  if (it != players_.end()) removePlayer(it);
+}
 
+void Room::removePlayer(std::vector<Player>::iterator it) {
+  const int actor = it->actor;
+  players_.erase(it);
   if (players_.empty()) {
     ended_ = true;
+    seatTimer_.reset();
+    for (const auto& s : spectators_) {
+      s->backToMaster();
+      s->send(encoded(rt::LeftRoom{}));
+      s->send(encoded(rt::ConnectedToMaster{s->userId()}));
+    }
+    spectators_.clear();
     if (auto lobby = lobby_.lock()) lobby->removeRoom(name_, this);
     return;
   }
-  broadcast(encoded(rt::PlayerLeft{actor}));
+  publish(rt::PlayerLeft{actor}, Audience::all());
   if (actor == masterActor_) {
-    // The longest-present player, the lowest actor number, takes over.
-    masterActor_ = players_.front().actor;
-    for (const Player& p : players_) masterActor_ = std::min(masterActor_, p.actor);
-    broadcast(encoded(rt::MasterClientSwitched{masterActor_}));
+    // The longest-present player, the lowest actor number, takes over; a player who is
+    // away only when no one is here.
+    masterActor_ = presentMaster();
+    if (masterActor_ == 0) {
+      masterActor_ = players_.front().actor;
+      for (const Player& p : players_) masterActor_ = std::min(masterActor_, p.actor);
+    }
+    publish(rt::MasterClientSwitched{masterActor_}, Audience::all());
   }
   reportListing();
 }
@@ -179,6 +197,7 @@ Room::Player* Room::find(const Member& member) {
 void Room::raiseEvent(std::shared_ptr<Member> member, rt::RaiseEvent event) {
   net::dispatch(home_, [self = shared_from_this(), member = std::move(member),
                       event = std::move(event)]() mutable {
+    self->expireSeats();
     const Player* sender = self->find(*member);
     if (!sender) return;  // left meanwhile: the event belongs to no room any more
     // Once a room's dice are drawn by the server, a device that tells the others its own roll
@@ -190,14 +209,11 @@ void Room::raiseEvent(std::shared_ptr<Member> member, rt::RaiseEvent event) {
                           "Dice rolls are drawn by the server: ask for the roll.");
     }
     // The sender is the server's record of who sent it, never a field of the request.
-    auto text = encoded(rt::EventReport{event.code, std::move(event.content), sender->actor});
-    for (const Player& p : self->players_) {
-      const bool wanted =
-          event.receivers == rt::Receivers::All ||
-          (event.receivers == rt::Receivers::Others && p.actor != sender->actor) ||
-          (event.receivers == rt::Receivers::MasterClient && p.actor == self->masterActor_);
-      if (wanted) p.member->send(text);
-    }
+    const Audience audience = event.receivers == rt::Receivers::All ? Audience::all()
+                              : event.receivers == rt::Receivers::MasterClient
+                                  ? Audience::only(self->masterActor_)
+                                  : Audience::allBut(sender->actor);
+    self->publish(rt::EventReport{event.code, std::move(event.content), sender->actor}, audience);
   });
 }
 
@@ -214,7 +230,8 @@ void Room::setProperties(std::shared_ptr<Member> member, rt::Properties changes)
           {std::string(rt::errors::kBadRequest), "The room would hold too many properties."}}));
       return;
     }
-    self->broadcast(encoded(rt::RoomPropertiesChanged{changes, self->isOpen_, self->isVisible_}));
+    self->publish(rt::RoomPropertiesChanged{changes, self->isOpen_, self->isVisible_},
+                  Audience::all());
     self->reportListing();
   });
 }
@@ -224,7 +241,8 @@ void Room::setFlags(std::shared_ptr<Member> member, rt::SetRoomFlags flags) {
     if (!self->find(*member)) return;
     if (flags.isOpen) self->isOpen_ = *flags.isOpen;
     if (flags.isVisible) self->isVisible_ = *flags.isVisible;
-    self->broadcast(encoded(rt::RoomPropertiesChanged{{}, self->isOpen_, self->isVisible_}));
+    self->publish(rt::RoomPropertiesChanged{{}, self->isOpen_, self->isVisible_},
+                  Audience::all());
     self->reportListing();
   });
 }
@@ -243,7 +261,7 @@ void Room::setPlayerProperties(std::shared_ptr<Member> member, rt::Properties ch
           {std::string(rt::errors::kBadRequest), "The player would hold too many properties."}}));
       return;
     }
-    self->broadcast(encoded(rt::PlayerPropertiesChanged{p->actor, changes}));
+    self->publish(rt::PlayerPropertiesChanged{p->actor, changes}, Audience::all());
   });
 }
 
@@ -283,12 +301,12 @@ void Room::requestRoll(std::shared_ptr<Member> member, rt::RequestRoll request) 
                           "This room's dice are revealed or spent.");
     }
     const int actor = sender->actor;
-    self->broadcast(encoded(rt::DiceRolled{roll->counter, request.seat, roll->value, actor}));
+    self->publish(rt::DiceRolled{roll->counter, request.seat, roll->value, actor},
+                  Audience::all());
     // Devices that read only the board events see the roll as they always have.
-    self->broadcast(encoded(rt::EventReport{static_cast<int>(rules::EnumGame::DiceRoll),
-                                            rules::encodeDiceRoll({roll->value, request.seat}),
-                                            actor}),
-                    member.get());
+    self->publish(rt::EventReport{static_cast<int>(rules::EnumGame::DiceRoll),
+                                  rules::encodeDiceRoll({roll->value, request.seat}), actor},
+                  Audience::allBut(actor));
   });
 }
 
@@ -320,7 +338,7 @@ void Room::revealDice(std::shared_ptr<Member> member) {
     if (self->dice_.isRevealed()) return member->send(encoded(self->revealed()));
     self->dice_.reveal();
     if (self->records_) self->records_->add(self->record());
-    self->broadcast(encoded(self->revealed()));
+    self->publish(self->revealed(), Audience::all());
   });
 }
 
@@ -328,6 +346,7 @@ void Room::broadcast(const std::shared_ptr<const std::string>& text, const Membe
   for (const Player& p : players_) {
     if (p.member.get() != except) p.member->send(text);
   }
+  for (const auto& s : spectators_) s->send(text);
 }
 
 void Room::reportListing() {
@@ -337,6 +356,169 @@ void Room::reportListing() {
                          RoomListing{static_cast<int>(players_.size()), maxPlayers_, isOpen_,
                                      isVisible_, properties_, lobbyProperties_});
   }
+}
+
+// --- the room's log, kept seats and spectators ------------------------------------------
+
+void Room::publish(rt::Report report, Audience audience) {
+  const auto text = log_.append(std::move(report), audience);
+  for (const Player& p : players_) {
+    if (audience.includes(p.actor)) p.member->send(text);
+  }
+  if (audience.includes(0)) {
+    for (const auto& s : spectators_) s->send(text);
+  }
+}
+
+void Room::drop(std::shared_ptr<Member> member) {
+  net::dispatch(home_,
+                [self = shared_from_this(), member = std::move(member)] { self->doDrop(member); });
+}
+
+void Room::rejoin(std::shared_ptr<Member> member, int actor, std::int64_t seq) {
+  net::post(home_, [self = shared_from_this(), member = std::move(member), actor, seq] {
+    self->doRejoin(member, actor, seq);
+  });
+}
+
+void Room::watch(std::shared_ptr<Member> member) {
+  net::post(home_,
+            [self = shared_from_this(), member = std::move(member)] { self->doWatch(member); });
+}
+
+bool Room::dropSpectator(const std::shared_ptr<Member>& member) {
+  return std::erase(spectators_, member) > 0;
+}
+
+int Room::presentMaster() const {
+  int best = 0;
+  for (const Player& p : players_) {
+    if (!p.awayUntil && (best == 0 || p.actor < best)) best = p.actor;
+  }
+  return best;
+}
+
+void Room::doDrop(const std::shared_ptr<Member>& member) {
+  expireSeats();
+  if (dropSpectator(member)) return;
+  auto it = std::find_if(players_.begin(), players_.end(),
+                         [&](const Player& p) { return p.member == member; });
+  if (it == players_.end()) return;  // left before, or its seat was taken back meanwhile
+  const Member::SeatKeep keep = member->seatKeep();
+  if (keep.seconds <= 0 || !keep.clock) return removePlayer(it);
+  it->awayUntil = keep.clock->nowSeconds() + std::min(keep.seconds, kSeatKeepSecondsMax);
+  it->awayClock = keep.clock;
+  const int actor = it->actor;
+  publish(rt::PlayerAway{actor}, Audience::allBut(actor));
+  if (actor == masterActor_) {
+    if (const int next = presentMaster()) {
+      masterActor_ = next;
+      publish(rt::MasterClientSwitched{masterActor_}, Audience::all());
+    }
+  }
+  armSeatTimer();
+}
+
+void Room::doRejoin(const std::shared_ptr<Member>& member, int actor, std::int64_t seq) {
+  expireSeats();
+  auto refuse = [&](std::string_view code, std::string message) {
+    member->backToMaster();
+    member->send(encoded(
+        rt::OperationFailed{rt::OperationKind::RejoinRoom, {std::string(code), std::move(message)}}));
+  };
+  if (ended_) return refuse(rt::errors::kRoomNotFound, "The room no longer exists.");
+  auto it = std::find_if(players_.begin(), players_.end(),
+                         [&](const Player& p) { return p.actor == actor; });
+  if (it == players_.end()) return refuse(rt::errors::kSeatGone, "The seat is no longer kept.");
+  // The seat belongs to the user the token named when the seat was taken.
+  if (it->member->userId() != member->userId()) {
+    return refuse(rt::errors::kNotYourSeat, "This seat belongs to another player.");
+  }
+  if (!log_.covers(seq)) {
+    return refuse(rt::errors::kLogTrimmed, "The room no longer keeps what this device missed.");
+  }
+  if (!member->enterRoom(shared_from_this(), actor)) return;  // closed meanwhile: seat stays
+  const bool wasAway = it->awayUntil.has_value();
+  std::shared_ptr<Member> previous = std::exchange(it->member, member);
+  it->awayUntil.reset();
+  it->awayClock.reset();
+  if (!wasAway && previous != member) {
+    // The old connection was not known to be gone yet: it no longer speaks for the seat.
+    previous->backToMaster();
+    previous->send(encoded(rt::LeftRoom{}));
+  }
+  member->send(encoded(rt::RejoinedRoom{actor, log_.lastSeq()}));
+  log_.forEachAfter(seq, [&](const RoomLog::Entry& e) {
+    if (e.audience.includes(actor)) member->send(e.text);
+  });
+  if (wasAway) publish(rt::PlayerBack{actor}, Audience::allBut(actor));
+  armSeatTimer();
+}
+
+void Room::doWatch(const std::shared_ptr<Member>& member) {
+  expireSeats();
+  auto refuse = [&](std::string_view code, std::string message) {
+    member->backToMaster();
+    member->send(encoded(
+        rt::OperationFailed{rt::OperationKind::WatchRoom, {std::string(code), std::move(message)}}));
+  };
+  if (ended_) return refuse(rt::errors::kRoomNotFound, "The room no longer exists.");
+  if (spectators_.size() >= kSpectatorsPerRoomMax) {
+    return refuse(rt::errors::kRoomFull, "The room takes no more spectators.");
+  }
+  if (!log_.holdsStart()) {
+    return refuse(rt::errors::kLogTrimmed, "The room no longer keeps its match from the start.");
+  }
+  if (!member->enterRoom(shared_from_this(), 0)) return;
+  spectators_.push_back(member);
+  rt::JoinedRoom joined;
+  joined.room = rt::RoomInfo{name_, maxPlayers_, isOpen_, isVisible_, masterActor_, properties_};
+  for (const Player& p : players_) {
+    joined.players.push_back(rt::PlayerInfo{p.actor, p.member->userId(), p.properties});
+  }
+  joined.spectator = true;
+  // The room as it is now; then the match's reports from the start, which a table replays.
+  member->send(encoded(joined));
+  log_.forEachAfter(0, [&](const RoomLog::Entry& e) {
+    if (e.matchEvent && e.audience.includes(0)) member->send(e.text);
+  });
+}
+
+void Room::expireSeats() {
+  bool removed = false;
+  for (;;) {
+    auto it = std::find_if(players_.begin(), players_.end(), [](const Player& p) {
+      return p.awayUntil && p.awayClock->nowSeconds() >= *p.awayUntil;
+    });
+    if (it == players_.end()) break;
+    removePlayer(it);
+    removed = true;
+    if (ended_) return;
+  }
+  if (removed) armSeatTimer();
+}
+
+void Room::armSeatTimer() {
+  std::optional<std::int64_t> soonest;
+  for (const Player& p : players_) {
+    if (!p.awayUntil) continue;
+    const std::int64_t left = std::max<std::int64_t>(0, *p.awayUntil - p.awayClock->nowSeconds());
+    soonest = soonest ? std::min(*soonest, left) : left;
+  }
+  if (!soonest) {
+    seatTimer_.reset();
+    return;
+  }
+  if (!seatTimer_) seatTimer_ = std::make_unique<net::steady_timer>(home_);
+  // The clock counts whole seconds: wake a second late rather than a moment early.
+  seatTimer_->expires_after(std::chrono::seconds(*soonest + 1));
+  seatTimer_->async_wait([weak = weak_from_this()](const boost::system::error_code& ec) {
+    if (ec) return;
+    if (auto self = weak.lock()) {
+      self->expireSeats();
+      self->armSeatTimer();
+    }
+  });
 }
 
 }  // namespace vn::server::realtime

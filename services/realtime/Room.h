@@ -5,6 +5,7 @@
 #pragma once
 
 #include <boost/asio/any_io_executor.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <memory>
 #include <optional>
 #include <string>
@@ -14,6 +15,7 @@
 #include "services/realtime/DiceCommitment.h"
 #include "services/realtime/MatchRecords.h"
 #include "services/realtime/Member.h"
+#include "services/realtime/RoomLog.h"
 
 namespace vn::server::realtime {
 
@@ -50,6 +52,13 @@ class Room : public std::enable_shared_from_this<Room> {
   void setPlayerProperties(std::shared_ptr<Member> member, protocol::realtime::Properties changes);
   void requestRoll(std::shared_ptr<Member> member, protocol::realtime::RequestRoll request);
   void revealDice(std::shared_ptr<Member> member);
+  // The member's connection ended: a player whose game asked for a background timeout keeps
+  // the seat that long (the others see it away), any other leaves at once.
+  void drop(std::shared_ptr<Member> member);
+  // Back into the seat `actor` after a dropped connection, with every report after `seq`.
+  void rejoin(std::shared_ptr<Member> member, int actor, std::int64_t seq);
+  // In as a spectator: the room as it is, then the match's reports from its start.
+  void watch(std::shared_ptr<Member> member);
 
   // The digest of the room's seed, published as a room property from the start.
   const std::string& diceDigest() const { return dice_.digest(); }
@@ -59,6 +68,9 @@ class Room : public std::enable_shared_from_this<Room> {
     int actor = 0;
     std::shared_ptr<Member> member;
     protocol::realtime::Properties properties;
+    // Set while the connection is gone and the seat is kept: until then on that clock.
+    std::optional<std::int64_t> awayUntil = std::nullopt;
+    std::shared_ptr<const Clock> awayClock = nullptr;
   };
 
   void doJoin(const std::shared_ptr<Member>& member, JoinKind kind);
@@ -66,6 +78,20 @@ class Room : public std::enable_shared_from_this<Room> {
   // The player of `member` in this room, or nullptr: a stale request finds nothing.
   Player* find(const Member& member);
   void broadcast(const std::shared_ptr<const std::string>& text, const Member* except = nullptr);
+  // Logs the report with its sequence number and sends it to its audience among the players
+  // who are here and to the spectators.
+  void publish(protocol::realtime::Report report, Audience audience);
+  void doDrop(const std::shared_ptr<Member>& member);
+  void doRejoin(const std::shared_ptr<Member>& member, int actor, std::int64_t seq);
+  void doWatch(const std::shared_ptr<Member>& member);
+  bool dropSpectator(const std::shared_ptr<Member>& member);
+  // Takes the player out of the room and tells the others; ends an empty room.
+  void removePlayer(std::vector<Player>::iterator it);
+  // The players whose kept seats ran out leave; the timer wakes for the next one.
+  void expireSeats();
+  void armSeatTimer();
+  // The lowest actor among the players who are here, or 0.
+  int presentMaster() const;
   void reportListing();
   void fail(const Member& member, JoinKind kind, std::string_view code, std::string message);
   void refuse(const Member& member, std::string_view code, std::string message);
@@ -90,6 +116,9 @@ class Room : public std::enable_shared_from_this<Room> {
   int masterActor_ = 0;
   // Set when the last player left: the room takes no one in any more.
   bool ended_ = false;
+  RoomLog log_;
+  std::vector<std::shared_ptr<Member>> spectators_;
+  std::unique_ptr<boost::asio::steady_timer> seatTimer_;
 };
 
 // Applies changes to properties: null removes a key. False when the result would exceed

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "accounts/AccountLimits.h"
+#include "accounts/ConnectionLostController.h"
 #include "accounts/EmailAddress.h"
 #include "accounts/FacebookManager.h"
 #include "accounts/Invitation.h"
@@ -72,6 +73,8 @@ void PlayFabManager::Awake() {
   // the game's.
   if (BackendClient* b = backend()) b->SetTitleId(StaticStrings::PlayFabTitleID);
   realtime_->AddCallbackTarget(this);
+  // A rejoin's waits and the seat's time follow game time, as every other wait does.
+  realtime_->SetRejoinClock([] { return Time::unscaledTime(); });
   GameObject::DontDestroyOnLoad(gameObject());
 }
 
@@ -113,6 +116,10 @@ std::string PlayFabManager::NewGuestName() {
   for (int i = 0; i < account_limits::kGuestNameDigits; ++i)
     name += static_cast<char>('0' + Random::Range(0, 9));
   return name;
+}
+
+void PlayFabManager::ShowConnectionLost() {
+  if (ConnectionLostController* lost = Gm().connectionLost.get()) lost->showDialog();
 }
 
 void PlayFabManager::RetryStoredLoginLater(const BackendError& error) {
@@ -176,6 +183,7 @@ void PlayFabManager::Login() {
       [this, alive](const BackendError& error) {
         if (alive.expired() || leaving_) return;
         Debug::LogError("Guest login failed: " + error.message);
+        ShowConnectionLost();
         if (FacebookManager* fb = fbManager.get()) {
           fb->EnableLoginButtons();
           fb->ShowLoginMessage(error.code == kTransportError
@@ -401,6 +409,7 @@ void PlayFabManager::LoginWithFacebook() {
       [this, alive](const BackendError& error) {
         if (alive.expired() || leaving_) return;
         Debug::LogError("Social backend login failed: " + error.message + " " + error.details);
+        ShowConnectionLost();
         if (FacebookManager* fb = fbManager.get()) {
           fb->EnableLoginButtons();
           fb->ShowLoginMessage(error.message);
@@ -442,6 +451,7 @@ void PlayFabManager::LinkFacebookAccount() {
       [this, alive](const BackendError& error) {
         if (alive.expired()) return;
         Debug::LogError("Link failed: " + error.message + " " + error.details);
+        ShowConnectionLost();
         if (FacebookManager* fb = fbManager.get()) fb->EnableLoginButtons();
       });
 }
@@ -781,6 +791,8 @@ void PlayFabManager::loadSceneMenu() {
     if (leaving_) return;
     if (isInMaster && isInLobby) {
       Gm().failedStarts = 0;
+      // A login that went through after a failure needs the window no more.
+      if (ConnectionLostController* lost = Gm().connectionLost.get()) lost->hideDialog();
       SceneManager::LoadScene("MenuScene");
     } else {
       loadSceneMenu();

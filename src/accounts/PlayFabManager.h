@@ -140,6 +140,8 @@ class PlayFabManager : public Component,
   // A login that never reached the service: said on the splash, tried again after a wait
   // that grows with every failure.
   void RetryStoredLoginLater(const BackendError& error);
+  // A failed login shows the connection-lost window.
+  static void ShowConnectionLost();
   void AfterEmailLogin(const LoginResult& result, const std::string& email,
                        const std::string& password);
   // The login's own reads and writes are counted: the profile is loaded only once they have

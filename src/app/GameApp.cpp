@@ -18,6 +18,7 @@
 #include "foundation/StaticStrings.h"
 #include "foundation/GameManager.h"
 #include "platform/services/Endpoints.h"
+#include "platform/services/Reachability.h"
 #include "platform/services/http/HttpBackendClient.h"
 #include "platform/services/http/SocialClient.h"
 #include "platform/automation/AutomationDriver.h"
@@ -32,6 +33,7 @@
 #include "scenes/Scenes.h"
 #include "services/app/EmbeddedServer.h"
 #include "table/MatchServices.h"
+#include "table/Rejoin.h"
 #include "wallet/WalletClient.h"
 #ifdef VN_HAS_WINDOW
 #include "platform/render/Pictures.h"
@@ -103,6 +105,7 @@ std::optional<int> ParseOptions(int argc, char** argv, AppOptions& o) {
   app.add_option("--profile-dir", o.profileDir, "Directory of this device's preferences");
   app.add_option("--seed", o.seed, "Seed of every random draw");
   app.add_flag("--headless", o.headless, "Run without a window");
+  app.add_flag("--no-network", o.noNetwork, "Report no network, as a device in flight mode");
   app.add_flag("--virtual-time", o.virtualTime, "Headless only: time advances only when told");
   app.add_option("--time-scale", o.timeScale, "Game speed")->check(CLI::Range(0.0f, 100.0f));
   app.add_flag("--automation", o.automation, "Read automation commands on standard input");
@@ -155,7 +158,10 @@ int RunGame(const AppOptions& options) {
     ~SoundScope() {
       Audio::SetOutput(nullptr);
       pictures::SetSink(nullptr);
-      if (World* w = World::CurrentOrNull()) w->SetClipboardSink(nullptr);
+      if (World* w = World::CurrentOrNull()) {
+        w->SetClipboardSink(nullptr);
+        w->SetUrlOpener(nullptr);
+      }
     }
   } soundScope;
   std::unique_ptr<Window> window;
@@ -177,6 +183,7 @@ int RunGame(const AppOptions& options) {
     });
     // Shared texts (a private room's invitation) go to the desktop's clipboard.
     world.SetClipboardSink([w = window.get()](const std::string& text) { w->SetClipboardText(text); });
+    world.SetUrlOpener([w = window.get()](const std::string& url) { return w->OpenURL(url); });
     // The sound switch stores 1 for off.
     if (PlayerPrefs().GetInt(StaticStrings::SoundsKey) != 0) Audio::SetVolume(0);
   }
@@ -207,6 +214,7 @@ int RunGame(const AppOptions& options) {
     std::cerr << "vornelle: --server takes ws://HOST:PORT, not " << serverUrl << "\n";
     return 2;
   }
+  reachability::SetNoNetwork(options.noNetwork);
   // The backend and the social network answer through this world's frames. Their clients
   // are made only now that the server address is known (made earlier, every request went to
   // an address without a host), and go before the world and the embedded server do.
@@ -354,6 +362,13 @@ int RunGame(const AppOptions& options) {
   });
   driver.AddCommand("gm", [](const std::string&) -> nlohmann::json {
     return {{"ok", true}, {"gm", ToJson(GameManager::Instance())}};
+  });
+  driver.AddCommand("table", [](const std::string&) -> nlohmann::json {
+    return {{"ok", true}, {"table", nlohmann::json::parse(DescribeTable())}};
+  });
+  driver.AddCommand("watch", [](const std::string& room) -> nlohmann::json {
+    if (!WatchRoom(room)) return {{"ok", false}, {"error", "cannot watch now"}};
+    return {{"ok", true}};
   });
 
   LineReader reader;

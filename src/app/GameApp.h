@@ -14,6 +14,7 @@ struct AppOptions {
   std::string profileDir;  // device preferences and credentials; empty: the user's data dir
   std::optional<uint64_t> seed;
   bool headless = false;
+  bool noNetwork = false;  // the device reports no network
   bool virtualTime = false;
   float timeScale = 1;
   bool automation = false;

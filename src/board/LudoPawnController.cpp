@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "board/CaptureBurst.h"
 #include "board/GameDiceController.h"
 #include "board/LudoGameController.h"
 #include "board/TableBanner.h"
@@ -224,6 +225,7 @@ void LudoPawnController::MoveFinished() {
   }
   // The captured pawn plays its own sound on the way home.
   if (!r.captured.empty()) {
+    PlayCaptureBurst(gameObject()->parent(), rectTransform().anchoredPosition);
     if (TableBanner* b = TableBanner::Find()) b->Show(banner::kCapture);
   }
   if (r.homeUnlocked) {

@@ -7,10 +7,11 @@
 #include "accounts/PlayFabManager.h"
 #include "table/ControlAvatars.h"
 #include "table/Matchmaking.h"
-#include "foundation/StaticGameVariablesController.h"
 #include "platform/engine/SceneManager.h"
 #include "platform/engine/World.h"
+#include "menus/QuitOnEscapeOrBack.h"
 #include "platform/ui/Build.h"
+#include "platform/ui/ModalWindow.h"
 #include "scenes/PassAndPlayPicker.h"
 #include "scenes/Scenes.h"
 #include "scenes/SocialSignInPrefab.h"
@@ -23,7 +24,6 @@ constexpr Color kDim = Color::FromRgb(180, 190, 230);
 constexpr Color kDark = Color::FromRgb(40, 44, 70);
 constexpr Color kError = Color::FromRgb(230, 70, 70);
 constexpr Color kGood = Color::FromRgb(60, 160, 90);
-constexpr int kAvatarCount = 20;
 
 // A login button with its starting coins: label on the left, coin and amount on the right.
 GameObject* CoinButton(GameObject* parent, const std::string& name, float y,
@@ -70,13 +70,7 @@ Text* Message(GameObject* dialog, const std::string& name, float y, const std::s
 }
 
 void BuildLoginSplash() {
-  // The avatar table every profile's "AvatarIndex" reads, kept for the whole process.
-  if (!GameObject::FindIncludingInactive(StaticGameVariablesController::kObjectName)) {
-    GameObject* container = GameObject::Create(StaticGameVariablesController::kObjectName);
-    auto* table = container->AddComponent<StaticGameVariablesController>();
-    for (int i = 0; i < kAvatarCount; ++i) table->avatars.push_back("avatar" + std::to_string(i));
-    GameObject::DontDestroyOnLoad(container);
-  }
+  EnsureStaticGameVariables();
 
   GameObject* canvas = GameObject::Create("Canvas");
   canvas->rect().SetCentered({0, 0}, World::kCanvasSize);
@@ -240,6 +234,19 @@ void BuildLoginSplash() {
   closeRegister->onClick.AddListener(onFb(&FacebookManager::CloseRegisterDialog));
   resetButton->onClick.AddListener(onPf(&PlayFabManager::resetPassword));
   closeReset->onClick.AddListener(onFb(&FacebookManager::CloseForgetPasswordDialog));
+
+  // The back key closes an open dialog as its close button does (a tap beside it does not:
+  // what was typed stays); on the login screen itself it asks before the game quits.
+  for (auto [dialog, closer] : {std::pair{loginDialog, closeLogin},
+                                std::pair{registerDialog, closeRegister},
+                                std::pair{resetDialog, closeReset}}) {
+    auto* modal = dialog->AddComponent<ModalWindow>();
+    modal->closesOnOutsideTap = false;
+    modal->onClose = [b = Handle<Button>(closer)] {
+      if (Button* c = b.get()) c->Tap();
+    };
+  }
+  canvas->AddComponent<QuitOnEscapeOrBack>()->quitQuestion = BuildQuitQuestion(canvas);
 }
 
 }  // namespace

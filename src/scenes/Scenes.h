@@ -27,6 +27,10 @@ DevOptions& devOptions();
 // The mode a development entry names ("Classic", "Master", "Quick"), or none.
 std::optional<MyGameMode> ModeOfName(std::string_view name);
 
+// Makes the object "StaticGameVariablesContainer" with the avatar and emoji tables, once per
+// process; every profile's "AvatarIndex" and the chat's emoji read it.
+void EnsureStaticGameVariables();
+
 // The picture names the "Gallery" scene shows.
 void SetGalleryPictures(std::vector<std::string> names);
 void RegisterGallery();

@@ -1,6 +1,7 @@
 #include "scenes/SocialSignInPrefab.h"
 
 #include "platform/ui/Build.h"
+#include "platform/ui/ModalWindow.h"
 
 namespace vn::scenes {
 
@@ -35,6 +36,12 @@ SocialSignInWindow* BuildSocialSignInWindow(GameObject* canvas) {
   cancel->onClick.AddListener([self] {
     if (SocialSignInWindow* w = self.get()) w->Cancel();
   });
+  // The back key cancels, as the cancel button does.
+  auto* modal = dim->AddComponent<ModalWindow>();
+  modal->closesOnOutsideTap = false;
+  modal->onClose = [self] {
+    if (SocialSignInWindow* w = self.get()) w->Cancel();
+  };
   dim->SetActive(false);
   return window;
 }

@@ -241,21 +241,6 @@ void ControlAvatars::OnApplicationPause(bool paused) {
 
 // ------------------------------------------------------------------ kept windows
 
-void ConnectionLostController::Start() {
-  GameObject::DontDestroyOnLoad(gameObject());
-  Gm().connectionLost = this;
-}
-
-void ConnectionLostController::showDialog() { SetActive(canvas, true); }
-
-void ConnectionLostController::destroy() {
-  if (GameObject* o = gameObject(); o && !o->destroyed()) GameObject::Destroy(o);
-}
-
-void ConnectionLostController::closeApp() {
-  if (World* w = World::CurrentOrNull()) w->Quit();
-}
-
 void ReconnectWindowController::Start() {
   GameObject::DontDestroyOnLoad(gameObject());
   Gm().reconnectingWindow = window;

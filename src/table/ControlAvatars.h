@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "accounts/ConnectionLostController.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Handle.h"
 
@@ -63,23 +64,13 @@ class ControlAvatars : public Component {
   void cancelGameInvoke();
   void hideLongTimeMessage();
   void hideMessageBubble();
-  void OnApplicationPause(bool paused);
+  void OnApplicationPause(bool paused) override;
 
  private:
   Matchmaking* matchmaking() const;
   bool isPrivateCreator() const;
   // Slots whose player was reported and counted: only they are counted down on leaving.
   std::array<bool, kMatchSlots> counted_{};
-};
-
-// Quits the game; shown on login failures and when no network can be reached.
-class ConnectionLostController : public Component {
- public:
-  Handle<GameObject> canvas;
-  void Start() override;
-  void showDialog();
-  void destroy();
-  void closeApp();
 };
 
 class ReconnectWindowController : public Component {

@@ -8,6 +8,7 @@
 #include "board/TableBanner.h"
 #include "board/rules/Rules.h"
 #include "foundation/StaticStrings.h"
+#include "menus/AdsManager.h"
 #include "platform/engine/Debug.h"
 #include "platform/engine/Random.h"
 #include "platform/engine/SceneManager.h"
@@ -652,6 +653,7 @@ void GameGUIController::OnPlayerLeftRoom(const std::string& playerName) {
 }
 
 void GameGUIController::LeaveGame(bool finishWindow) {
+  AdsManager::Get().ShowInterstitial();
   if (iFinished() && !finishWindow) {
     if (FinishWindowActive) {
       if (GameFinishWindowController* w = GameFinishWindow.get()) {

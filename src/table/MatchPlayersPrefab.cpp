@@ -10,6 +10,7 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
 #include "table/ControlAvatars.h"
+#include "table/Rejoin.h"
 
 namespace vn {
 namespace {
@@ -143,15 +144,19 @@ void BuildKeptWindows() {
     auto* lost = holder->AddComponent<ConnectionLostController>();
     GameObject* window = ui::Fill(holder, "canvas");
     window->AddComponent<Image>("", Color{0, 0, 0, 0.7f});
-    ui::Picture(window, "Window", {{0, 0}, {440, 280}}, "window");
-    ui::Label(window, "Text", {{0, 50}, {380, 90}}, "No connection to the game service.", 26,
+    ui::Picture(window, "Window", {{0, 0}, {440, 320}}, "window");
+    ui::Label(window, "Text", {{0, 80}, {380, 90}}, "No connection to the game service.", 26,
               kDark)
         ->bestFit = true;
     Button* quit =
-        ui::MakeButton(window, "QuitButton", {{0, -70}, {180, 64}}, "button_red", "QUIT", 26);
+        ui::MakeButton(window, "QuitButton", {{0, -100}, {220, 60}}, "button_red", "QUIT", 26);
     OnClick(quit, Handle<ConnectionLostController>(lost), &ConnectionLostController::closeApp);
+    Button* again = ui::MakeButton(window, "TryAgainButton", {{0, -28}, {220, 60}},
+                                   "button_green", "TRY AGAIN", 24);
+    OnClick(again, Handle<ConnectionLostController>(lost), &ConnectionLostController::hideDialog);
     window->SetActive(false);
     lost->canvas = window;
+    lost->tryAgainButton = again->gameObject();
   }
   if (!GameObject::FindIncludingInactive("ReconnectWindow")) {
     GameObject* holder = GameObject::Create("ReconnectWindow");
@@ -162,6 +167,7 @@ void BuildKeptWindows() {
     ui::Label(window, "Text", {{0, 0}, {380, 60}}, "Reconnecting...", 28);
     window->SetActive(false);
     reconnect->window = window;
+    holder->AddComponent<RejoinWindow>()->window = window;
   }
 }
 

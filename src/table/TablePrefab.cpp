@@ -7,6 +7,7 @@
 #include "platform/ui/ModalWindow.h"
 #include "table/LeaveQuestion.h"
 #include "table/MissedTurns.h"
+#include "table/Rejoin.h"
 
 namespace vn {
 namespace {
@@ -231,6 +232,7 @@ GameGUIController* BuildTable(GameObject* canvas, TableKind kind) {
   controller->ludo = ludo;
   ludo->GameGui = controller;
   for (UpdatePlayerTimer* t : timers) t->GUIController = controller;
+  if (kind != TableKind::Offline) gui->AddComponent<RejoinSeats>()->table = controller;
   return controller;
 }
 

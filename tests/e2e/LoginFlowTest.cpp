@@ -30,9 +30,11 @@ class LoginFlowTest : public ::testing::Test {
     ASSERT_NE(server_->port(), 0) << "the server did not say where it listens";
   }
 
-  std::unique_ptr<test::GameProgram> Device(const std::string& name) {
-    return std::make_unique<test::GameProgram>(
-        root_.Sub(name), std::vector<std::string>{"--server", server_->url(), "--seed", "3"});
+  std::unique_ptr<test::GameProgram> Device(const std::string& name,
+                                            std::vector<std::string> extra = {}) {
+    std::vector<std::string> args{"--server", server_->url(), "--seed", "3"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    return std::make_unique<test::GameProgram>(root_.Sub(name), args);
   }
   std::filesystem::path DeviceDir(const std::string& name) const { return root_.path() / name; }
 
@@ -495,10 +497,23 @@ TEST_F(LoginFlowTest, AGuestLoginWithoutTheServerSaysSoAndStoresNothing) {
   ASSERT_TRUE(game->Send("click //guestLoginButton")["ok"]);
   ASSERT_TRUE(game->WaitFor("active //loginStatusText"));
   EXPECT_EQ(Text(*game, "//loginStatusText"), "Cannot reach the game service. Try again.");
+  EXPECT_TRUE(Active(*game, "//ConnectionLost/canvas")) << "the connection-lost window";
+  ASSERT_TRUE(Active(*game, "//ConnectionLost/canvas/TryAgainButton"));
+  ASSERT_TRUE(game->Send("click //ConnectionLost/canvas/TryAgainButton")["ok"]);
+  EXPECT_FALSE(Active(*game, "//ConnectionLost/canvas"));
   EXPECT_TRUE(Active(*game, "//loginCanvas"));
   EXPECT_TRUE(game->Until("interactable //guestLoginButton", 1));
   EXPECT_FALSE(game->Send("prefs")["prefs"].contains("LoggedType"));
   EXPECT_EQ(game->Quit(), 0);
+}
+
+// A device without network says so at start; the window's only action is to quit.
+TEST_F(LoginFlowTest, ADeviceWithoutNetworkShowsTheConnectionLostWindowWhoseOnlyActionIsQuit) {
+  auto game = Device("flight-mode", {"--no-network"});
+  ASSERT_TRUE(game->WaitFor("active //ConnectionLost/canvas")) << game->Send("log 20").dump();
+  EXPECT_FALSE(Active(*game, "//ConnectionLost/canvas/TryAgainButton"));
+  EXPECT_TRUE(game->Send("click //ConnectionLost/canvas/QuitButton")["ok"]);
+  EXPECT_EQ(game->process().Wait(), 0) << "quit ends the game";
 }
 
 // Switching user from the menu logs out and forgets the device's login and password.

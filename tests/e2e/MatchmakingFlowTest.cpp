@@ -39,8 +39,10 @@ class MatchmakingFlowTest : public ::testing::Test {
     EXPECT_TRUE(game->Until("scene MenuScene", kWait)) << game->Send("log 30").dump();
     return game;
   }
+  // Opens the menu's online match window and chooses the seats and the stake.
   static void Choose(test::GameProgram& game, int seats, const std::string& stake) {
-    EXPECT_TRUE(game.Send("toggle //Seats" + std::to_string(seats) + " on")["ok"]);
+    EXPECT_TRUE(game.Send("click //TwoPlayerMenuButton")["ok"]);
+    EXPECT_TRUE(game.Send("toggle //OnlineSeats" + std::to_string(seats) + " on")["ok"]);
     EXPECT_TRUE(game.Send("toggle //Stake" + stake + " on")["ok"]);
   }
   static void Search(test::GameProgram& game, int seats, const std::string& stake) {
@@ -134,6 +136,11 @@ TEST_F(MatchmakingFlowTest, APlayerAloneGetsBotsAfterTwentySecondsAndPlaysToTheE
   Search(*a, 4, "0");
   ASSERT_TRUE(a->Until("log OnCreatedRoom", kWait));
   ASSERT_TRUE(a->Until("active //OppoProgressBar0", 1));
+  // Going to the background while waiting flushes the room's outgoing commands and says so.
+  a->Send("background on");
+  a->Send("background off");
+  EXPECT_EQ(Count(*a, "Application pause"), 1);
+  EXPECT_EQ(Count(*a, "Application resume"), 1);
   // Just before the timer nothing has come; just after, the room fills with bots.
   a->Send("advance 19");
   EXPECT_EQ(Count(*a, "Close room - add bots"), 0);
@@ -158,6 +165,7 @@ TEST_F(MatchmakingFlowTest, APrivateRoomIsJoinedByItsCodeAndStartedByItsCreator)
   EXPECT_EQ(code.find_first_not_of("0123456789"), std::string::npos) << code;
   EXPECT_FALSE(creator->Send("click //startButtonPrivate")["ok"]) << "usable with one player";
 
+  ASSERT_TRUE(guest->Send("click //PrivateRoomMenuButton")["ok"]);
   ASSERT_TRUE(guest->Send("type //privateCodeInput " + code)["ok"]);
   ASSERT_TRUE(guest->Send("click //JoinPrivateButton")["ok"]);
   ASSERT_TRUE(guest->Until("log OnJoinedRoom", kWait));
@@ -176,6 +184,7 @@ TEST_F(MatchmakingFlowTest, WhenAPrivateRoomsCreatorLeavesBeforeTheStartTheOther
   ASSERT_TRUE(creator->Send("click //CreatePrivateButton")["ok"]);
   ASSERT_TRUE(creator->Until("log OnCreatedRoom", kWait));
   const std::string code = Text(*creator, "//RoomIDText");
+  ASSERT_TRUE(guest->Send("click //PrivateRoomMenuButton")["ok"]);
   ASSERT_TRUE(guest->Send("type //privateCodeInput " + code)["ok"]);
   ASSERT_TRUE(guest->Send("click //JoinPrivateButton")["ok"]);
   ASSERT_TRUE(guest->Until("log OnJoinedRoom", kWait));

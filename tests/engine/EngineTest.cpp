@@ -33,6 +33,9 @@ class Recorder : public Component {
   }
   void OnDisable() override { gEvents.push_back(tag_ + ".OnDisable"); }
   void OnDestroy() override { gEvents.push_back(tag_ + ".OnDestroy"); }
+  void OnApplicationPause(bool paused) override {
+    gEvents.push_back(tag_ + (paused ? ".Pause" : ".Resume"));
+  }
   int updates = 0;
 
  private:
@@ -69,6 +72,22 @@ TEST_F(EngineTest, InactiveObjectAwakesOnFirstActivationAndBuildScopeDefersAwake
     EXPECT_TRUE(gEvents.empty()) << "Awake waits until the builder is done";
   }
   EXPECT_EQ(gEvents, (std::vector<std::string>{"b.Awake", "b.OnEnable"}));
+}
+
+// Going to the background and back reaches the started components of active objects, once
+// per change.
+TEST_F(EngineTest, ApplicationPauseAndResumeReachActiveStartedComponentsOncePerChange) {
+  GameObject::Create("Awake")->AddComponent<Recorder>("a");
+  GameObject* hidden = GameObject::Create("Hidden");
+  hidden->AddComponent<Recorder>("h");
+  world.Step(0.02f);
+  hidden->SetActive(false);
+  gEvents.clear();
+  world.SetApplicationPaused(true);
+  world.SetApplicationPaused(true);
+  world.SetApplicationPaused(false);
+  EXPECT_EQ(gEvents, (std::vector<std::string>{"a.Pause", "a.Resume"}));
+  EXPECT_FALSE(world.applicationPaused());
 }
 
 TEST_F(EngineTest, HandleReportsDestroyedTargetAfterDeferredDestroyAndSceneLoad) {
@@ -239,6 +258,36 @@ TEST_F(EngineTest, RectTransformPlacesChildrenInCanvasSpace) {
   cell->SetAsLastSibling();
   EXPECT_EQ(cell->siblingIndex(), 2);
   EXPECT_EQ(board->FindPath("Cell"), cell);
+}
+
+// Only web addresses reach the system's opener; anything else is refused and logged.
+TEST_F(EngineTest, OnlyWebAddressesAreHandedToTheUrlOpener) {
+  std::vector<std::string> opened;
+  world.SetUrlOpener([&opened](const std::string& url) {
+    opened.push_back(url);
+    return true;
+  });
+  const struct {
+    std::string url;
+    bool opens;
+  } cases[] = {
+      {"https://pay.example/p?id=1", true},
+      {"http://127.0.0.1:8080/pay", true},
+      {"market://details?id=com.tarnwick", false},
+      {"file:///etc/passwd", false},
+      {"javascript:alert(1)", false},
+      {"https://a.example/x; rm -rf /", true},
+      {"https://a.example/\nx", false},
+      {"https://a.example/\x7f", false},
+      {"HTTPS://upper.example", false},
+      {"https://" + std::string(World::kMaxUrlBytes, 'a'), false},
+      {"", false},
+  };
+  for (const auto& c : cases) {
+    opened.clear();
+    EXPECT_EQ(world.OpenURL(c.url), c.opens) << c.url;
+    EXPECT_EQ(opened.size(), c.opens ? 1u : 0u) << c.url;
+  }
 }
 
 }  // namespace

@@ -81,6 +81,31 @@ TEST_F(WindowTest, ScreenshotShowsTheSceneColoursWhereTheyWereDrawn) {
   SDL_FreeSurface(s);
 }
 
+// A picture that grows a little every frame (a window opening) is scaled anew each frame;
+// once the store of scaled pictures is full, old ones go and the one being drawn stays.
+TEST_F(WindowTest, APictureScaledAnewEveryFrameKeepsDrawingPastTheScaledPictureStore) {
+  GameObject* canvas = GameObject::Create("Canvas");
+  canvas->rect().SetCentered({0, 0}, World::kCanvasSize);
+  Image* coin = ui::Picture(canvas, "Coin", {{0, 0}, {100, 100}}, "coin");
+  constexpr int kFrames = 1000;  // more distinct sizes than the store holds
+  for (int frame = 0; frame < kFrames; ++frame) {
+    const float side = 20.0f + 0.5f * static_cast<float>(frame);
+    coin->gameObject()->rect().sizeDelta = {side, side};
+    world.Step(World::kVirtualFrameSeconds);
+    window->Render();
+  }
+  std::string error;
+  ASSERT_TRUE(window->Screenshot(shot.string(), &error)) << error;
+  SDL_Surface* loaded = IMG_Load(shot.c_str());
+  ASSERT_NE(loaded, nullptr);
+  SDL_Surface* s = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
+  SDL_FreeSurface(loaded);
+  ASSERT_NE(s, nullptr);
+  const Pixel middle = At(s, {0, 0});
+  EXPECT_GT(middle.r + middle.g, 200) << "the gold coin is drawn";
+  SDL_FreeSurface(s);
+}
+
 TEST_F(WindowTest, TapsReachTheTopmostButtonOnly) {
   GameObject* canvas = GameObject::Create("Canvas");
   canvas->rect().SetCentered({0, 0}, World::kCanvasSize);

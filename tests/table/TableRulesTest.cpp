@@ -1,5 +1,5 @@
 // The online table playing the rules the board's match decides: a frozen board and a capture
-// as the table shows them, a seat removed for missed turns, the own information window, and
+// (with its burst) as the table shows them, a seat removed for missed turns, the own information window, and
 // match events decoded at the edge.
 #include <gtest/gtest.h>
 
@@ -84,8 +84,14 @@ TEST_F(MasterTable, AFirstCaptureLiftsTheHomeLockAndRollsAgain) {
   ASSERT_GE(meet, 0);
   const int soundsBefore = static_cast<int>(Audio::played().size());
   AliceRolls(3);
-  Advance(2.5);
+  bool burstSeen = false;
+  for (int frame = 0; frame < 50; ++frame) {
+    Advance(0.05);
+    burstSeen = burstSeen || GameObject::Find("CaptureBurst") != nullptr;
+  }
   EXPECT_FALSE(table().ludo->board().pawn(rules::pawnId(1, 0)).isOnBoard()) << "captured";
+  EXPECT_TRUE(burstSeen) << "no burst where the pawn was captured";
+  EXPECT_EQ(GameObject::Find("CaptureBurst"), nullptr) << "the burst outlived its animation";
   EXPECT_FALSE(aliceLock->activeSelf()) << "the capture opened alice's home column";
   EXPECT_TRUE(botLock->activeSelf());
   EXPECT_EQ(table().currentPlayerIndex(), 0) << "a capture rolls again";

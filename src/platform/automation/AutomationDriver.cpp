@@ -269,7 +269,14 @@ json AutomationDriver::Execute(std::string_view line) {
       runFrame_();
       return Ok();
     }
-    if (cmd == "sounds") return {{"ok", true}, {"played", Audio::played()}};
+    if (cmd == "background") {
+      if (args != "on" && args != "off") return Fail("background takes on or off");
+      World::Current().SetApplicationPaused(args == "on");
+      runFrame_();
+      return Ok();
+    }
+    if (cmd == "sounds")
+      return {{"ok", true}, {"played", Audio::played()}, {"volume", Audio::volume()}};
     if (cmd == "quit") {
       quit_ = true;
       World::Current().Quit();

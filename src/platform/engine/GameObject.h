@@ -39,6 +39,9 @@ class Component : public Object {
   virtual void LateUpdate() {}
   virtual void OnDisable() {}
   virtual void OnDestroy() {}
+  // The application goes to the background (true) or comes back (false): every started
+  // component on an active object hears it.
+  virtual void OnApplicationPause(bool /*paused*/) {}
 
   // Timed sequences owned by this component: stopped when it is disabled or destroyed.
   // The routine runs at once up to its first wait.

@@ -127,6 +127,16 @@ void World::RunStarts() {
   }
 }
 
+void World::SetApplicationPaused(bool paused) {
+  if (paused == applicationPaused_) return;
+  applicationPaused_ = paused;
+  const size_t n = components_.size();
+  for (size_t i = 0; i < n; ++i) {
+    Component* c = components_[i];
+    if (c && c->started_ && c->isActiveAndEnabled()) c->OnApplicationPause(paused);
+  }
+}
+
 void World::RunUpdates(bool late) {
   const size_t n = components_.size();
   for (size_t i = 0; i < n; ++i) {
@@ -457,6 +467,20 @@ void World::LoadSceneNow(const std::string& name) {
   Debug::Log("Scene loaded: " + name);
   auto listeners = sceneListeners_;
   for (auto& l : listeners) l(name);
+}
+
+bool World::OpenURL(const std::string& url) {
+  const bool web = url.starts_with("https://") || url.starts_with("http://");
+  const bool printable = std::none_of(url.begin(), url.end(), [](char c) {
+    return static_cast<unsigned char>(c) < 0x20 || c == 0x7f;
+  });
+  if (!web || !printable || url.size() > kMaxUrlBytes) {
+    Debug::LogError("Not a web address: not opened");
+    return false;
+  }
+  lastOpenedUrl_ = url;
+  Debug::Log("Open URL: " + url);
+  return urlOpener_ ? urlOpener_(url) : true;
 }
 
 }  // namespace vn

@@ -50,6 +50,11 @@ class World {
   void Quit() { quitRequested_ = true; }
   bool quitRequested() const { return quitRequested_; }
 
+  // The application went to the background (minimised, or the system's background event) or
+  // came back; a repeat of the current state is not passed on.
+  void SetApplicationPaused(bool paused);
+  bool applicationPaused() const { return applicationPaused_; }
+
   // The system clipboard: a window hands its setter here; headless, the text is only kept.
   void SetClipboardText(const std::string& text) {
     clipboardText_ = text;
@@ -58,6 +63,15 @@ class World {
   const std::string& clipboardText() const { return clipboardText_; }
   void SetClipboardSink(std::function<void(const std::string&)> sink) {
     clipboardSink_ = std::move(sink);
+  }
+  // Opens a web address in the system's browser: only http:// and https:// addresses, handed
+  // to the window's opener (never to a shell); headless, the address is only kept. Answers
+  // whether it was handed on.
+  static constexpr size_t kMaxUrlBytes = 2048;
+  bool OpenURL(const std::string& url);
+  const std::string& lastOpenedUrl() const { return lastOpenedUrl_; }
+  void SetUrlOpener(std::function<bool(const std::string&)> opener) {
+    urlOpener_ = std::move(opener);
   }
 
   // Objects created while a build scope is open get Awake/OnEnable only when the outermost
@@ -174,9 +188,12 @@ class World {
   bool quitRequested_ = false;
   std::string clipboardText_;
   std::function<void(const std::string&)> clipboardSink_;
+  std::string lastOpenedUrl_;
+  std::function<bool(const std::string&)> urlOpener_;
 
   std::vector<std::unique_ptr<GameObject>> roots_;
   std::vector<Component*> components_;  // creation order; null slots are compacted
+  bool applicationPaused_ = false;
   std::vector<Component*> pendingAwake_;
   std::vector<GameObject*> pendingDestroy_;
   int buildDepth_ = 0;

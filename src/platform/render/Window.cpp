@@ -80,6 +80,9 @@ std::unique_ptr<Window> Window::Open(const Options& options, std::string* error)
     return nullptr;
   }
   SDL_SetRenderDrawBlendMode(w->renderer_, SDL_BLENDMODE_BLEND);
+  SDL_RendererInfo info;
+  w->software_ = SDL_GetRendererInfo(w->renderer_, &info) == 0 &&
+                 (info.flags & SDL_RENDERER_SOFTWARE) != 0;
   w->sprites_ = std::make_unique<art::SpriteLibrary>();
   w->regularFont_ = art::FindFontFile(art::FontFace::Regular).value_or("");
   w->boldFont_ = art::FindFontFile(art::FontFace::Bold).value_or(w->regularFont_);
@@ -179,8 +182,19 @@ bool Window::PumpEvents() {
   while (SDL_PollEvent(&e)) {
     switch (e.type) {
       case SDL_QUIT: open = false; break;
+      case SDL_APP_WILLENTERBACKGROUND:
+        if (World* w = World::CurrentOrNull()) w->SetApplicationPaused(true);
+        break;
+      case SDL_APP_DIDENTERFOREGROUND:
+        if (World* w = World::CurrentOrNull()) w->SetApplicationPaused(false);
+        break;
       case SDL_WINDOWEVENT:
         if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) UpdateViewport();
+        if (e.window.event == SDL_WINDOWEVENT_MINIMIZED ||
+            e.window.event == SDL_WINDOWEVENT_RESTORED) {
+          if (World* w = World::CurrentOrNull())
+            w->SetApplicationPaused(e.window.event == SDL_WINDOWEVENT_MINIMIZED);
+        }
         if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
             e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SHOWN ||
             e.window.event == SDL_WINDOWEVENT_RESTORED)
@@ -468,9 +482,14 @@ void Window::DrawCached(SDL_Texture* tex, std::vector<SDL_Vertex>& verts,
     mix(std::lround(v.position.x * 4)), mix(std::lround(v.position.y * 4));
     mix(std::lround(v.tex_coord.x * 4096)), mix(std::lround(v.tex_coord.y * 4096));
   }
-  CachedImage& entry = scaled_[hash];
+  // Old entries go before the new one is made: eviction may not take the entry in use.
+  auto found = scaled_.find(hash);
+  if (found == scaled_.end()) {
+    if (scaled_.size() >= kMaxScaledImages) EvictScaled();
+    found = scaled_.emplace(hash, CachedImage{}).first;
+  }
+  CachedImage& entry = found->second;
   if (!entry.texture) {
-    if (scaled_.size() > kMaxScaledImages) EvictScaled();
     entry.texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
     if (!entry.texture) {
       scaled_.erase(hash);
@@ -488,6 +507,7 @@ void Window::DrawCached(SDL_Texture* tex, std::vector<SDL_Vertex>& verts,
       SDL_RenderGeometry(renderer_, tex, verts.data(), static_cast<int>(verts.size()),
                          indices.data(), static_cast<int>(indices.size()));
     SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+    if (software_ && !opaque) entry.opaqueInner = OpaqueInner(w, h);
     SDL_SetRenderTarget(renderer_, nullptr);
     if (clipped) SDL_RenderSetClipRect(renderer_, &clip);
     SDL_SetTextureBlendMode(entry.texture, SDL_BLENDMODE_BLEND);
@@ -499,7 +519,49 @@ void Window::DrawCached(SDL_Texture* tex, std::vector<SDL_Vertex>& verts,
   SDL_SetTextureBlendMode(entry.texture,
                           opaque && col.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
   const SDL_Rect dst{x0, y0, w, h};
-  SDL_RenderCopy(renderer_, entry.texture, nullptr, &dst);
+  const SDL_Rect& in = entry.opaqueInner;
+  if (opaque || col.a != 255 || in.w <= 0 || in.h <= 0) {
+    SDL_RenderCopy(renderer_, entry.texture, nullptr, &dst);
+    return;
+  }
+  // The opaque middle is copied, the rim around it blended: the same pixels as blending all.
+  auto copy = [&](SDL_Rect src) {
+    if (src.w <= 0 || src.h <= 0) return;
+    const SDL_Rect to{x0 + src.x, y0 + src.y, src.w, src.h};
+    SDL_RenderCopy(renderer_, entry.texture, &src, &to);
+  };
+  copy({0, 0, w, in.y});
+  copy({0, in.y + in.h, w, h - in.y - in.h});
+  copy({0, in.y, in.x, in.h});
+  copy({in.x + in.w, in.y, w - in.x - in.w, in.h});
+  SDL_SetTextureBlendMode(entry.texture, SDL_BLENDMODE_NONE);
+  copy(in);
+}
+
+SDL_Rect Window::OpaqueInner(int w, int h) {
+  // Read from the render target just drawn: the widest opaque run through the middle row,
+  // grown up and down while whole rows of that run stay opaque. Worth it only when it covers
+  // a good part of the picture.
+  std::vector<uint32_t> px(static_cast<size_t>(w) * static_cast<size_t>(h));
+  if (SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, px.data(), w * 4) != 0)
+    return {0, 0, 0, 0};
+  auto opaqueAt = [&](int x, int y) { return (px[static_cast<size_t>(y) * w + x] >> 24) == 0xFF; };
+  const int cx = w / 2, cy = h / 2;
+  if (!opaqueAt(cx, cy)) return {0, 0, 0, 0};
+  int left = cx, right = cx;
+  while (left > 0 && opaqueAt(left - 1, cy)) --left;
+  while (right + 1 < w && opaqueAt(right + 1, cy)) ++right;
+  auto rowOpaque = [&](int y) {
+    for (int x = left; x <= right; ++x)
+      if (!opaqueAt(x, y)) return false;
+    return true;
+  };
+  int top = cy, bottom = cy;
+  while (top > 0 && rowOpaque(top - 1)) --top;
+  while (bottom + 1 < h && rowOpaque(bottom + 1)) ++bottom;
+  const SDL_Rect inner{left, top, right - left + 1, bottom - top + 1};
+  if (static_cast<long>(inner.w) * inner.h * 4 < static_cast<long>(w) * h) return {0, 0, 0, 0};
+  return inner;
 }
 
 bool Window::CopyQuads(SDL_Texture* tex, const std::vector<SDL_Vertex>& verts) {
@@ -812,6 +874,12 @@ bool Window::Screenshot(const std::string& path, std::string* error) {
 
 void Window::SetClipboardText(const std::string& text) {
   if (SDL_SetClipboardText(text.c_str()) != 0) Debug::LogError(std::string("Clipboard: ") + SDL_GetError());
+}
+
+bool Window::OpenURL(const std::string& url) {
+  if (SDL_OpenURL(url.c_str()) == 0) return true;
+  Debug::LogError(std::string("Open URL: ") + SDL_GetError());
+  return false;
 }
 
 }  // namespace vn

@@ -62,6 +62,8 @@ class Window {
   bool vsync() const;
   bool Screenshot(const std::string& path, std::string* error);
   art::SpriteLibrary& sprites() { return *sprites_; }
+  // Opens a web address in the system's browser; answers whether the system took it.
+  bool OpenURL(const std::string& url);
   // Puts text on the system clipboard.
   void SetClipboardText(const std::string& text);
 
@@ -98,6 +100,7 @@ class Window {
                   SDL_Color col, bool opaque);
   bool CopyQuads(SDL_Texture* tex, const std::vector<SDL_Vertex>& verts);
   void EvictScaled();
+  SDL_Rect OpaqueInner(int w, int h);
   SDL_Texture* SpriteTexture(const std::string& name, const art::SpriteImage** info);
   SDL_Texture* RoundedTexture();
   TTF_Font* Font(int pixelSize, bool bold);
@@ -117,12 +120,16 @@ class Window {
   struct CachedImage {
     SDL_Texture* texture = nullptr;
     uint64_t lastUsed = 0;
+    // The fully opaque middle of the scaled picture (empty when it has none worth using):
+    // copied without blending, only the rim around it is blended.
+    SDL_Rect opaqueInner{0, 0, 0, 0};
   };
   std::unordered_map<uint64_t, CachedImage> scaled_;
   uint64_t frame_ = 0;
   uint64_t framesDrawn_ = 0;
   uint64_t lastSignature_ = 0;
   bool dirty_ = true;  // the window was exposed or resized: draw whatever the signature says
+  bool software_ = false;  // drawn by the software renderer: blending is the costly part
   const GameObject* coverBackground_ = nullptr;
   float scale_ = 1, offsetX_ = 0, offsetY_ = 0;
   int pixelW_ = 0, pixelH_ = 0;

@@ -402,6 +402,14 @@ SpriteImage Glow(ArtContext&) {
   return cv.ToSprite();
 }
 
+// The ring a capture throws out; white, tinted where it is shown.
+SpriteImage CaptureRing(ArtContext&) {
+  Canvas cv(128, 128);
+  cv.Fill(Ring({64, 64}, 52, 9), Color{1, 1, 1, 1}, 4);
+  cv.Fill(Ring({64, 64}, 52, 22), Color{1, 1, 1, 0.35f}, 10);
+  return cv.ToSprite();
+}
+
 // White icons on a 40-unit square, tinted by their Image colour.
 using IconDraw = void (*)(Canvas&);
 SpriteImage Icon(IconDraw draw) {
@@ -630,6 +638,7 @@ void RegisterUiArt(SpriteRegistry& out) {
   out.emplace_back("logo", Logo);
   out.emplace_back("rays", Rays);
   out.emplace_back("glow", Glow);
+  out.emplace_back("capture_ring", CaptureRing);
   out.emplace_back("spinner", Spinner);
   out.emplace_back("vs_badge", VsBadge);
   out.emplace_back("avatar_default", DefaultAvatar);

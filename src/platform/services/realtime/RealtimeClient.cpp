@@ -17,11 +17,14 @@ namespace {
 constexpr const char* kPath = "/realtime";
 }
 
-RealtimeClient::RealtimeClient()
-    : now_([] {
-        return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
-            .count();
-      }) {}
+namespace {
+double steadySeconds() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+}  // namespace
+
+RealtimeClient::RealtimeClient() : now_(steadySeconds), rejoinNow_(steadySeconds) {}
 RealtimeClient::~RealtimeClient() = default;
 
 void RealtimeClient::AddCallbackTarget(RealtimeCallbacks* target) {
@@ -68,28 +71,80 @@ bool RealtimeClient::ConnectUsingSettings(const std::string& serverUrl, const st
   appId_ = appId;
   appVersion_ = appVersion;
   lastError_.clear();
-  socket_ =
-      makeReportSocket({[this] {
-                          // The token goes in the first message, never in the address, so no log
-                          // line shows it.
-                          Send(rt::Authenticate{auth_.userId, auth_.token, appId_, appVersion_});
-                        },
-                        [this](std::string_view report) { OnReport(report); },
-                        [this](const std::string& cause) { OnConnectionEnded(cause); }},
-                       lastError_);
-  if (!socket_->Connect(serviceUrl(serverUrl, kPath))) return false;
+  serverUrl_ = serverUrl;
+  closing_ = false;
+  rejoin_.reset();
+  OpenSocket();
+  if (!socket_->Connect(serviceUrl(serverUrl_, kPath))) return false;
   stage_ = Stage::Connecting;
   return true;
 }
 
+void RealtimeClient::OpenSocket() {
+  socket_ =
+      makeReportSocket({[this] {
+                          // The token goes in the first message, never in the address, so no log
+                          // line shows it.
+                          SendFirst(rt::Authenticate{auth_.userId, auth_.token, appId_, appVersion_});
+                        },
+                        [this](std::string_view report) { OnReport(report); },
+                        [this](const std::string& cause) { OnConnectionEnded(cause); }},
+                       lastError_);
+}
+
 void RealtimeClient::Disconnect() {
   if (stage_ == Stage::Disconnected) return;
+  closing_ = true;
+  if (stage_ == Stage::Reconnecting) return GiveUpRejoin("disconnected");
   if (socket_) socket_->Close();
 }
 
 void RealtimeClient::Service() {
+  if (stage_ == Stage::Reconnecting && rejoin_ && rejoinNow_() >= rejoin_->nextAttempt) {
+    if (rejoinNow_() >= rejoin_->deadline) {
+      GiveUpRejoin("the room no longer keeps the seat");
+    } else {
+      // Far in the future: a failed attempt sets the next one when it ends.
+      rejoin_->nextAttempt = rejoin_->deadline + 1;
+      Debug::Log("Realtime: reconnecting to rejoin the room");
+      OpenSocket();
+      if (!socket_->Connect(serviceUrl(serverUrl_, kPath))) ScheduleRejoin();
+    }
+  }
   SendPending();
   if (socket_) socket_->Poll();
+}
+
+bool RealtimeClient::ScheduleRejoin() {
+  const double now = rejoinNow_();
+  if (!rejoin_) {
+    if (closing_ || stage_ != Stage::InRoom || !room_ || localActor_ == 0 || !backgroundTimeout_) {
+      return false;
+    }
+    rejoin_ = Rejoin{now + *backgroundTimeout_, now + kRejoinFirstWaitSeconds,
+                     kRejoinFirstWaitSeconds};
+    stage_ = Stage::Reconnecting;
+    ForEachTarget([](RealtimeCallbacks& t) { t.OnReconnecting(); });
+    return true;
+  }
+  rejoin_->wait = std::min(rejoin_->wait * 2, kRejoinWaitMaxSeconds);
+  // At the deadline at the latest: the seat's time, not the wait, says when it is over.
+  rejoin_->nextAttempt = std::min(now + rejoin_->wait, rejoin_->deadline);
+  return true;
+}
+
+void RealtimeClient::GiveUpRejoin(const std::string& cause) {
+  Debug::LogError("Realtime: rejoining failed: " + cause);
+  rejoin_.reset();
+  stage_ = Stage::Connecting;  // so that the end below is final
+  closing_ = true;
+  const auto state = socket_ ? socket_->state() : net::WebSocketClient::State::Idle;
+  if (state == net::WebSocketClient::State::Open ||
+      state == net::WebSocketClient::State::Connecting) {
+    socket_->Close();
+  } else {
+    OnConnectionEnded(cause);
+  }
 }
 
 void RealtimeClient::SetPacingClock(std::function<double()> now) {
@@ -108,7 +163,18 @@ bool RealtimeClient::TakeToken() {
   return true;
 }
 
+bool RealtimeClient::SendFirst(const rt::Request& request) {
+  if (!socket_ || socket_->state() != net::WebSocketClient::State::Open) return false;
+  return socket_->Send(rt::encodeRequest(request));
+}
+
 bool RealtimeClient::Send(const rt::Request& request) {
+  if (stage_ == Stage::Reconnecting) {
+    // Kept for the rejoined room, in order, behind nothing the new connection says first.
+    if (pending_.size() >= rt::kClientPendingMax) return false;
+    pending_.push_back(rt::encodeRequest(request));
+    return true;
+  }
   if (!socket_ || socket_->state() != net::WebSocketClient::State::Open) return false;
   // Behind waiting requests a new one waits too: the service sees them in the order sent.
   if (pending_.empty() && TakeToken()) return socket_->Send(rt::encodeRequest(request));
@@ -121,6 +187,7 @@ bool RealtimeClient::Send(const rt::Request& request) {
 }
 
 void RealtimeClient::SendPending() {
+  if (stage_ == Stage::Reconnecting) return;
   if (!socket_ || socket_->state() != net::WebSocketClient::State::Open) {
     pending_.clear();
     return;
@@ -129,6 +196,13 @@ void RealtimeClient::SendPending() {
     socket_->Send(std::move(pending_.front()));
     pending_.pop_front();
   }
+}
+
+bool RealtimeClient::IsRejoinAttemptUnderway() const {
+  if (stage_ != Stage::Reconnecting || !socket_) return false;
+  const auto state = socket_->state();
+  return state == net::WebSocketClient::State::Connecting ||
+         state == net::WebSocketClient::State::Open;
 }
 
 bool RealtimeClient::IsConnected() const {
@@ -173,12 +247,21 @@ bool RealtimeClient::JoinRoom(const std::string& roomName) {
   return Send(rt::JoinRoom{roomName});
 }
 
-bool RealtimeClient::LeaveRoom() { return room_ && Send(rt::LeaveRoom{}); }
+bool RealtimeClient::LeaveRoom() {
+  return room_ && stage_ == Stage::InRoom && Send(rt::LeaveRoom{});
+}
+
+bool RealtimeClient::WatchRoom(const std::string& roomName) {
+  if (stage_ != Stage::Master || !rt::isValidRoomName(roomName)) return false;
+  return Send(rt::WatchRoom{roomName});
+}
 
 bool RealtimeClient::OpRaiseEvent(int eventCode, const EventContent& content,
                                   const RaiseEventOptions& options,
                                   const SendOptions& sendOptions) {
-  if (!room_ || eventCode < rt::kEventCodeMin || eventCode > rt::kEventCodeMax) return false;
+  if (!room_ || spectator_ || eventCode < rt::kEventCodeMin || eventCode > rt::kEventCodeMax) {
+    return false;
+  }
   if (const auto* s = std::get_if<std::string>(&content); s && s->size() > rt::kEventTextMax) {
     Debug::LogError("Realtime: event content too long");
     return false;
@@ -229,10 +312,24 @@ void RealtimeClient::OnReport(std::string_view text) {
     Debug::LogError("Realtime: unreadable message from the service");
     return;
   }
+  // A room report carries the room's sequence number: one already applied is not applied
+  // again, so that a rejoin's catch-up and the live reports never double anything.
+  const std::int64_t seq = rt::sequenceOf(*report);
+  if (seq != 0 && !std::holds_alternative<rt::JoinedRoom>(*report) &&
+      !std::holds_alternative<rt::RejoinedRoom>(*report)) {
+    if (seq <= lastSeq_) return;
+    lastSeq_ = seq;
+  }
   std::visit(
       [this](auto& r) {
         using T = std::decay_t<decltype(r)>;
         if constexpr (std::is_same_v<T, rt::ConnectedToMaster>) {
+          if (stage_ == Stage::Reconnecting && room_) {
+            // Authenticated again: the seat is asked back under the same actor number.
+            if (backgroundTimeout_) SendFirst(rt::SetBackgroundTimeout{*backgroundTimeout_});
+            SendFirst(rt::RejoinRoom{room_->name, localActor_, lastSeq_});
+            return;
+          }
           const bool first = stage_ == Stage::Connecting;
           stage_ = Stage::Master;
           if (first && backgroundTimeout_) Send(rt::SetBackgroundTimeout{*backgroundTimeout_});
@@ -272,6 +369,8 @@ void RealtimeClient::OnReport(std::string_view text) {
           }
           room_ = std::move(room);
           localActor_ = r.actor;
+          spectator_ = r.spectator;
+          lastSeq_ = r.seq;
           stage_ = Stage::InRoom;
           ForEachTarget([](RealtimeCallbacks& t) { t.OnJoinedRoom(); });
         } else if constexpr (std::is_same_v<T, rt::OperationFailed>) {
@@ -288,6 +387,35 @@ void RealtimeClient::OnReport(std::string_view text) {
               case rt::OperationKind::JoinRandomRoom:
                 t.OnJoinRandomFailed(code, message);
                 break;
+              case rt::OperationKind::WatchRoom:
+                t.OnWatchRoomFailed(code, message);
+                break;
+              case rt::OperationKind::RejoinRoom:
+                break;
+            }
+          });
+          if (r.operation == rt::OperationKind::RejoinRoom && stage_ == Stage::Reconnecting) {
+            GiveUpRejoin(code);
+          }
+        } else if constexpr (std::is_same_v<T, rt::RejoinedRoom>) {
+          if (stage_ != Stage::Reconnecting || !room_) return;
+          rejoin_.reset();
+          stage_ = Stage::InRoom;
+          Debug::Log("Realtime: rejoined the room");
+          ForEachTarget([](RealtimeCallbacks& t) { t.OnRejoinedRoom(); });
+        } else if constexpr (std::is_same_v<T, rt::PlayerAway> ||
+                             std::is_same_v<T, rt::PlayerBack>) {
+          if (!room_) return;
+          auto it = room_->players.find(r.actor);
+          if (it == room_->players.end()) return;
+          constexpr bool away = std::is_same_v<T, rt::PlayerAway>;
+          it->second.isAway = away;
+          const Player p = it->second;
+          ForEachTarget([&p](RealtimeCallbacks& t) {
+            if constexpr (away) {
+              t.OnPlayerAway(p);
+            } else {
+              t.OnPlayerBack(p);
             }
           });
         } else if constexpr (std::is_same_v<T, rt::PlayerEntered>) {
@@ -333,6 +461,8 @@ void RealtimeClient::OnReport(std::string_view text) {
         } else if constexpr (std::is_same_v<T, rt::LeftRoom>) {
           room_.reset();
           localActor_ = 0;
+          spectator_ = false;
+          lastSeq_ = 0;
           stage_ = Stage::Master;
           ForEachTarget([](RealtimeCallbacks& t) { t.OnLeftRoom(); });
         } else if constexpr (std::is_same_v<T, rt::ErrorReport>) {
@@ -346,7 +476,13 @@ void RealtimeClient::OnReport(std::string_view text) {
 }
 
 void RealtimeClient::OnConnectionEnded(const std::string& cause) {
+  if (stage_ == Stage::Disconnected) return;
+  if (ScheduleRejoin()) return;
+  rejoin_.reset();
   stage_ = Stage::Disconnected;
+  spectator_ = false;
+  lastSeq_ = 0;
+  pending_.clear();
   inLobby_ = false;
   room_.reset();
   localActor_ = 0;

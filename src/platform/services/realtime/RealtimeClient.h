@@ -54,6 +54,7 @@ struct Player {
   std::string nickName;  // the player's user id
   RoomProperties customProperties;
   bool isLocal = false;
+  bool isAway = false;  // the connection dropped; the room keeps the seat for a while
 };
 
 struct Room {
@@ -90,7 +91,20 @@ class RealtimeCallbacks {
   virtual void OnDisconnected(const std::string& /*cause*/) {}
   // A request the service refused (malformed, not in a room, too fast).
   virtual void OnServerError(const std::string& /*code*/, const std::string& /*message*/) {}
+  // The connection dropped while in a room: the client tries again with growing waits as
+  // long as the room keeps the seat. Rejoined: the missed reports follow, in order. When
+  // rejoining fails or the time runs out, OnDisconnected comes as for any other drop.
+  virtual void OnReconnecting() {}
+  virtual void OnRejoinedRoom() {}
+  // Another player's connection dropped, and the seat is kept; the player came back.
+  virtual void OnPlayerAway(const Player& /*player*/) {}
+  virtual void OnPlayerBack(const Player& /*player*/) {}
+  virtual void OnWatchRoomFailed(const std::string& /*code*/, const std::string& /*message*/) {}
 };
+
+// Waits between attempts to rejoin after a dropped connection: doubling from the first.
+inline constexpr double kRejoinFirstWaitSeconds = 0.5;
+inline constexpr double kRejoinWaitMaxSeconds = 8.0;
 
 // Every event of the room, match and board events alike.
 using EventCallback = std::function<void(int code, const EventContent& content, int senderActor)>;
@@ -123,6 +137,14 @@ class RealtimeClient {
   bool JoinRandomRoom(const RoomProperties& expectedCustomRoomProperties, int expectedMaxPlayers);
   bool JoinRoom(const std::string& roomName);
   bool LeaveRoom();
+  // Into a room as a spectator: the room as it is, then every match event from its start.
+  bool WatchRoom(const std::string& roomName);
+  bool IsSpectator() const { return room_ && spectator_; }
+  bool IsReconnecting() const { return stage_ == Stage::Reconnecting; }
+  // A new connection is on its way while reconnecting: the next wait starts when it fails.
+  bool IsRejoinAttemptUnderway() const;
+  // The room's last sequence number this client has applied.
+  std::int64_t LastSequence() const { return lastSeq_; }
   bool OpRaiseEvent(int eventCode, const EventContent& content, const RaiseEventOptions& options,
                     const SendOptions& sendOptions);
   bool SetCustomProperties(const RoomProperties& changes);  // of the current room
@@ -140,6 +162,9 @@ class RealtimeClient {
   // steady clock unless a test sets one.
   void SetPacingClock(std::function<double()> now);
   std::size_t PendingRequests() const { return pending_.size(); }
+  // The waits between rejoin attempts and the seat's time read this clock, in seconds: the
+  // game's own clock, so that they follow game time (a steady clock until one is set).
+  void SetRejoinClock(std::function<double()> now) { rejoinNow_ = std::move(now); }
 
   bool IsConnected() const;  // authenticated, on the master connection or in a room
   bool InLobby() const { return inLobby_; }
@@ -152,9 +177,15 @@ class RealtimeClient {
   const std::map<std::string, RoomInfo>& RoomList() const { return roomList_; }
 
  private:
-  enum class Stage { Disconnected, Connecting, Master, InRoom };
+  enum class Stage { Disconnected, Connecting, Master, InRoom, Reconnecting };
 
   bool Send(const protocol::realtime::Request& request);
+  // Ahead of every waiting request: what a new connection says first.
+  bool SendFirst(const protocol::realtime::Request& request);
+  void OpenSocket();
+  // Starts or goes on rejoining after a drop; false when it may not (then the drop is final).
+  bool ScheduleRejoin();
+  void GiveUpRejoin(const std::string& cause);
   // Sends what the pace allows now.
   void SendPending();
   bool TakeToken();
@@ -177,8 +208,20 @@ class RealtimeClient {
   int localActor_ = 0;
   std::map<std::string, RoomInfo> roomList_;
   std::string lastError_;
+  std::string serverUrl_;
+  bool spectator_ = false;
+  std::int64_t lastSeq_ = 0;
+  // Set by Disconnect(): a drop the game asked for is not rejoined.
+  bool closing_ = false;
+  struct Rejoin {
+    double deadline = 0;
+    double nextAttempt = 0;
+    double wait = kRejoinFirstWaitSeconds;
+  };
+  std::optional<Rejoin> rejoin_;
   std::deque<std::string> pending_;  // encoded requests waiting for their turn
   std::function<double()> now_;
+  std::function<double()> rejoinNow_;
   double tokens_ = 0;
   double tokensAt_ = -1;  // when the tokens were counted; negative: never
 };
