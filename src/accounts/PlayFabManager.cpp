@@ -15,6 +15,7 @@
 #include "foundation/StaticGameVariablesController.h"
 #include "foundation/StaticStrings.h"
 #include "platform/engine/Debug.h"
+#include "platform/services/notifications/LocalNotifications.h"
 #include "platform/engine/Random.h"
 #include "platform/engine/SceneManager.h"
 #include "platform/engine/Time.h"
@@ -841,6 +842,8 @@ void PlayFabManager::clear() {
   PlayerPrefs().Save();
   Device::credentials().DeleteAll();
   gm.resetAllData();
+  // The next account starts with no reminders of this one's.
+  LocalNotifications::Instance().CancelAll();
 }
 
 }  // namespace vn

@@ -39,6 +39,49 @@ void PlayerDataService::addCoinsRequest(int32_t count) {
     UpdateUserData({{std::string(MyPlayerData::CoinsKey), *coins}});
 }
 
+namespace {
+
+std::optional<UserDataEntries> AppendPack(const MyPlayerData& profile, std::string_view key,
+                                          int32_t index) {
+  const std::optional<std::string> list =
+      key == MyPlayerData::EmojiKey ? profile.GetEmoji() : profile.GetChats();
+  // "error" is what a profile without the "Emoji" record reads: no list to append to.
+  if (!list || (key == MyPlayerData::EmojiKey && !profile.data->contains(key))) {
+    Debug::LogError("Pack not recorded: no " + std::string(key) + " record");
+    return std::nullopt;
+  }
+  return UserDataEntries{{std::string(key), *list + MyPlayerData::PackItem(index)}};
+}
+
+}  // namespace
+
+std::optional<UserDataEntries> PlayerDataService::updateBoughtChats(int32_t index) const {
+  return AppendPack(profile_, MyPlayerData::ChatsKey, index);
+}
+
+std::optional<UserDataEntries> PlayerDataService::UpdateBoughtEmojis(int32_t index) const {
+  return AppendPack(profile_, MyPlayerData::EmojiKey, index);
+}
+
+PlayerDataService::Purchase PlayerDataService::BuyPack(std::string_view recordKey, int32_t index,
+                                                        int32_t price) {
+  std::optional<UserDataEntries> record = recordKey == MyPlayerData::EmojiKey
+                                              ? UpdateBoughtEmojis(index)
+                                              : updateBoughtChats(index);
+  const std::optional<int32_t> coins = profile_.GetCoins();
+  if (!record || !coins || price < 0) return Purchase::Unreadable;
+  // The list before this purchase: the appended item is the last one.
+  const std::string& after = record->front().second;
+  const std::string_view before(after.data(), after.size() - MyPlayerData::PackItem(index).size());
+  if (MyPlayerData::IsPackOwned(before, index)) return Purchase::AlreadyOwned;
+  if (*coins < price) return Purchase::NotEnoughCoins;
+  const std::optional<std::string> left = profile_.CoinsAfterAdding(-price);
+  if (!left) return Purchase::Unreadable;
+  record->insert(record->begin(), {std::string(MyPlayerData::CoinsKey), *left});
+  UpdateUserData(*record);
+  return Purchase::Bought;
+}
+
 std::optional<std::string> PlayerDataService::GetLastFortuneTime() {
   if (!profile_.data) {
     Debug::LogError("Profile not loaded: no " + std::string(MyPlayerData::FortuneWheelLastFreeKey));

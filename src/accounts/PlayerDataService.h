@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "foundation/MyPlayerData.h"
 #include "platform/services/BackendClient.h"
@@ -31,6 +32,17 @@ class PlayerDataService {
   // Writes "Coins" = GetCoins() + count; count is negative for purchases. Refused (nothing
   // written, one log line) when the balance cannot be read or the sum leaves 32 bits.
   void addCoinsRequest(int32_t count);
+
+  // Owned-pack lists: the write that appends pack `index` to "Chats" / "Emoji" (the emoji
+  // shop row, pack index + 1), or no value (one log line) when the record cannot be read.
+  std::optional<UserDataEntries> updateBoughtChats(int32_t index) const;
+  std::optional<UserDataEntries> UpdateBoughtEmojis(int32_t index) const;
+
+  enum class Purchase { Bought, AlreadyOwned, NotEnoughCoins, Unreadable };
+  // Buys pack `index` of the owned-pack record `recordKey` for `price` coins: the coins and
+  // the record change in one write, or nothing changes. A pack already owned is not paid for
+  // again.
+  Purchase BuyPack(std::string_view recordKey, int32_t index, int32_t price);
 
   // No value with no records. Without the record: the current time stamp, which is also
   // written to the backend (and, because the loaded map lacks the key, only there).

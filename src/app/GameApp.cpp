@@ -17,10 +17,13 @@
 #include "foundation/GameManagerJson.h"
 #include "foundation/StaticStrings.h"
 #include "foundation/GameManager.h"
+#include "menus/MenuServices.h"
 #include "platform/services/Endpoints.h"
 #include "platform/services/Reachability.h"
+#include "platform/services/SystemBrowser.h"
 #include "platform/services/http/HttpBackendClient.h"
 #include "platform/services/http/SocialClient.h"
+#include "platform/services/notifications/LocalNotifications.h"
 #include "platform/automation/AutomationDriver.h"
 #include "platform/engine/Debug.h"
 #include "platform/engine/FramePacer.h"
@@ -38,6 +41,7 @@
 #ifdef VN_HAS_WINDOW
 #include "platform/render/Pictures.h"
 #include "platform/render/SoundOutput.h"
+#include "platform/render/UrlOpener.h"
 #include "platform/render/Window.h"
 #include "platform/render/art/SpriteLibrary.h"
 #endif
@@ -151,6 +155,18 @@ int RunGame(const AppOptions& options) {
   VirtualClock virtualClock;
   World world(options.virtualTime ? static_cast<Clock*>(&virtualClock) : nullptr);
   Time::SetTimeScale(options.timeScale);
+  // Reminders fall due on the game's clock; a desktop with a notification service shows
+  // them, otherwise they are only recorded (automation: "notifications").
+  world.AddPreFrameHook([] { LocalNotifications::Instance().Poll(); });
+  struct NotificationsScope {
+    ~NotificationsScope() { LocalNotifications::Instance().SetPresenter(nullptr); }
+  } notificationsScope;
+  if (!options.headless) {
+    std::string why;
+    auto desktop = OpenDesktopNotifications(StaticStrings::notificationTitle, &why);
+    if (!desktop) Debug::Log("Notifications are recorded only: " + why);
+    LocalNotifications::Instance().SetPresenter(std::move(desktop));
+  }
 
 #ifdef VN_HAS_WINDOW
   // The sound device closes before the process's own teardown begins.
@@ -158,10 +174,8 @@ int RunGame(const AppOptions& options) {
     ~SoundScope() {
       Audio::SetOutput(nullptr);
       pictures::SetSink(nullptr);
-      if (World* w = World::CurrentOrNull()) {
-        w->SetClipboardSink(nullptr);
-        w->SetUrlOpener(nullptr);
-      }
+      SystemBrowser::SetOpener(nullptr);
+      if (World* w = World::CurrentOrNull()) w->SetClipboardSink(nullptr);
     }
   } soundScope;
   std::unique_ptr<Window> window;
@@ -183,7 +197,8 @@ int RunGame(const AppOptions& options) {
     });
     // Shared texts (a private room's invitation) go to the desktop's clipboard.
     world.SetClipboardSink([w = window.get()](const std::string& text) { w->SetClipboardText(text); });
-    world.SetUrlOpener([w = window.get()](const std::string& url) { return w->OpenURL(url); });
+    // Web pages (the wallet's payment page) open in the desktop's browser.
+    SystemBrowser::SetOpener(OpenUrlInSystemBrowser);
     // The sound switch stores 1 for off.
     if (PlayerPrefs().GetInt(StaticStrings::SoundsKey) != 0) Audio::SetVolume(0);
   }
@@ -243,8 +258,12 @@ int RunGame(const AppOptions& options) {
   // Wallet replies arrive on the main thread at the start of a frame.
   world.AddPreFrameHook([&walletHttp] { walletHttp.Poll(); });
   scenes::SetMatchWallet(&matchWallet);
+  menus::SetMenuWallet(&walletClient);
   struct MatchWalletScope {
-    ~MatchWalletScope() { scenes::SetMatchWallet(nullptr); }
+    ~MatchWalletScope() {
+      scenes::SetMatchWallet(nullptr);
+      menus::SetMenuWallet(nullptr);
+    }
   } matchWalletScope;
   Debug::Log("Server: " + serverUrl);
 
@@ -359,6 +378,41 @@ int RunGame(const AppOptions& options) {
   });
   driver.AddCommand("prefs", [](const std::string&) -> nlohmann::json {
     return {{"ok", true}, {"prefs", nlohmann::json::parse(PlayerPrefs().ToJson())}};
+  });
+  // The web addresses the game handed to the system's browser, oldest first.
+  driver.AddCommand("browser", [](const std::string&) -> nlohmann::json {
+    return {{"ok", true}, {"opened", SystemBrowser::OpenedUrls()}};
+  });
+  // "clock [+|-SECONDS]": the device's local date and time as ticks; with virtual time the
+  // date can be moved, as a player sets the device's clock.
+  driver.AddCommand("clock", [&](const std::string& args) -> nlohmann::json {
+    if (!args.empty()) {
+      char* end = nullptr;
+      const double seconds = std::strtod(args.c_str(), &end);
+      if (!options.virtualTime || end == args.c_str() || *end != '\0' || !std::isfinite(seconds) ||
+          std::fabs(seconds) > 1e9)
+        return {{"ok", false}, {"error", "clock takes +SECONDS or -SECONDS, with --virtual-time"}};
+      virtualClock.SetLocalTicks(virtualClock.LocalTicks() +
+                                 static_cast<int64_t>(seconds * kTicksPerSecond));
+    }
+    return {{"ok", true}, {"localTicks", world.clock().LocalTicks()}};
+  });
+  driver.AddCommand("notifications", [](const std::string&) -> nlohmann::json {
+    const LocalNotifications& all = LocalNotifications::Instance();
+    nlohmann::json pending = nlohmann::json::array();
+    for (const LocalNotifications::Pending& p : all.pending()) {
+      pending.push_back({{"id", p.notification.id},
+                         {"title", p.notification.title},
+                         {"message", p.notification.message},
+                         {"dueIn", all.SecondsUntil(p.notification.id)}});
+    }
+    nlohmann::json shown = nlohmann::json::array();
+    for (const LocalNotification& n : all.shown())
+      shown.push_back({{"id", n.id}, {"title", n.title}, {"message", n.message}});
+    return {{"ok", true},
+            {"presenter", all.presenterName()},
+            {"pending", pending},
+            {"shown", shown}};
   });
   driver.AddCommand("gm", [](const std::string&) -> nlohmann::json {
     return {{"ok", true}, {"gm", ToJson(GameManager::Instance())}};

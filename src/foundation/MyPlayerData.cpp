@@ -7,6 +7,7 @@
 
 #include "foundation/StaticStrings.h"
 #include "platform/engine/Debug.h"
+#include "platform/engine/Time.h"
 
 namespace vn {
 
@@ -140,19 +141,6 @@ int64_t MyPlayerData::TicksSinceYearOne(int year, unsigned month, unsigned day, 
          int64_t{second} * kTicksPerSecond + ticksInSecond;
 }
 
-std::string MyPlayerData::CurrentTimeStamp() {
-  using namespace std::chrono;
-  const auto now = system_clock::now();
-  const std::time_t seconds = system_clock::to_time_t(now);
-  std::tm local{};
-  localtime_r(&seconds, &local);
-  const auto sinceSecond = now - system_clock::from_time_t(seconds);
-  const int64_t ticks =
-      duration_cast<duration<int64_t, std::ratio<1, 10'000'000>>>(sinceSecond).count();
-  return std::to_string(
-      TicksSinceYearOne(local.tm_year + 1900, static_cast<unsigned>(local.tm_mon + 1),
-                        static_cast<unsigned>(local.tm_mday), local.tm_hour, local.tm_min,
-                        std::min(local.tm_sec, 59), ticks < 0 ? 0 : ticks));
-}
+std::string MyPlayerData::CurrentTimeStamp() { return std::to_string(Time::localTicks()); }
 
 }  // namespace vn

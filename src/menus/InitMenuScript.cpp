@@ -15,6 +15,7 @@
 #include "platform/engine/Debug.h"
 #include "platform/engine/SceneManager.h"
 #include "platform/engine/World.h"
+#include "platform/services/SystemBrowser.h"
 #include "platform/store/Device.h"
 #include "platform/ui/Audio.h"
 #include "platform/ui/Image.h"
@@ -163,7 +164,7 @@ void InitMenuScript::QuitApp() {
     PlayerPrefs().SetInt(kGameRatedKey, 1);
     PlayerPrefs().Save();
   }
-  if (World* w = World::CurrentOrNull()) w->OpenURL(StaticStrings::StoreListingUrl());
+  SystemBrowser::OpenURL(StaticStrings::StoreListingUrl());
   if (GameObject* r = rateWindow.get()) menus::HideMenuWindow(r);
 }
 

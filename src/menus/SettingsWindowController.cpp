@@ -4,8 +4,10 @@
 #include <string_view>
 
 #include "foundation/StaticStrings.h"
+#include "menus/FortuneWheelManager.h"
 #include "menus/MenuWindows.h"
 #include "platform/engine/Debug.h"
+#include "platform/services/notifications/LocalNotifications.h"
 #include "platform/store/Device.h"
 #include "platform/ui/Audio.h"
 #include "platform/ui/Build.h"
@@ -69,7 +71,10 @@ void SettingsWindowController::Attach() {
         Audio::SetVolume(on ? 1.f : 0.f);
         if (SettingsWindowController* c = self.get()) c->ShowSoundsIcon(on);
       }
-      if (key == StaticStrings::NotificationsKey && !on) Debug::Log("Clear notifications!");
+      if (key == StaticStrings::NotificationsKey && !on) {
+        Debug::Log("Clear notifications!");
+        LocalNotifications::Instance().Cancel(kFortuneWheelNotificationId);
+      }
     });
   }
 }

@@ -18,6 +18,7 @@
 #include "accounts/AccountLimits.h"
 #include "menus/AdsManager.h"
 #include "menus/DialogGUIController.h"
+#include "menus/BalanceLabels.h"
 #include "menus/InitMenuScript.h"
 #include "menus/InviteRewardTextScript.h"
 #include "menus/MenuWindows.h"
@@ -27,7 +28,6 @@
 #include "platform/engine/World.h"
 #include "platform/store/Device.h"
 #include "platform/ui/Build.h"
-#include "platform/ui/InputField.h"
 #include "scenes/MenuWindowList.h"
 #include "scenes/PassAndPlayPicker.h"
 #include "scenes/Scenes.h"
@@ -96,104 +96,6 @@ InitMenuScript* Menu() { return GameManager::Instance().initMenuScript.get(); }
 GameObject* MenuWindowFrame(GameObject* canvas, const std::string& name, const std::string& title,
                             Vec2 size) {
   return menus::BuildWindowFrame(canvas, name, title, size);
-}
-
-// --- Stand-in stake screens, until the configuration screens are added under the same names.
-
-// The choices of an online search: seats, mode and stake (free: against the computer when
-// nobody comes).
-constexpr std::int32_t kOnlineStakes[] = {0, 100, 1000};
-const std::vector<std::string> kModes = {"Classic", "Master", "Quick"};
-struct OnlineChoice {
-  int seats = 4;
-  int mode = 0;
-  std::int32_t stake = kOnlineStakes[1];
-};
-OnlineChoice& onlineChoice() {
-  static OnlineChoice choice;
-  return choice;
-}
-
-// Sets the match up for an online search from the stand-in's choices.
-void PrepareOnlineSearch(MyGameType type, std::int32_t stake) {
-  GameManager& gm = GameManager::Instance();
-  const OnlineChoice& c = onlineChoice();
-  gm.mode = ModeOfName(kModes[static_cast<size_t>(c.mode)]).value_or(MyGameMode::Classic);
-  gm.type = type == MyGameType::Private ? type
-            : c.seats == 2              ? MyGameType::TwoPlayer
-                                        : MyGameType::FourPlayer;
-  gm.playWith = MyGamePlayWith::Coin;
-  gm.payoutCoins = stake;
-}
-
-void SeatsAndModeRows(GameObject* panel, const std::string& prefix, float y) {
-  OnlineChoice& c = onlineChoice();
-  ChoiceRow(panel, prefix + "Seats", y, {prefix + "Seats2", prefix + "Seats4"},
-            {"2 players", "4 players"}, c.seats == 2 ? 0 : 1,
-            [](int i) { onlineChoice().seats = i == 0 ? 2 : 4; });
-  std::vector<std::string> names;
-  for (const std::string& m : kModes) names.push_back(prefix + m);
-  ChoiceRow(panel, prefix + "Mode", y - 66, names, kModes, c.mode,
-            [](int i) { onlineChoice().mode = i; });
-}
-
-// Online play: a public search with the chosen seats, mode and stake, or a private room made
-// or joined by its code.
-GameObject* BuildOnlineStandIn(GameObject* canvas) {
-  GameObject* root =
-      MenuWindowFrame(canvas, std::string(menus::window::kCoinConfiguration), "Online match",
-                      {520, 640});
-  GameObject* panel = root->Child("Window");
-  SeatsAndModeRows(panel, "Online", 180);
-  ui::Label(panel, "StakeHeading", {{0, 66}, {440, 30}}, "Stake", 20, kDark);
-  int chosen = 0;
-  for (size_t i = 0; i < std::size(kOnlineStakes); ++i)
-    if (kOnlineStakes[i] == onlineChoice().stake) chosen = static_cast<int>(i);
-  ChoiceRow(panel, "Stake", 26, {"Stake0", "Stake100", "Stake1000"}, {"Free", "100", "1000"},
-            chosen, [](int i) { onlineChoice().stake = kOnlineStakes[i]; });
-  auto* play = ui::MakeButton(panel, "PlayOnlineButton", {{0, -56}, {300, 70}}, "button_green",
-                              "PLAY ONLINE", 26);
-  play->onClick.AddListener([] {
-    PrepareOnlineSearch(MyGameType::FourPlayer, onlineChoice().stake);
-    if (InitMenuScript* m = Menu()) m->startQuickGame();
-  });
-  auto* create = ui::MakeButton(panel, "CreatePrivateButton", {{0, -146}, {300, 60}},
-                                "button_blue", "PRIVATE ROOM", 24);
-  create->onClick.AddListener([] {
-    PrepareOnlineSearch(MyGameType::Private, onlineChoice().stake);
-    GameManager& gm = GameManager::Instance();
-    gm.JoinedByID = false;
-    if (InitMenuScript* m = Menu(); m && m->showMatchPlayers) m->showMatchPlayers();
-    if (PlayFabManager* p = gm.playfabManager.get()) p->CreatePrivateRoom();
-  });
-  InputField* code = ui::MakeInputField(panel, "privateCodeInput", {{-70, -232}, {300, 56}},
-                                        "input_field", "Room code");
-  auto* join =
-      ui::MakeButton(panel, "JoinPrivateButton", {{150, -232}, {130, 56}}, "button_blue", "JOIN", 24);
-  join->onClick.AddListener([field = Handle<InputField>(code)] {
-    const std::string text = field.get() ? field.get()->text() : std::string();
-    PrepareOnlineSearch(MyGameType::Private, onlineChoice().stake);
-    GameManager& gm = GameManager::Instance();
-    gm.JoinedByID = true;
-    if (InitMenuScript* m = Menu(); m && m->showMatchPlayers) m->showMatchPlayers();
-    if (PlayFabManager* p = gm.playfabManager.get()) p->JoinRoomByName(text);
-  });
-  return root;
-}
-
-// A free match against the computer: an online room that bots fill when nobody comes.
-GameObject* BuildVsComputerStandIn(GameObject* canvas) {
-  GameObject* root = MenuWindowFrame(canvas, std::string(menus::window::kVsComputer),
-                                     "Play vs computer", {520, 420});
-  GameObject* panel = root->Child("Window");
-  SeatsAndModeRows(panel, "Computer", 80);
-  auto* play = ui::MakeButton(panel, "startGame", {{0, -120}, {300, 70}}, "button_green",
-                              "PLAY", 28);
-  play->onClick.AddListener([] {
-    PrepareOnlineSearch(MyGameType::FourPlayer, 0);
-    if (InitMenuScript* m = Menu()) m->startQuickGame();
-  });
-  return root;
 }
 
 // Pass-and-play: seats and mode, then a match on this device.
@@ -370,17 +272,32 @@ void BuildMenu() {
   ui::Picture(menu, "Coin", {{-130, 392}, {30, 30}}, "coin");
   const std::optional<int32_t> coins = gm.myPlayerData.GetCoins();
   Text* coinsText = ui::Label(menu, "coinsText", {{-60, 392}, {104, 32}},
-                              coins ? std::to_string(*coins) : "-", 22, kGold);
+                              coins ? FormatBalance(*coins) : "-", 22, kGold);
   coinsText->align = Text::Align::Left;
   coinsText->bold = true;
   coinsText->bestFit = true;
   ui::Picture(menu, "Cash", {{20, 392}, {30, 30}}, "cash");
   const std::optional<int32_t> cash = gm.myPlayerData.GetCash();
-  Text* cashText = ui::Label(menu, "cashText", {{90, 392}, {104, 32}},
-                             cash ? std::to_string(*cash) : "-", 22, kGold);
+  Text* cashText =
+      ui::Label(menu, "cashText", {{90, 392}, {104, 32}}, cash ? FormatBalance(*cash) : "-", 22, kGold);
   cashText->align = Text::Align::Left;
   cashText->bold = true;
   cashText->bestFit = true;
+  // The balance labels follow the profile; the wallet holds the coins where it knows the player.
+  auto* coinsLabel = coinsText->gameObject()->AddComponent<UpdateCoinsFrameValue>();
+  cashText->gameObject()->AddComponent<UpdateCashFrameValue>();
+  if (PlayFabManager* manager = gm.playfabManager.get())
+    coinsLabel->GetWalletBalance(manager->PlayFabId);
+  if (menus::HasMenuWindow(menus::window::kTopUp)) {
+    Button* topUp = ui::MakeButton(menu, "TopUpButton", {{-180, 346}, {150, 40}}, "button_green",
+                                   "+ TOP UP", 18);
+    topUp->onClick.AddListener([] { menus::OpenMenuWindow(menus::window::kTopUp); });
+  }
+  if (menus::HasMenuWindow(menus::window::kWithdrawal)) {
+    Button* withdraw = ui::MakeButton(menu, "WithdrawButton", {{180, 346}, {150, 40}},
+                                      "button_grey", "WITHDRAW", 18);
+    withdraw->onClick.AddListener([] { menus::OpenMenuWindow(menus::window::kWithdrawal); });
+  }
   if (menus::HasMenuWindow(menus::window::kSettings)) {
     Button* settings = ui::MakeButton(menu, "SettingsButton", {{222, 414}, {60, 60}}, "button_grey");
     ui::Picture(settings->gameObject(), "Icon", {{0, 0}, {40, 40}}, "icon_settings")
@@ -527,8 +444,6 @@ void BuildMenu() {
 void AddStandInWindows() {
   using menus::AddMenuWindow;
   using menus::WindowKind;
-  AddMenuWindow(menus::window::kCoinConfiguration, BuildOnlineStandIn);
-  AddMenuWindow(menus::window::kVsComputer, BuildVsComputerStandIn);
   AddMenuWindow(menus::window::kOfflineConfiguration, BuildOfflineConfiguration);
   AddMenuWindow(menus::window::kChangeName, BuildChangeNameDialog);
   AddMenuWindow(menus::window::kRate, BuildRateWindow);

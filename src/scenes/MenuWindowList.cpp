@@ -3,8 +3,13 @@
 
 #include "scenes/MenuWindowList.h"
 
+#include "menus/ChatShopWindow.h"
+#include "menus/FortuneWheelPrefab.h"
+#include "menus/GameConfiguration.h"
 #include "menus/MenuWindows.h"
 #include "menus/SettingsWindowController.h"
+#include "menus/TopUpWindow.h"
+#include "menus/WithdrawalWindow.h"
 
 namespace vn::scenes {
 
@@ -17,14 +22,21 @@ void AddMenuWindows() {
   AddMenuWindow(window::kSettings, BuildSettingsWindow);
 
   // Coin, cash and free-match configuration screens; top-up and withdrawal.
+  AddMenuWindow(window::kCoinConfiguration, BuildGameConfigurationScreen);
+  AddMenuWindow(window::kCashConfiguration, BuildGameCashConfigurationScreen);
+  AddMenuWindow(window::kVsComputer, BuildVsComputerScreen);
+  AddMenuWindow(window::kTopUp, BuildTopUpWindow);
+  AddMenuWindow(window::kWithdrawal, BuildWithdrawalWindow);
 
   // Friends.
 
   // Tournaments.
 
   // Fortune wheel.
+  AddMenuWindow(window::kFortuneWheel, BuildFortuneWheelWindow);
 
   // Chat phrases and emoji shop.
+  AddMenuWindow(window::kShop, BuildShopWindow);
 
   // My matches.
 }

@@ -9,6 +9,7 @@
 #include "board/rules/Rules.h"
 #include "foundation/StaticStrings.h"
 #include "menus/AdsManager.h"
+#include "menus/EmojiSprites.h"
 #include "platform/engine/Debug.h"
 #include "platform/engine/Random.h"
 #include "platform/engine/SceneManager.h"
@@ -169,6 +170,9 @@ void GameGUIController::SeatAroundBoard() {
       }
     }
     seat.homeLockObjects = HomeLockObjects[q];
+    seat.ChatBubble = chatBubbles[q].bubble;
+    seat.ChatBubbleText = chatBubbles[q].text;
+    seat.ChatbubbleImage = chatBubbles[q].image;
     if (p > 0) {
       if (Button* tap = PlayersAvatarsButton[q].get()) {
         tap->onClick.RemoveAllListeners();
@@ -746,6 +750,11 @@ void GameGUIController::OnMatchEvent(const MatchEvent& event, std::uint8_t code,
       return;
     }
     Debug::Log("Received message " + chat->message + " from " + chat->senderId);
+    if (!ShowSeatChat(senderSeat, *chat)) {
+      Debug::LogError(std::string(chat->emoji ? "Chat emoji dropped: no emoji "
+                                              : "Chat phrase dropped: ") +
+                      chat->message.substr(0, 16));
+    }
   } else if (const auto* request = std::get_if<AddFriendEvent>(&event)) {
     if (senderSeat < 0 || GetPlayerPosition(request->requesterId) != senderSeat) {
       Debug::LogError("AddFriend dropped: not the sender's seat");
@@ -756,6 +765,34 @@ void GameGUIController::OnMatchEvent(const MatchEvent& event, std::uint8_t code,
       dialog->OnAddFriendEvent(std::get<std::string>(content), LocalPlayerName());
     }
   }
+}
+
+void GameGUIController::SendChat(bool emoji, const std::string& message) {
+  if (!policy.online) return;
+  const std::string text = EncodeChat({emoji, message, LocalPlayerName()});
+  if (text.size() > kMaxEventTextChars) return;
+  RaiseEvent(emoji ? EnumPhoton::SendChatEmojiMessage : EnumPhoton::SendChatMessage, text);
+}
+
+bool GameGUIController::ShowSeatChat(int seat, const ChatEvent& chat) {
+  if (seat < 0 || seat >= seatCount()) return false;
+  const PlayerObject& p = seatAt(seat);
+  const ChatBubbleParts parts{p.ChatBubble, p.ChatBubbleText, p.ChatbubbleImage};
+  if (!chat.emoji) {
+    // Seats send the game's phrases only, of the packs their profile owns.
+    const std::optional<int> pack = PhrasePack(chat.message);
+    if (!pack || !OwnsChatPack(p.data, MyPlayerData::ChatsKey, *pack)) return false;
+    ShowChatBubble(parts, chat.message);
+    return true;
+  }
+  // Validate, then show: an index that is negative, too large or no number is dropped.
+  const EmojiTable table = ReadEmojiTable();
+  const std::optional<int> k =
+      ParseEmojiIndex(chat.message, static_cast<int>(table.emojiSprites.size()));
+  if (!k || !OwnsChatPack(p.data, MyPlayerData::EmojiKey, *k / table.emojiPerPack - 1))
+    return false;
+  ShowChatBubble(parts, "", table.emojiSprites[static_cast<size_t>(*k)]);
+  return true;
 }
 
 // ------------------------------------------------------------------ pass-and-play

@@ -22,6 +22,7 @@
 #include "menus/PlayerInfoController.h"
 #include "platform/services/realtime/RealtimeEvents.h"
 #include "platform/ui/Button.h"
+#include "table/ChatWindow.h"
 #include "table/MatchEvents.h"
 #include "table/MatchServices.h"
 #include "table/PlayerAvatarController.h"
@@ -73,6 +74,8 @@ struct TableSceneData {
   Handle<GameFinishWindowController> GameFinishWindow;
   Handle<PlayerInfoController> PlayerInfoWindow;
   Handle<PhotonChatListener2> invitiationDialog;
+  // The speech bubble beside each position's avatar.
+  std::array<ChatBubbleParts, kPositions> chatBubbles{};
 };
 
 class GameGUIController : public BoardTable, public TableSceneData {
@@ -157,6 +160,12 @@ class GameGUIController : public BoardTable, public TableSceneData {
 
   // --- match events ---
   void OnEvent(std::uint8_t code, const EventContent& content, int sender);
+  // Sends the local player's phrase, or emoji index in decimal, to the other devices.
+  void SendChat(bool emoji, const std::string& message);
+  // Shows a seat's phrase or emoji in its bubble; a text that is none of the game's phrases,
+  // an emoji index that names no picture, or a pack the seat's profile does not own shows
+  // nothing (false).
+  bool ShowSeatChat(int seat, const ChatEvent& chat);
 
   // The local realtime name (the local player's id in the room).
   std::string LocalPlayerName() const;

@@ -221,13 +221,26 @@ void Matchmaking::JoinRoomAndStartGame() {
     gm.resetAllData();
   }
   botsCalled_ = startScheduled_ = false;
+  lookedAgain_ = false;
   key_ = MatchmakingKey(gm.mode, gm.type, gm.payoutCoins);
+  JoinRandomRoom();
+}
+
+void Matchmaking::JoinRandomRoom() {
   WhenLobbyReady("JoinRandomRoom", [this] {
     if (services::RealtimeClient* c = client()) c->JoinRandomRoom({{"m", key_}}, 0);
   });
 }
 
 void Matchmaking::OnJoinRandomFailed(const std::string&, const std::string&) {
+  if (!lookedAgain_) {
+    lookedAgain_ = true;
+    Debug::Log("No open room: looking again");
+    Invoke("LookAgain",
+           Random::Range(limits::kRandomJoinRetryMinSeconds, limits::kRandomJoinRetryMaxSeconds),
+           [this] { JoinRandomRoom(); });
+    return;
+  }
   GameManager& gm = Gm();
   services::RoomOptions options;
   options.customRoomPropertiesForLobby = {"m", "v"};

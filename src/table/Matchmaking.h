@@ -100,6 +100,8 @@ class Matchmaking : public Component,
   // Runs `then` once the lobby is joined, looking again every poll.
   void WhenLobbyReady(std::string name, std::function<void()> then);
   void CloseRoom();
+  // Asks for an open room with this search's key.
+  void JoinRandomRoom();
   void RequestOpponentData(int slot, const std::string& id);
   int FirstEmptySlot() const;
   // Shows the player in the slot with the name and picture already in the match state.
@@ -114,6 +116,7 @@ class Matchmaking : public Component,
   std::string pendingRoomName_;
   bool creatingNamedRoom_ = false;
   bool botsCalled_ = false;
+  bool lookedAgain_ = false;  // this search has looked for an open room a second time
   bool startScheduled_ = false;
   std::unique_ptr<ServiceConnection> pictures_;
   int pictureCount_ = 0;

@@ -12,6 +12,11 @@ inline constexpr float kAddBotsDelaySeconds = 3.0f;
 inline constexpr float kStartGameDelaySeconds = 3.0f;
 // A bot in slot i appears i seconds and up to this much more after the bots were called.
 inline constexpr float kBotArrivalSpreadSeconds = 0.9f;
+// A public search that found no open room looks once more after a short random wait before
+// it makes its own room: two players who pressed play at the same moment then meet in one
+// room instead of each waiting alone for bots.
+inline constexpr float kRandomJoinRetryMinSeconds = 0.05f;
+inline constexpr float kRandomJoinRetryMaxSeconds = 0.2f;
 // A public room that could not be made: the search starts again after this wait.
 inline constexpr float kPublicCreateRetrySeconds = 1.0f;
 // Public matchmaking's cancel takes effect after this wait, if nobody joined meanwhile.

@@ -26,6 +26,14 @@ struct PanelParts {
   Image* spotlight;
 };
 
+// The bubble sits beside the avatar, towards the board, its tail pointing at the avatar.
+ChatBubbleParts BuildPanelBubble(GameObject* panelRoot, int q) {
+  const bool left = q == 0 || q == 1;
+  const bool top = q == 1 || q == 2;
+  const Vec2 at{left ? 40.f : -40.f, top ? -110.f : 118.f};
+  return BuildChatBubble(panelRoot, at, !left);
+}
+
 PanelParts BuildPanel(GameObject* canvas, int q, TableKind kind) {
   const Vec2 centre = kPanelCentres[q];
   const bool left = q == 0 || q == 1;
@@ -125,6 +133,7 @@ GameGUIController* BuildTable(GameObject* canvas, TableKind kind) {
 
   for (int q = 0; q < kPositions; ++q) {
     PanelParts parts = BuildPanel(canvas, q, kind);
+    table.chatBubbles[q] = BuildPanelBubble(parts.panel->gameObject(), q);
     if (parts.timer) timers.push_back(parts.timer);
     table.Players[q] = parts.panel;
     table.PlayersAvatarsButton[q] = parts.tap;
@@ -219,6 +228,9 @@ GameGUIController* BuildTable(GameObject* canvas, TableKind kind) {
       std::move(playAgain));
   finish->passAndPlay = kind == TableKind::Offline;
   table.GameFinishWindow = finish;
+  // Online tables carry the chat: phrases and emoji to the other seats.
+  ChatWindowController* chat =
+      kind == TableKind::Online ? BuildChatWindow(canvas, table.chatBubbles[0]) : nullptr;
   BuildTableBanner(canvas, {0, 0});
   table.invitiationDialog = BuildFriendRequestDialog(canvas);
   BuildLeaveQuestion(canvas, [g = Handle<GameObject>(gui)] {
@@ -231,6 +243,7 @@ GameGUIController* BuildTable(GameObject* canvas, TableKind kind) {
   static_cast<TableSceneData&>(*controller) = table;
   controller->ludo = ludo;
   ludo->GameGui = controller;
+  if (chat) chat->table = controller;
   for (UpdatePlayerTimer* t : timers) t->GUIController = controller;
   if (kind != TableKind::Offline) gui->AddComponent<RejoinSeats>()->table = controller;
   return controller;

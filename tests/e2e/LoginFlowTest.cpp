@@ -127,7 +127,7 @@ TEST_F(LoginFlowTest, AGuestStartCreatesTheAccountAndTheNextStartLogsInWithoutTh
         << "the display name is the player id";
 
     EXPECT_EQ(Text(*game, "//playerName"), records["PlayerName"]);
-    EXPECT_EQ(Text(*game, "//coinsText"), "5000");
+    EXPECT_EQ(Text(*game, "//coinsText"), "5 000");
     EXPECT_EQ(game->Quit(), 0);
   }
   // The account plays on: its coins change on the backend between the two starts.
@@ -143,7 +143,7 @@ TEST_F(LoginFlowTest, AGuestStartCreatesTheAccountAndTheNextStartLogsInWithoutTh
     EXPECT_FALSE(Active(*game, "//loginCanvas")) << "a stored login shows no login screen";
     EXPECT_TRUE(Active(*game, "//splashCanvas"));
     ASSERT_TRUE(game->WaitFor("scene MenuScene")) << game->Send("log 30").dump();
-    EXPECT_EQ(Text(*game, "//coinsText"), "4321") << "the first-login data is not written again";
+    EXPECT_EQ(Text(*game, "//coinsText"), "4 321") << "the first-login data is not written again";
     EXPECT_EQ(Records(account)["Coins"], "4321");
     EXPECT_EQ(Count("SELECT COUNT(*) FROM accounts"), 1) << "the same account, not a new one";
     EXPECT_EQ(game->Quit(), 0);
@@ -324,7 +324,7 @@ TEST_F(LoginFlowTest, SocialLoginCancelThenSignInThenAGuestLinksTheSamePerson) {
     ASSERT_TRUE(game->Send("click //socialAllowButton")["ok"]);
     ASSERT_TRUE(game->WaitFor("scene MenuScene")) << game->Send("log 30").dump();
     EXPECT_EQ(Text(*game, "//playerName"), "Jonas Pike");
-    EXPECT_EQ(Text(*game, "//coinsText"), "15000");
+    EXPECT_EQ(Text(*game, "//coinsText"), "15 000");
     EXPECT_TRUE(game->WaitFor("log Profile picture loaded"))
         << "the stand-in's picture is downloaded and decoded";
     EXPECT_EQ(game->Send("prefs")["prefs"].value("LoggedType", ""), "Facebook");

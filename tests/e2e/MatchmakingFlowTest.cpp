@@ -39,15 +39,38 @@ class MatchmakingFlowTest : public ::testing::Test {
     EXPECT_TRUE(game->Until("scene MenuScene", kWait)) << game->Send("log 30").dump();
     return game;
   }
-  // Opens the menu's online match window and chooses the seats and the stake.
-  static void Choose(test::GameProgram& game, int seats, const std::string& stake) {
-    EXPECT_TRUE(game.Send("click //TwoPlayerMenuButton")["ok"]);
-    EXPECT_TRUE(game.Send("toggle //OnlineSeats" + std::to_string(seats) + " on")["ok"]);
-    EXPECT_TRUE(game.Send("toggle //Stake" + stake + " on")["ok"]);
+  // The coin-stake screen for 2 or 4 seats (0: a private room), at the stake `steps` above
+  // the lowest of the wallet service's betting list.
+  static void Choose(test::GameProgram& game, int seats, int steps) {
+    const std::string button = seats == 2   ? "TwoPlayerMenuButton"
+                               : seats == 4 ? "FourPlayerMenuButton"
+                                            : "PrivateRoomMenuButton";
+    EXPECT_TRUE(game.Send("click //" + button)["ok"]);
+    EXPECT_TRUE(game.Until("log Betting list:", kWait)) << "the stakes come from the service";
+    for (int i = 0; i < steps; ++i)
+      EXPECT_TRUE(game.Send("click //GameConfigurationScreen/Window/Stake/PlusButton")["ok"]);
   }
-  static void Search(test::GameProgram& game, int seats, const std::string& stake) {
-    Choose(game, seats, stake);
-    EXPECT_TRUE(game.Send("click //PlayOnlineButton")["ok"]);
+  static void Search(test::GameProgram& game, int seats, int steps) {
+    Choose(game, seats, steps);
+    EXPECT_TRUE(game.Send("click //GameConfigurationScreen/Window/PlayButton")["ok"]);
+  }
+  // A free match against the computer: a search at stake 0 that bots fill.
+  static void SearchFree(test::GameProgram& game, int seats) {
+    EXPECT_TRUE(game.Send("click //VsComputerMenuButton")["ok"]);
+    if (seats == 4) {
+      EXPECT_TRUE(game.Send("toggle //vsComputerCanvas/Window/PlayersToggles/FourPlayer on")["ok"]);
+    }
+    EXPECT_TRUE(game.Send("click //vsComputerCanvas/Window/PlayButton")["ok"]);
+  }
+  // Joins a private room through the code dialog of the coin-stake screen.
+  // The lobby's room list reaches a device through its frames: a second of game time takes in
+  // what the server announced before.
+  static void JoinByCode(test::GameProgram& game, const std::string& code) {
+    game.Send("advance 1");
+    EXPECT_TRUE(game.Send("click //PrivateRoomMenuButton")["ok"]);
+    EXPECT_TRUE(game.Send("click //EnterCodeButton")["ok"]);
+    EXPECT_TRUE(game.Send("type //inputField " + code)["ok"]);
+    EXPECT_TRUE(game.Send("click //joinButton")["ok"]);
   }
   static std::string Text(test::GameProgram& game, const std::string& path) {
     const json node = game.Send("dump " + path + " 0");
@@ -109,13 +132,13 @@ TEST_F(MatchmakingFlowTest, TwoPlayersWithTheSameKeyMeetAndPlayToTheSamePlacesAn
   auto a = Device("a", 11);
   auto b = Device("b", 12);
   auto other = Device("other", 13);
-  Search(*a, 2, "100");
+  Search(*a, 2, 0);
   ASSERT_TRUE(a->Until("active //matchPlayersCanvas", kWait));
   ASSERT_TRUE(a->Until("log OnCreatedRoom", kWait)) << a->Send("log 30").dump();
   // Another stake is another key: that device makes its own room.
-  Search(*other, 2, "1000");
+  Search(*other, 2, 1);
   ASSERT_TRUE(other->Until("log OnCreatedRoom", kWait)) << other->Send("log 30").dump();
-  Search(*b, 2, "100");
+  Search(*b, 2, 0);
   ASSERT_TRUE(b->Until("log OnJoinedRoom", kWait)) << b->Send("log 30").dump();
   EXPECT_EQ(Count(*b, "OnCreatedRoom"), 0) << "b joined a's room instead of making one";
   ASSERT_TRUE(a->Until("scene GameScene", 10)) << a->Send("log 40").dump();
@@ -131,9 +154,29 @@ TEST_F(MatchmakingFlowTest, TwoPlayersWithTheSameKeyMeetAndPlayToTheSamePlacesAn
   EXPECT_EQ(resultsA, Results(*b)) << "the two devices show different places or prizes";
 }
 
+// Two players who press play at the same moment both find no open room; each looks once more
+// after a short random wait before making one, so the later one finds the earlier one's room.
+TEST_F(MatchmakingFlowTest, TwoPlayersPressingPlayAtTheSameMomentMeetInOneRoom) {
+  auto a = Device("a", 41);
+  auto b = Device("b", 42);
+  Choose(*a, 2, 0);
+  Choose(*b, 2, 0);
+  ASSERT_TRUE(a->Send("click //GameConfigurationScreen/Window/PlayButton")["ok"]);
+  ASSERT_TRUE(b->Send("click //GameConfigurationScreen/Window/PlayButton")["ok"]);
+  ASSERT_TRUE(a->Until("log No open room: looking again", kWait)) << a->Send("log 30").dump();
+  ASSERT_TRUE(b->Until("log No open room: looking again", kWait)) << b->Send("log 30").dump();
+  // B's game time stands still while A looks again, finds nothing and makes the room.
+  ASSERT_TRUE(a->Until("log OnCreatedRoom", kWait));
+  ASSERT_TRUE(b->Until("log OnJoinedRoom", kWait)) << b->Send("log 30").dump();
+  EXPECT_EQ(Count(*b, "Create Room"), 0) << "B made a room of its own";
+  ASSERT_TRUE(a->Until("scene GameScene", 10)) << a->Send("log 40").dump();
+  ASSERT_TRUE(b->Until("scene GameScene", 10)) << b->Send("log 40").dump();
+  EXPECT_EQ(Count(*a, "Close room - add bots"), 0) << "they met: no bots";
+}
+
 TEST_F(MatchmakingFlowTest, APlayerAloneGetsBotsAfterTwentySecondsAndPlaysToTheEnd) {
   auto a = Device("alone", 21);
-  Search(*a, 4, "0");
+  SearchFree(*a, 4);
   ASSERT_TRUE(a->Until("log OnCreatedRoom", kWait));
   ASSERT_TRUE(a->Until("active //OppoProgressBar0", 1));
   // Going to the background while waiting flushes the room's outgoing commands and says so.
@@ -156,8 +199,8 @@ TEST_F(MatchmakingFlowTest, APlayerAloneGetsBotsAfterTwentySecondsAndPlaysToTheE
 TEST_F(MatchmakingFlowTest, APrivateRoomIsJoinedByItsCodeAndStartedByItsCreator) {
   auto creator = Device("creator", 31);
   auto guest = Device("guest", 32);
-  Choose(*creator, 2, "100");
-  ASSERT_TRUE(creator->Send("click //CreatePrivateButton")["ok"]);
+  Choose(*creator, 0, 0);
+  ASSERT_TRUE(creator->Send("click //GameConfigurationScreen/Window/PlayButton")["ok"]);
   EXPECT_EQ(Text(*creator, "//RoomIDText"), "Fetching...");
   ASSERT_TRUE(creator->Until("log OnCreatedRoom", kWait));
   const std::string code = Text(*creator, "//RoomIDText");
@@ -165,9 +208,17 @@ TEST_F(MatchmakingFlowTest, APrivateRoomIsJoinedByItsCodeAndStartedByItsCreator)
   EXPECT_EQ(code.find_first_not_of("0123456789"), std::string::npos) << code;
   EXPECT_FALSE(creator->Send("click //startButtonPrivate")["ok"]) << "usable with one player";
 
+  // A code one character short cannot be sent.
   ASSERT_TRUE(guest->Send("click //PrivateRoomMenuButton")["ok"]);
-  ASSERT_TRUE(guest->Send("type //privateCodeInput " + code)["ok"]);
-  ASSERT_TRUE(guest->Send("click //JoinPrivateButton")["ok"]);
+  ASSERT_TRUE(guest->Send("click //EnterCodeButton")["ok"]);
+  ASSERT_TRUE(guest->Send("type //inputField " + code.substr(0, 7))["ok"]);
+  EXPECT_TRUE(Active(*guest, "//confirmationText"));
+  EXPECT_FALSE(guest->Send("click //joinButton")["ok"]);
+  EXPECT_EQ(Count(*guest, "Rooms count"), 0);
+  guest->Send("advance 1");
+  ASSERT_TRUE(guest->Send("type //inputField " + code)["ok"]);
+  ASSERT_TRUE(guest->Send("click //joinButton")["ok"]);
+  ASSERT_TRUE(guest->Until("log Joined by id!", 1)) << guest->Send("log 30").dump();
   ASSERT_TRUE(guest->Until("log OnJoinedRoom", kWait));
   ASSERT_TRUE(creator->Until("active //OppoAvatar0", kWait));
   ASSERT_TRUE(creator->Send("click //startButtonPrivate")["ok"]);
@@ -180,13 +231,11 @@ TEST_F(MatchmakingFlowTest, APrivateRoomIsJoinedByItsCodeAndStartedByItsCreator)
 TEST_F(MatchmakingFlowTest, WhenAPrivateRoomsCreatorLeavesBeforeTheStartTheOthersSeeRoomClosed) {
   auto creator = Device("creator", 41);
   auto guest = Device("guest", 42);
-  Choose(*creator, 2, "100");
-  ASSERT_TRUE(creator->Send("click //CreatePrivateButton")["ok"]);
+  Choose(*creator, 0, 0);
+  ASSERT_TRUE(creator->Send("click //GameConfigurationScreen/Window/PlayButton")["ok"]);
   ASSERT_TRUE(creator->Until("log OnCreatedRoom", kWait));
   const std::string code = Text(*creator, "//RoomIDText");
-  ASSERT_TRUE(guest->Send("click //PrivateRoomMenuButton")["ok"]);
-  ASSERT_TRUE(guest->Send("type //privateCodeInput " + code)["ok"]);
-  ASSERT_TRUE(guest->Send("click //JoinPrivateButton")["ok"]);
+  JoinByCode(*guest, code);
   ASSERT_TRUE(guest->Until("log OnJoinedRoom", kWait));
   ASSERT_TRUE(creator->Until("active //OppoAvatar0", kWait));
   ASSERT_TRUE(creator->Send("click //CancelButton")["ok"]);
@@ -198,9 +247,9 @@ TEST_F(MatchmakingFlowTest, WhenAPrivateRoomsCreatorLeavesBeforeTheStartTheOther
 TEST_F(MatchmakingFlowTest, WhenTheMasterLeavesDuringTheWaitTheNewMastersTimerFillsTheRoom) {
   auto master = Device("master", 51);
   auto next = Device("next", 52);
-  Search(*master, 4, "0");
+  SearchFree(*master, 4);
   ASSERT_TRUE(master->Until("log OnCreatedRoom", kWait));
-  Search(*next, 4, "0");
+  SearchFree(*next, 4);
   ASSERT_TRUE(next->Until("log OnJoinedRoom", kWait));
   ASSERT_TRUE(master->Until("active //OppoAvatar0", kWait));
   // The master's game ends (its connection with it), maybe before the other device even
@@ -216,7 +265,7 @@ TEST_F(MatchmakingFlowTest, FourPlayersFillAFourSeatRoomWithNoBots) {
   std::vector<std::unique_ptr<test::GameProgram>> games;
   for (int k = 0; k < 4; ++k) games.push_back(Device("d" + std::to_string(k), 61 + k));
   for (auto& g : games) {
-    Search(*g, 4, "100");
+    Search(*g, 4, 0);
     ASSERT_TRUE(g->Until("log OnJoinedRoom", kWait)) << g->Send("log 30").dump();
   }
   for (auto& g : games) {

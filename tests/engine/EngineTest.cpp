@@ -260,35 +260,5 @@ TEST_F(EngineTest, RectTransformPlacesChildrenInCanvasSpace) {
   EXPECT_EQ(board->FindPath("Cell"), cell);
 }
 
-// Only web addresses reach the system's opener; anything else is refused and logged.
-TEST_F(EngineTest, OnlyWebAddressesAreHandedToTheUrlOpener) {
-  std::vector<std::string> opened;
-  world.SetUrlOpener([&opened](const std::string& url) {
-    opened.push_back(url);
-    return true;
-  });
-  const struct {
-    std::string url;
-    bool opens;
-  } cases[] = {
-      {"https://pay.example/p?id=1", true},
-      {"http://127.0.0.1:8080/pay", true},
-      {"market://details?id=com.tarnwick", false},
-      {"file:///etc/passwd", false},
-      {"javascript:alert(1)", false},
-      {"https://a.example/x; rm -rf /", true},
-      {"https://a.example/\nx", false},
-      {"https://a.example/\x7f", false},
-      {"HTTPS://upper.example", false},
-      {"https://" + std::string(World::kMaxUrlBytes, 'a'), false},
-      {"", false},
-  };
-  for (const auto& c : cases) {
-    opened.clear();
-    EXPECT_EQ(world.OpenURL(c.url), c.opens) << c.url;
-    EXPECT_EQ(opened.size(), c.opens ? 1u : 0u) << c.url;
-  }
-}
-
 }  // namespace
 }  // namespace vn

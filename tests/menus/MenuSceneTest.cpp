@@ -8,6 +8,7 @@
 #include "foundation/GameManager.h"
 #include "platform/automation/TestGame.h"
 #include "platform/engine/SceneManager.h"
+#include "platform/services/SystemBrowser.h"
 #include "platform/store/Device.h"
 #include "scenes/Scenes.h"
 #include "tests/support/TempDir.h"
@@ -135,7 +136,8 @@ TEST_F(MenuSceneTest, TheRatePromptOpensOnEveryEighthMatchUntilThePlayerRates) {
   LoadMenu();
   ASSERT_TRUE(game.Ok("click Canvas/rateWindow/Window/QuitApp"));
   EXPECT_EQ(PlayerPrefs().GetInt("GameRated"), 1);
-  EXPECT_EQ(game.world().lastOpenedUrl(), "https://vornelle.example/store?id=com.tarnwick");
+  ASSERT_FALSE(SystemBrowser::OpenedUrls().empty());
+  EXPECT_EQ(SystemBrowser::OpenedUrls().back(), "https://vornelle.example/store?id=com.tarnwick");
   PlayerPrefs().SetInt("GamesPlayed", 24);
   LoadMenu();
   EXPECT_FALSE(Active("Canvas/rateWindow"));
@@ -154,7 +156,8 @@ TEST_F(MenuSceneTest, EachGameModeOpensItsWindowWithTheMatchSetUpForIt) {
       {"FourPlayerMenuButton", "GameConfigurationScreen", MyGameType::FourPlayer, false},
       {"PrivateRoomMenuButton", "GameConfigurationScreen", MyGameType::Private, false},
       {"OfflineMenuButton", "GameOfflineConfigurationScreen", MyGameType::Private, true},
-      {"VsComputerMenuButton", "vsComputerCanvas", MyGameType::Private, true},
+      // The free-match screen starts each opening at two seats.
+      {"VsComputerMenuButton", "vsComputerCanvas", MyGameType::TwoPlayer, true},
   };
   for (const Case& c : cases) {
     LoadMenu();
@@ -175,7 +178,7 @@ TEST_F(MenuSceneTest, EachGameModeOpensItsWindowWithTheMatchSetUpForIt) {
   }
   // A match against the computer is an online room with bots: the offline flag that the
   // menu set does not travel into it.
-  ASSERT_TRUE(game.Ok("click Canvas/vsComputerCanvas/Window/startGame"));
+  ASSERT_TRUE(game.Ok("click Canvas/vsComputerCanvas/Window/PlayButton"));
   EXPECT_FALSE(GameManager::Instance().offlineMode);
   EXPECT_EQ(GameManager::Instance().payoutCoins, 0);
 }

@@ -188,6 +188,56 @@ TEST(FriendRequests, ARequestShowsOnlyOnTheDeviceItNames) {
   vn::Device::Close();
 }
 
+// A phrase or an emoji from another seat shows in that seat's bubble; an emoji index that
+// names no picture, or a message in another seat's name, shows nothing.
+TEST(ChatBubbles, AnotherSeatsPhrasesAndEmojiShowBesideItsAvatar) {
+  TableFixture f(TableSetUp{{"alice", "bob"}, {}, MyGameMode::Classic, 0, 3});
+  f.game.world().Advance(0.5);
+  GameGUIController& a = f.table(0);
+  const PlayerObject& bob = a.seatAt(a.GetPlayerPosition("bob"));
+  GameObject& bubble = *bob.ChatBubble;
+  auto bobSends = [&](std::uint8_t code, const std::string& text) {
+    bubble.SetActive(false);
+    f.device(1).client->RaiseEvent(code, text, RaiseEventOptions{});
+    f.game.world().Advance(0.2);
+  };
+  bobSends(175, "Good Game;bob");
+  ASSERT_TRUE(bubble.activeSelf());
+  EXPECT_TRUE(bob.ChatBubbleText->activeSelf());
+  EXPECT_FALSE(bob.ChatbubbleImage->activeSelf());
+  EXPECT_EQ(bob.ChatBubbleText->GetComponent<Text>()->text, "Good Game");
+  bobSends(176, "17;bob");
+  ASSERT_TRUE(bubble.activeSelf());
+  EXPECT_FALSE(bob.ChatBubbleText->activeSelf());
+  EXPECT_EQ(bob.ChatbubbleImage->GetComponent<Image>()->sprite, "emoji17");
+  for (const char* bad : {"-1;bob", "72;bob", "999;bob", "x;bob", ";bob", "3e1;bob"}) {
+    bobSends(176, bad);
+    EXPECT_FALSE(bubble.activeSelf()) << bad;
+  }
+  bobSends(175, "Free text of my own;bob");
+  EXPECT_FALSE(bubble.activeSelf()) << "no phrase of the game";
+  // Once bob's profile is known here, only the packs it owns show.
+  PlayerObject& bobSeat = a.seatAt(a.GetPlayerPosition("bob"));
+  bobSeat.data = MyPlayerData(UserDataRecords{{"Chats", {""}}, {"Emoji", {";'1'"}}});
+  bobSends(175, "Never give up;bob");
+  EXPECT_FALSE(bubble.activeSelf()) << "phrase pack 0 is not bob's";
+  bobSends(176, "17;bob");
+  EXPECT_FALSE(bubble.activeSelf()) << "emoji pack 1 is not bob's";
+  bobSends(176, "30;bob");
+  EXPECT_TRUE(bubble.activeSelf()) << "emoji pack 2 is bob's";
+  bobSends(175, "Thanks;bob");
+  EXPECT_TRUE(bubble.activeSelf()) << "a free phrase";
+  bobSeat.data = MyPlayerData(UserDataRecords{{"Chats", {";'0'"}}});
+  bobSends(175, "Never give up;bob");
+  EXPECT_TRUE(bubble.activeSelf());
+  bobSends(175, "Hi;alice");
+  EXPECT_FALSE(a.seatAt(a.myIndex).ChatBubble->activeSelf()) << "a phrase in alice's name";
+  // The bubble pops in, stays and is gone again after a few seconds.
+  bobSends(175, "Hi;bob");
+  f.game.world().Advance(3.5);
+  EXPECT_FALSE(bubble.activeSelf());
+}
+
 TEST(MatchEventsTest, EventsAreDecodedOrRefusedAtTheEdge) {
   struct Case {
     std::uint8_t code;

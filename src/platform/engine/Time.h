@@ -14,6 +14,9 @@ class Time {
   static float timeScale();
   static void SetTimeScale(float scale);
   static uint64_t frameCount();
+  // The device's local date and time on the world's clock (see Clock.h), also outside a
+  // world.
+  static int64_t localTicks();
 };
 
 }  // namespace vn

@@ -469,18 +469,4 @@ void World::LoadSceneNow(const std::string& name) {
   for (auto& l : listeners) l(name);
 }
 
-bool World::OpenURL(const std::string& url) {
-  const bool web = url.starts_with("https://") || url.starts_with("http://");
-  const bool printable = std::none_of(url.begin(), url.end(), [](char c) {
-    return static_cast<unsigned char>(c) < 0x20 || c == 0x7f;
-  });
-  if (!web || !printable || url.size() > kMaxUrlBytes) {
-    Debug::LogError("Not a web address: not opened");
-    return false;
-  }
-  lastOpenedUrl_ = url;
-  Debug::Log("Open URL: " + url);
-  return urlOpener_ ? urlOpener_(url) : true;
-}
-
 }  // namespace vn

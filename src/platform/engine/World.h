@@ -40,6 +40,7 @@ class World {
   // Virtual clock only: one frame of exactly `seconds`.
   void Step(float seconds);
   VirtualClock* virtualClock() const { return virtualClock_; }
+  const Clock& clock() const { return *clock_; }
 
   // Called at the start of every frame (network adapters deliver their answers here) and
   // after every frame (drawing). Returns an id for removal.
@@ -63,15 +64,6 @@ class World {
   const std::string& clipboardText() const { return clipboardText_; }
   void SetClipboardSink(std::function<void(const std::string&)> sink) {
     clipboardSink_ = std::move(sink);
-  }
-  // Opens a web address in the system's browser: only http:// and https:// addresses, handed
-  // to the window's opener (never to a shell); headless, the address is only kept. Answers
-  // whether it was handed on.
-  static constexpr size_t kMaxUrlBytes = 2048;
-  bool OpenURL(const std::string& url);
-  const std::string& lastOpenedUrl() const { return lastOpenedUrl_; }
-  void SetUrlOpener(std::function<bool(const std::string&)> opener) {
-    urlOpener_ = std::move(opener);
   }
 
   // Objects created while a build scope is open get Awake/OnEnable only when the outermost
@@ -188,8 +180,6 @@ class World {
   bool quitRequested_ = false;
   std::string clipboardText_;
   std::function<void(const std::string&)> clipboardSink_;
-  std::string lastOpenedUrl_;
-  std::function<bool(const std::string&)> urlOpener_;
 
   std::vector<std::unique_ptr<GameObject>> roots_;
   std::vector<Component*> components_;  // creation order; null slots are compacted

@@ -715,7 +715,25 @@ void Window::DrawObject(const GameObject* o) {
     else if (auto* t = dynamic_cast<const Text*>(c.get()))
       DrawText(*t);
   }
+  // A scroll view shows its content only inside its own rectangle.
+  const bool clips = o->GetComponent<ScrollView>() != nullptr;
+  SDL_Rect outer{};
+  const bool outerClipped = clips && SDL_RenderIsClipEnabled(renderer_);
+  if (clips) {
+    if (outerClipped) SDL_RenderGetClipRect(renderer_, &outer);
+    const auto corners = o->rect().WorldCorners();
+    const Vec2 a = CanvasToWindow(corners[1]);  // top-left
+    const Vec2 b = CanvasToWindow(corners[3]);  // bottom-right
+    SDL_Rect view{static_cast<int>(std::floor(std::min(a.x, b.x))),
+                  static_cast<int>(std::floor(std::min(a.y, b.y))),
+                  static_cast<int>(std::ceil(std::fabs(b.x - a.x))),
+                  static_cast<int>(std::ceil(std::fabs(b.y - a.y)))};
+    SDL_Rect inner = view;
+    if (outerClipped && !SDL_IntersectRect(&outer, &view, &inner)) inner = SDL_Rect{0, 0, 0, 0};
+    SDL_RenderSetClipRect(renderer_, &inner);
+  }
   for (const auto& child : o->children()) DrawObject(child.get());
+  if (clips) SDL_RenderSetClipRect(renderer_, outerClipped ? &outer : nullptr);
 }
 
 namespace {
@@ -874,12 +892,6 @@ bool Window::Screenshot(const std::string& path, std::string* error) {
 
 void Window::SetClipboardText(const std::string& text) {
   if (SDL_SetClipboardText(text.c_str()) != 0) Debug::LogError(std::string("Clipboard: ") + SDL_GetError());
-}
-
-bool Window::OpenURL(const std::string& url) {
-  if (SDL_OpenURL(url.c_str()) == 0) return true;
-  Debug::LogError(std::string("Open URL: ") + SDL_GetError());
-  return false;
 }
 
 }  // namespace vn

@@ -62,8 +62,6 @@ class Window {
   bool vsync() const;
   bool Screenshot(const std::string& path, std::string* error);
   art::SpriteLibrary& sprites() { return *sprites_; }
-  // Opens a web address in the system's browser; answers whether the system took it.
-  bool OpenURL(const std::string& url);
   // Puts text on the system clipboard.
   void SetClipboardText(const std::string& text);
 
