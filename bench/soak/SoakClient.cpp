@@ -226,9 +226,6 @@ class Player {
     co_await tcp.async_connect(server_, use_awaitable);
     co_await ws->async_handshake(s_.host, "/realtime", use_awaitable);
     ws->text(true);
-    // From here on the WebSocket's own pings and idle timeout keep watch.
-    tcp.expires_never();
-    ws->set_option(websocket::stream_base::timeout::suggested(beast::role_type::client));
     auto send = [&](const rt::Request& r) -> awaitable<void> {
       co_await ws->async_write(net::buffer(rt::encodeRequest(r)), use_awaitable);
     };
@@ -255,6 +252,9 @@ class Player {
       co_await until(*ws, "joinedRoom", "");
     }
     stats_.add([](Interval& i) { ++i.matches; });
+    // Set-up reads had a deadline each; in the match the server's pings keep the line alive
+    // and the reader waits as long as the match lasts.
+    tcp.expires_never();
     auto reading = std::make_shared<bool>(true);
     // However the match ends, the player stops counting as playing and its reader stops.
     struct InMatch {
