@@ -18,6 +18,7 @@
 #include "services/common/Listener.h"
 #include "services/common/Log.h"
 #include "services/common/PostgresDatabase.h"
+#include "services/common/RedisClient.h"
 #include "services/wallet/OperatorCommands.h"
 
 namespace {
@@ -95,6 +96,13 @@ int main(int argc, char** argv) {
       ->check([](const std::string& url) {
         return isPostgresUrl(url) ? std::string() : std::string("not a postgresql:// address");
       });
+  std::string redis;
+  app.add_option("--redis", redis,
+                 "redis://[:PASSWORD@]HOST:PORT[/DB]: share the lobby, presence and private "
+                 "messages with every node on that Redis (default: this node alone)")
+      ->check([](const std::string& url) {
+        return parseRedisUrl(url) ? std::string() : std::string("not a redis:// address");
+      });
   CLI11_PARSE(app, argc, argv);
 
   auto address = parseListenAddress(listen);
@@ -126,7 +134,8 @@ int main(int argc, char** argv) {
                          .loginAttemptsPerAddressPerMinute = loginAttempts,
                          .connectionsPerAddress = connectionsPerAddress,
                          .publicUrl = publicUrl,
-                         .database = database});
+                         .database = database,
+                         .redis = redis});
   if (auto error = server.start()) {
     std::cerr << "vornelle-server: " << error->message << "\n";
     return 1;

@@ -156,6 +156,7 @@ Request requestFromJson(const Json& j, std::string_view type) {
         r.lobbyProperties.push_back(k.get<std::string>());
       }
     }
+    r.ticket = text(j, "ticket", kRoomTicketMax, false);
     return r;
   }
   if (type == "joinRandomRoom") {
@@ -169,6 +170,7 @@ Request requestFromJson(const Json& j, std::string_view type) {
     JoinRoom r;
     r.name = text(j, "name", kRoomNameMax, true);
     if (!isValidRoomName(r.name)) fail(errors::kBadRequest, "bad room name");
+    r.ticket = text(j, "ticket", kRoomTicketMax, false);
     return r;
   }
   if (type == "leaveRoom") return LeaveRoom{};
@@ -237,6 +239,7 @@ struct RequestToJson {
               {"properties", propertiesToJson(r.properties)},
               {"lobbyProperties", r.lobbyProperties}};
     if (!r.name.empty()) j["name"] = r.name;
+    if (!r.ticket.empty()) j["ticket"] = r.ticket;
     return j;
   }
   Json operator()(const JoinRandomRoom& r) const {
@@ -244,7 +247,11 @@ struct RequestToJson {
             {"expectedProperties", propertiesToJson(r.expectedProperties)},
             {"expectedMaxPlayers", r.expectedMaxPlayers}};
   }
-  Json operator()(const JoinRoom& r) const { return {{"type", "joinRoom"}, {"name", r.name}}; }
+  Json operator()(const JoinRoom& r) const {
+    Json j = {{"type", "joinRoom"}, {"name", r.name}};
+    if (!r.ticket.empty()) j["ticket"] = r.ticket;
+    return j;
+  }
   Json operator()(const LeaveRoom&) const { return {{"type", "leaveRoom"}}; }
   Json operator()(const SetRoomProperties& r) const {
     return {{"type", "setRoomProperties"}, {"properties", propertiesToJson(r.properties)}};
@@ -440,6 +447,13 @@ struct ReportToJson {
                     {"match", r.match}},
                    r);
   }
+  Json operator()(const MoveTo& r) const {
+    return {{"type", "moveTo"},
+            {"url", r.url},
+            {"name", r.name},
+            {"ticket", r.ticket},
+            {"operation", operationName(r.operation)}};
+  }
 };
 
 Report reportBodyFromJson(const Json& j);
@@ -556,6 +570,14 @@ Report reportBodyFromJson(const Json& j) {
     return DiceRevealed{j.at("digest").get<std::string>(), j.at("seed").get<std::string>(),
                         j.at("contributions").get<std::vector<std::string>>(),
                         j.at("rolls").get<std::int64_t>(), j.value("match", std::string())};
+  }
+  if (type == "moveTo") {
+    MoveTo r{j.at("url").get<std::string>(), j.at("name").get<std::string>(),
+             j.at("ticket").get<std::string>(),
+             j.value("operation", std::string()) == "joinRandomRoom" ? OperationKind::JoinRandomRoom
+             : j.value("operation", std::string()) == "createRoom"   ? OperationKind::CreateRoom
+                                                                     : OperationKind::JoinRoom};
+    return r;
   }
   throw Bad{};
 }

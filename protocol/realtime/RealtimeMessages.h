@@ -62,6 +62,8 @@ struct CreateRoom {
   bool isVisible = true;
   Properties properties;
   std::vector<std::string> lobbyProperties;  // keys shown in the lobby's room list
+  // Set when another node sent the client here to make the room (see MoveTo).
+  std::string ticket = {};
 };
 struct JoinRandomRoom {
   Properties expectedProperties;
@@ -69,6 +71,9 @@ struct JoinRandomRoom {
 };
 struct JoinRoom {
   std::string name;
+  // Set when another node sent the client here: that node's signed word that the seat is
+  // the client's (see MoveTo).
+  std::string ticket = {};
 };
 struct LeaveRoom {};
 struct SetRoomProperties {
@@ -245,11 +250,21 @@ struct DiceRevealed {
   std::int64_t seq = 0;  // the room's sequence number; 0 when not logged
 };
 
+// The room the client asked for lives on another node, or is to be made there: it connects
+// to `url`, authenticates as before and joins `name` (or sends its createRoom again) with
+// `ticket`. `operation` is the request this answers.
+struct MoveTo {
+  std::string url;
+  std::string name;
+  std::string ticket;
+  OperationKind operation = OperationKind::JoinRoom;
+};
+
 using Report = std::variant<ConnectedToMaster, JoinedLobby, LeftLobby, RoomList, CreatedRoom,
                             JoinedRoom, OperationFailed, PlayerEntered, PlayerLeft,
                             MasterClientSwitched, RoomPropertiesChanged, PlayerPropertiesChanged,
                             EventReport, LeftRoom, ErrorReport, DiceRolled, DiceRevealed,
-                            RejoinedRoom, PlayerAway, PlayerBack>;
+                            RejoinedRoom, PlayerAway, PlayerBack, MoveTo>;
 
 // The room's sequence number a report carries; 0 when it carries none.
 std::int64_t sequenceOf(const Report& report);

@@ -47,6 +47,10 @@ inline constexpr char kDiceDigestKey[] = "dd";
 inline constexpr char kContributionKey[] = "dc";
 inline constexpr char kBotScriptKey[] = "bt";
 
+// A room ticket from another node, and the address of that node.
+inline constexpr std::size_t kRoomTicketMax = 1024;
+inline constexpr std::size_t kNodeUrlMax = 256;
+
 // Rooms listed to the lobby at once; a lobby with more shows the first ones.
 inline constexpr std::size_t kLobbyListMax = 500;
 

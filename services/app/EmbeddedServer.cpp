@@ -34,6 +34,7 @@ struct EmbeddedServer::Impl {
   std::unique_ptr<net::thread_pool> work;
   std::unique_ptr<net::thread_pool> storage;
   std::shared_ptr<Listener> listener;
+  std::shared_ptr<Cluster> cluster;
 };
 
 EmbeddedServer::EmbeddedServer(EmbeddedServerOptions options) : impl_(std::make_unique<Impl>()) {
@@ -75,11 +76,26 @@ std::optional<Error> EmbeddedServer::start() {
   std::string publicUrl = s.options.publicUrl.empty()
                               ? urlOf(s.options.host, listener.value()->port())
                               : s.options.publicUrl;
+  std::shared_ptr<Cluster> cluster;
+  if (!s.options.redis.empty()) {
+    // Other nodes send clients here at the address players reach this one.
+    const std::string nodeUrl =
+        (publicUrl.starts_with("https://") ? "wss://" + publicUrl.substr(8)
+                                           : "ws://" + publicUrl.substr(publicUrl.find("://") + 3));
+    auto joined = Cluster::connect(io->main(), s.options.redis, nodeUrl);
+    if (!joined) return joined.error();
+    cluster = std::move(joined.value());
+  }
   auto context = std::make_unique<ServiceContext>(ServiceContext{
       s.options.dataDir, secret.value(), s.options.clock, io->main(), *work, *storage,
       s.options.threads, s.options.durability, s.options.loginAttemptsPerAddressPerMinute,
-      std::move(publicUrl), s.options.database});
+      std::move(publicUrl), s.options.database, cluster});
   if (auto error = installServices(*router, *context)) return error;
+  if (cluster) {
+    if (auto error = cluster->start()) return error;
+    serverLog().info("node {} of the nodes on {}", cluster->nodeId(),
+                     redactedRedisUrl(s.options.redis));
+  }
 
   s.router = std::move(router);
   s.context = std::move(context);
@@ -87,6 +103,7 @@ std::optional<Error> EmbeddedServer::start() {
   s.work = std::move(work);
   s.storage = std::move(storage);
   s.listener = std::move(listener.value());
+  s.cluster = std::move(cluster);
   s.port = s.listener->port();
   s.listener->run();
   s.io->run();
@@ -98,6 +115,8 @@ void EmbeddedServer::stop() {
   Impl& s = *impl_;
   if (!s.io) return;
   s.listener->stop();
+  // No more messages from other nodes, and this node leaves the registry at once.
+  if (s.cluster) s.cluster->stop();
   s.io->stop();
   // Work still queued is dropped; its replies would go to connections that are closing.
   // This goes before the context: a reply holds its connection, which needs the context.
@@ -108,6 +127,7 @@ void EmbeddedServer::stop() {
   s.work.reset();
   s.storage.reset();
   s.listener.reset();
+  s.cluster.reset();
   // Destroying the context destroys every pending handler and with them the sessions.
   s.io.reset();
   s.context.reset();

@@ -38,6 +38,9 @@ struct EmbeddedServerOptions {
   // "postgresql://...": every store on that database (the data directory still holds the
   // server secret); empty: the SQLite file in the data directory.
   std::string database = {};
+  // "redis://...": this node shares the lobby, presence and private messages with every
+  // node on that Redis; empty: one node on its own.
+  std::string redis = {};
 };
 
 class EmbeddedServer {

@@ -109,8 +109,9 @@ std::optional<Error> installServices(Router& router, ServiceContext& context) {
   installBackend(router, context, stores.value());
   installWallet(router, context, stores.value());
   // Rooms and events, then chat and presence: both accept the backend's realtime tokens.
-  realtime::installRealtimeService(router, context.io, context.secret, context.clock);
-  chat::installChatService(router, context.io, context.secret, context.clock);
+  realtime::installRealtimeService(router, context.io, context.secret, context.clock,
+                                   context.cluster);
+  chat::installChatService(router, context.io, context.secret, context.clock, context.cluster);
   return std::nullopt;
 }
 

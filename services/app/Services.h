@@ -10,6 +10,7 @@
 #include <string>
 
 #include "services/common/Clock.h"
+#include "services/common/Cluster.h"
 #include "services/common/Config.h"
 #include "services/common/Result.h"
 #include "services/common/Router.h"
@@ -38,6 +39,8 @@ struct ServiceContext {
   std::string publicUrl;
   // "postgresql://...": every store on that database; empty: the SQLite file in dataDir.
   std::string databaseUrl;
+  // Set when this node is one of several on one Redis.
+  std::shared_ptr<Cluster> cluster = nullptr;
 };
 
 // Installs /health and every service; an error (a database that cannot be opened) stops

@@ -118,8 +118,11 @@ class Connection final : public GuardedConnection<Connection, ChatWire> {
 }  // namespace
 
 ChatService::ChatService(net::io_context& io, const ServerSecret& secret,
-                         std::shared_ptr<const Clock> clock)
-    : io_(io), signer_(secret, kRealtimeTokenPurpose), clock_(std::move(clock)) {}
+                         std::shared_ptr<const Clock> clock, std::shared_ptr<Cluster> cluster)
+    : io_(io),
+      signer_(secret, kRealtimeTokenPurpose),
+      clock_(std::move(clock)),
+      cluster_(std::move(cluster)) {}
 
 std::unique_ptr<WebSocketHandler> ChatService::accept(const IncomingRequest&) {
   return std::make_unique<Connection>(shared_from_this());
@@ -131,11 +134,31 @@ std::uint64_t ChatService::nextConnectionId() {
 }
 
 std::shared_ptr<ChatApp> ChatService::appFor(const std::string& appId) {
-  return apps_.findOrMake(appId, [this] {
+  return apps_.findOrMake(appId, [&] {
     auto app = std::make_shared<ChatApp>();
-    app->presence = std::make_shared<Presence>(io_);
+    app->presence = std::make_shared<Presence>(io_, cluster_, appId);
     return app;
   });
+}
+
+void ChatService::onPresenceChannel(std::string_view channel, std::string_view text) {
+  constexpr std::string_view kPrefix = "vn:presence:";
+  if (!channel.starts_with(kPrefix)) return;
+  auto app = apps_.find(std::string(channel.substr(kPrefix.size())));
+  if (!app) return;  // nobody of that application here
+  if (auto notice = parsePresenceNotice(text)) app->presence->noticed(std::move(*notice));
+}
+
+void ChatService::onNodeMessage(std::string_view text) {
+  auto message = parseRemoteMessage(text);
+  if (!message) return;
+  if (auto app = apps_.find(message->app)) {
+    app->presence->deliver(std::move(message->to), std::move(message->text));
+  }
+}
+
+void ChatService::onNodeGone(const std::string& node) {
+  apps_.forEachLive([&node](ChatApp& app) { app.presence->nodeGone(node); });
 }
 
 std::shared_ptr<Channel> ChatService::channel(ChatApp& app, const std::string& name) {
@@ -143,8 +166,19 @@ std::shared_ptr<Channel> ChatService::channel(ChatApp& app, const std::string& n
 }
 
 void installChatService(Router& router, net::io_context& io, const ServerSecret& secret,
-                        std::shared_ptr<const Clock> clock) {
-  auto service = ownByIo(io, std::make_shared<ChatService>(io, secret, std::move(clock)));
+                        std::shared_ptr<const Clock> clock, std::shared_ptr<Cluster> cluster) {
+  auto service = ownByIo(io, std::make_shared<ChatService>(io, secret, std::move(clock), cluster));
+  if (cluster) {
+    cluster->onMessages("vn:presence:", [service](std::string_view channel, std::string_view text) {
+      if (auto s = service.lock()) s->onPresenceChannel(channel, text);
+    });
+    cluster->onMessages(cluster->nodeChannel(), [service](std::string_view, std::string_view text) {
+      if (auto s = service.lock()) s->onNodeMessage(text);
+    });
+    cluster->onNodeGone([service](const std::string& node) {
+      if (auto s = service.lock()) s->onNodeGone(node);
+    });
+  }
   router.registerWebSocket(
       "/chat", [service](const IncomingRequest& request) -> std::unique_ptr<WebSocketHandler> {
         auto s = service.lock();

@@ -12,6 +12,7 @@
 
 #include "services/chat/ChatLimits.h"
 #include "services/common/Clock.h"
+#include "services/common/Cluster.h"
 #include "services/common/Config.h"
 #include "services/common/ExpiringTable.h"
 #include "services/common/Router.h"
@@ -31,8 +32,9 @@ struct ChatApp {
 
 class ChatService : public std::enable_shared_from_this<ChatService> {
  public:
+  // With `cluster`, presence and private messages reach the users of every node.
   ChatService(boost::asio::io_context& io, const ServerSecret& secret,
-              std::shared_ptr<const Clock> clock);
+              std::shared_ptr<const Clock> clock, std::shared_ptr<Cluster> cluster = nullptr);
 
   std::unique_ptr<WebSocketHandler> accept(const IncomingRequest& request);
 
@@ -46,16 +48,23 @@ class ChatService : public std::enable_shared_from_this<ChatService> {
   const Clock& clock() const { return *clock_; }
   std::uint64_t nextConnectionId();
 
+  // What other nodes announce, handed to this node's presence of the application.
+  void onPresenceChannel(std::string_view channel, std::string_view text);
+  void onNodeMessage(std::string_view text);
+  void onNodeGone(const std::string& node);
+
  private:
   boost::asio::io_context& io_;
   TokenSigner signer_;
   std::shared_ptr<const Clock> clock_;
+  std::shared_ptr<Cluster> cluster_;
   std::mutex mutex_;
   std::uint64_t connections_ = 0;
   ExpiringTable<ChatApp> apps_{kAppsMax};
 };
 
 void installChatService(Router& router, boost::asio::io_context& io, const ServerSecret& secret,
-                        std::shared_ptr<const Clock> clock);
+                        std::shared_ptr<const Clock> clock,
+                        std::shared_ptr<Cluster> cluster = nullptr);
 
 }  // namespace vn::server::chat

@@ -1,5 +1,6 @@
 #include "services/chat/Presence.h"
 
+#include <algorithm>
 #include <boost/asio/post.hpp>
 
 #include "protocol/chat/ChatMessages.h"
@@ -16,7 +17,18 @@ std::shared_ptr<const std::string> encoded(const wire::Report& report) {
 }
 }  // namespace
 
-Presence::Presence(net::io_context& io) : strand_(net::make_strand(io)) {}
+Presence::Presence(net::io_context& io, std::shared_ptr<Cluster> cluster, std::string app)
+    : strand_(net::make_strand(io)), cluster_(std::move(cluster)) {
+  if (!cluster_) return;
+  shared_ = std::make_unique<SharedPresence>(*cluster_, std::move(app));
+  redis_.emplace(cluster_->redisStrand());
+}
+
+void Presence::replace(User& user) {
+  user.connection->send(encoded(wire::ErrorReport{
+      {std::string(wire::errors::kReplaced), "This user connected again elsewhere."}}));
+  user.connection->closeConnection();
+}
 
 bool Presence::isCurrent(const ChatMember& member) const {
   auto it = users_.find(member.userId());
@@ -26,14 +38,24 @@ bool Presence::isCurrent(const ChatMember& member) const {
 void Presence::connect(std::shared_ptr<ChatMember> member) {
   net::post(strand_, [self = shared_from_this(), member = std::move(member)] {
     User& user = self->users_[member->userId()];
-    if (user.connection) {
-      user.connection->send(encoded(wire::ErrorReport{
-          {std::string(wire::errors::kReplaced), "This user connected again elsewhere."}}));
-      user.connection->closeConnection();
-    }
-    user.connection = member;
+    if (user.connection) self->replace(user);
+    user = User{member, 0, 0, 0};
     self->following_[member->id()].member = member;
     member->send(encoded(wire::Connected{member->userId()}));
+    if (!self->shared_) return;
+    // Every node hears of the new connection; an older one elsewhere is replaced there.
+    self->onRedis([member](const std::shared_ptr<Presence>& self) {
+      const std::uint64_t generation = self->shared_->connect(member->userId(), member->id());
+      net::post(self->strand_, [self, member, generation] {
+        auto it = self->users_.find(member->userId());
+        if (it == self->users_.end() || it->second.connection != member) return;
+        it->second.generation = generation;
+        if (generation != 0 && it->second.newestElsewhere > generation) {
+          self->replace(it->second);
+          self->users_.erase(it);
+        }
+      });
+    });
   });
 }
 
@@ -53,6 +75,11 @@ void Presence::disconnect(std::shared_ptr<ChatMember> member) {
     const std::string userId = member->userId();
     self->users_.erase(userId);
     self->publish(userId, wire::kStatusOffline);
+    if (self->shared_) {
+      self->onRedis([member](const std::shared_ptr<Presence>& self) {
+        self->shared_->disconnect(member->userId(), member->id());
+      });
+    }
   });
 }
 
@@ -61,6 +88,11 @@ void Presence::setStatus(std::shared_ptr<ChatMember> member, int status) {
     if (!self->isCurrent(*member)) return;
     self->users_[member->userId()].status = status;
     self->publish(member->userId(), status);
+    if (self->shared_) {
+      self->onRedis([member, status](const std::shared_ptr<Presence>& self) {
+        self->shared_->setStatus(member->userId(), member->id(), status);
+      });
+    }
   });
 }
 
@@ -78,14 +110,41 @@ void Presence::follow(std::shared_ptr<ChatMember> member, std::vector<std::strin
                 return;
               }
               wire::StatusUpdate current;
+              std::vector<std::string> elsewhere;
               for (const auto& id : userIds) {
                 followed.insert(id);
                 self->followers_[id].insert(member->id());
                 auto u = self->users_.find(id);
+                if (u == self->users_.end() && self->shared_) {
+                  elsewhere.push_back(id);
+                  continue;
+                }
                 current.users.push_back(
                     {id, u == self->users_.end() ? wire::kStatusOffline : u->second.status});
               }
-              member->send(encoded(current));
+              if (elsewhere.empty()) return member->send(encoded(current));
+              // Users not on this node: as their nodes last wrote them.
+              self->onRedis([member, current = std::move(current),
+                                        elsewhere = std::move(elsewhere)](const std::shared_ptr<Presence>& self) mutable {
+                auto seen = self->shared_->read(elsewhere);
+                net::post(self->strand_, [self, member, current = std::move(current),
+                                          seen = std::move(seen)]() mutable {
+                  for (const auto& s : seen) {
+                    if (auto local = self->users_.find(s.userId); local != self->users_.end()) {
+                      current.users.push_back({s.userId, local->second.status});
+                      continue;
+                    }
+                    if (s.node.empty()) {
+                      self->remote_.erase(s.userId);
+                    } else {
+                      self->remote_[s.userId] = RemoteUser{s.node, s.status};
+                    }
+                    current.users.push_back({s.userId, s.node.empty() ? wire::kStatusOffline
+                                                                      : s.status});
+                  }
+                  member->send(encoded(current));
+                });
+              });
             });
 }
 
@@ -116,6 +175,65 @@ void Presence::sendPrivate(std::shared_ptr<ChatMember> member, std::string to,
     if (to == member->userId()) return;
     if (auto u = self->users_.find(to); u != self->users_.end() && u->second.connection) {
       u->second.connection->send(text);
+      return;
+    }
+    // Not here: to the node the receiver is connected to, if any.
+    if (!self->shared_) return;
+    self->onRedis([to = std::move(to), text](const std::shared_ptr<Presence>& self) {
+      self->shared_->sendPrivate(to, *text);
+    });
+  });
+}
+
+void Presence::noticed(PresenceNotice notice) {
+  net::post(strand_, [self = shared_from_this(), notice = std::move(notice)] {
+    if (!self->cluster_ || notice.node == self->cluster_->nodeId()) return;
+    if (notice.kind == PresenceNotice::Kind::Connected) {
+      auto it = self->users_.find(notice.userId);
+      if (it != self->users_.end()) {
+        User& user = it->second;
+        user.newestElsewhere = std::max(user.newestElsewhere, notice.generation);
+        // Newer than ours: ours is replaced. Ours not yet numbered: decided when it is.
+        if (user.generation != 0 && user.generation < notice.generation) {
+          self->replace(user);
+          self->users_.erase(it);
+        } else {
+          return;
+        }
+      }
+      self->remote_[notice.userId] = RemoteUser{notice.node, notice.status};
+      return;
+    }
+    if (self->users_.contains(notice.userId)) return;  // the user's newer connection is here
+    if (notice.kind == PresenceNotice::Kind::Offline) {
+      self->remote_.erase(notice.userId);
+      self->publish(notice.userId, wire::kStatusOffline);
+      return;
+    }
+    self->remote_[notice.userId] = RemoteUser{notice.node, notice.status};
+    self->publish(notice.userId, notice.status);
+  });
+}
+
+void Presence::deliver(std::string to, std::string text) {
+  net::post(strand_, [self = shared_from_this(), to = std::move(to), text = std::move(text)] {
+    if (auto u = self->users_.find(to); u != self->users_.end() && u->second.connection) {
+      u->second.connection->send(std::make_shared<const std::string>(text));
+    }
+  });
+}
+
+// The users of a node that died read offline.
+void Presence::nodeGone(std::string node) {
+  net::post(strand_, [self = shared_from_this(), node = std::move(node)] {
+    for (auto it = self->remote_.begin(); it != self->remote_.end();) {
+      if (it->second.node != node) {
+        ++it;
+        continue;
+      }
+      const std::string userId = it->first;
+      it = self->remote_.erase(it);
+      self->publish(userId, wire::kStatusOffline);
     }
   });
 }

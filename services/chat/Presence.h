@@ -3,20 +3,26 @@
 #pragma once
 
 #include <boost/asio/io_context.hpp>
+#include <boost/asio/post.hpp>
 #include <boost/asio/strand.hpp>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "services/chat/ChatMember.h"
+#include "services/chat/SharedPresence.h"
+#include "services/common/Cluster.h"
 
 namespace vn::server::chat {
 
 class Presence : public std::enable_shared_from_this<Presence> {
  public:
-  explicit Presence(boost::asio::io_context& io);
+  // With `cluster`, the application's users on every node are one presence.
+  explicit Presence(boost::asio::io_context& io, std::shared_ptr<Cluster> cluster = nullptr,
+                    std::string app = {});
 
   // Each posts to the strand. A user's newer connection replaces the older one, which is
   // told so and closed.
@@ -27,9 +33,23 @@ class Presence : public std::enable_shared_from_this<Presence> {
   void unfollow(std::shared_ptr<ChatMember> member, std::vector<std::string> userIds);
   void sendPrivate(std::shared_ptr<ChatMember> member, std::string to, std::string message);
 
+  // From the other nodes, through Redis.
+  void noticed(PresenceNotice notice);
+  void deliver(std::string to, std::string text);
+  void nodeGone(std::string node);
+
  private:
   struct User {
     std::shared_ptr<ChatMember> connection;
+    int status = 0;
+    // Across nodes: this connection's generation once Redis answered, and the newest one
+    // another node announced meanwhile.
+    std::uint64_t generation = 0;
+    std::uint64_t newestElsewhere = 0;
+  };
+  // A followed user who is connected to another node.
+  struct RemoteUser {
+    std::string node;
     int status = 0;
   };
   struct Following {
@@ -39,11 +59,24 @@ class Presence : public std::enable_shared_from_this<Presence> {
 
   void publish(const std::string& userId, int status);
   bool isCurrent(const ChatMember& member) const;
+  void replace(User& user);
+  // Runs f(self) on the Redis strand, in order, unless the presence is gone by then: work
+  // waiting for Redis never keeps it alive.
+  template <class F>
+  void onRedis(F&& f) {
+    boost::asio::post(*redis_, [weak = weak_from_this(), f = std::forward<F>(f)]() mutable {
+      if (auto self = weak.lock()) f(self);
+    });
+  }
 
   boost::asio::strand<boost::asio::io_context::executor_type> strand_;
   std::unordered_map<std::string, User> users_;
   std::unordered_map<std::uint64_t, Following> following_;              // by connection
   std::unordered_map<std::string, std::set<std::uint64_t>> followers_;  // by followed user
+  std::shared_ptr<Cluster> cluster_;
+  std::unique_ptr<SharedPresence> shared_;
+  std::optional<Cluster::RedisStrand> redis_;
+  std::unordered_map<std::string, RemoteUser> remote_;
 };
 
 }  // namespace vn::server::chat

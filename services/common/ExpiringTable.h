@@ -35,6 +35,22 @@ class ExpiringTable {
     return made;
   }
 
+  // The live entry of `key`, or nullptr.
+  std::shared_ptr<T> find(const std::string& key) const {
+    std::lock_guard lock(mutex_);
+    auto it = entries_.find(key);
+    return it == entries_.end() ? nullptr : it->second.lock();
+  }
+
+  // Calls f on every live entry (under the table's lock: f only hands work on).
+  template <class F>
+  void forEachLive(F&& f) const {
+    std::lock_guard lock(mutex_);
+    for (const auto& kv : entries_) {
+      if (auto live = kv.second.lock()) f(*live);
+    }
+  }
+
   // Entries still in use.
   std::size_t live() const {
     std::lock_guard lock(mutex_);

@@ -4,6 +4,7 @@
 #include <boost/asio/post.hpp>
 
 #include "protocol/realtime/RealtimeWireLimits.h"
+#include "services/common/Log.h"
 #include "services/realtime/RealtimeLimits.h"
 
 namespace vn::server::realtime {
@@ -24,6 +25,23 @@ bool joinable(const RoomListing& l) {
   return l.isOpen && l.isVisible && l.playerCount < l.maxPlayers;
 }
 
+// A property as the directory compares it: its kind and value in one text; nothing for
+// values no random join across nodes can ask for.
+std::optional<std::string> matchText(const rt::PropertyValue& v) {
+  if (const auto* b = std::get_if<bool>(&v)) return *b ? "b1" : "b0";
+  if (const auto* n = std::get_if<std::int64_t>(&v)) return "i" + std::to_string(*n);
+  if (const auto* t = std::get_if<std::string>(&v); t && t->size() <= kDirectoryMatchValueMax) {
+    return "s" + *t;
+  }
+  return std::nullopt;
+}
+
+std::int64_t nowMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
 }  // namespace
 
 rt::ListedRoom listedRoom(const std::string& name, const RoomListing& listing) {
@@ -35,10 +53,123 @@ rt::ListedRoom listedRoom(const std::string& name, const RoomListing& listing) {
   return r;
 }
 
-Lobby::Lobby(net::io_context& io, std::shared_ptr<MatchRecords> records)
-    : strand_(net::make_strand(io)), names_(std::random_device{}()), records_(std::move(records)) {}
+Lobby::Lobby(net::io_context& io, std::shared_ptr<MatchRecords> records,
+             std::optional<SharedLobby> shared)
+    : strand_(net::make_strand(io)),
+      names_(std::random_device{}()),
+      records_(std::move(records)),
+      shared_(std::move(shared)) {
+  if (!shared_) return;
+  directory_ = std::make_shared<RoomDirectory>(shared_->cluster->redisClient(), shared_->app,
+                                               shared_->version, shared_->cluster->nodeId(),
+                                               kDirectoryRoomTtl);
+  redis_.emplace(shared_->cluster->redisStrand());
+  keepAliveTimer_ = std::make_unique<net::steady_timer>(strand_);
+}
+
+void Lobby::start() {
+  if (keepAliveTimer_) scheduleKeepAlive();
+}
+
+void Lobby::scheduleKeepAlive() {
+  keepAliveTimer_->expires_after(kDirectoryKeepAlive);
+  keepAliveTimer_->async_wait([weak = weak_from_this()](const boost::system::error_code& ec) {
+    if (ec) return;
+    if (auto self = weak.lock()) {
+      self->keepAlive();
+      self->scheduleKeepAlive();
+    }
+  });
+}
+
+// The rooms of a live node stay in the directory; an entry lost meanwhile (Redis restarted)
+// is written again.
+void Lobby::keepAlive() {
+  std::vector<std::string> names;
+  names.reserve(rooms_.size());
+  for (const auto& [name, entry] : rooms_) names.push_back(name);
+  if (names.empty()) return;
+  onRedis([names = std::move(names)](const std::shared_ptr<Lobby>& self) {
+    auto lost = self->directory_->keepAlive(names);
+    if (!lost) {
+      serverLog().warn("realtime: directory refresh failed: {}", lost.error().message);
+      return;
+    }
+    if (lost.value().empty()) return;
+    net::post(self->strand_, [self, lost = std::move(lost.value())] {
+      for (const auto& name : lost) {
+        auto it = self->rooms_.find(name);
+        if (it == self->rooms_.end()) continue;
+        auto room = self->directoryRoom(name, it->second.listing, true);
+        self->onRedis([room = std::move(room)](const std::shared_ptr<Lobby>& self) {
+          self->directory_->claim(room, nowMs());
+        });
+      }
+    });
+  });
+}
+
+DirectoryRoom Lobby::directoryRoom(const std::string& name, const RoomListing& listing,
+                                   bool wasListed) const {
+  DirectoryRoom room{name, {}, listing.playerCount, listing.maxPlayers, listing.isOpen,
+                     listing.isVisible};
+  for (const auto& [key, value] : listing.properties) {
+    if (auto text = matchText(value)) room.match.emplace_back("p:" + key, std::move(*text));
+  }
+  if (listed(listing)) {
+    room.listing = rt::encodeReport(rt::RoomList{{listedRoom(name, listing)}});
+  } else if (wasListed) {
+    room.listing = rt::encodeReport(rt::RoomList{{rt::ListedRoom{name, 0, 0, false, true, {}}}});
+  }
+  return room;
+}
+
+void Lobby::sendTo(const std::shared_ptr<Member>& member, rt::MoveTo move) {
+  // The member stays on this node's master connection until its client moves.
+  member->backToMaster();
+  stopListing(*member);
+  member->send(encoded(move));
+}
+
+void Lobby::relayListing(std::string text) {
+  net::post(strand_, [self = shared_from_this(), text = std::move(text)] {
+    if (self->listeners_.empty()) return;
+    // Announced by a node of this deployment, still read as any text from outside is.
+    auto report = rt::decodeReport(text);
+    if (!report) return;
+    const auto* list = std::get_if<rt::RoomList>(&*report);
+    if (!list || list->rooms.size() != 1 || !rt::isValidRoomName(list->rooms[0].name)) return;
+    auto shared = std::make_shared<const std::string>(std::move(text));
+    for (const auto& [id, m] : self->listeners_) m->send(shared);
+  });
+}
 
 void Lobby::enter(std::shared_ptr<Member> member) {
+  if (directory_) {
+    // Every node's rooms: the listing as the directory has it, then the changes as they
+    // are announced.
+    onRedis([member = std::move(member)](const std::shared_ptr<Lobby>& self) {
+      auto rooms = self->directory_->list(rt::kLobbyListMax * 4);
+      net::post(self->strand_, [self, member, rooms = std::move(rooms)] {
+        rt::RoomList list;
+        if (rooms) {
+          for (const auto& r : rooms.value()) {
+            if (list.rooms.size() >= rt::kLobbyListMax) break;
+            if (!r.visible || r.listing.empty()) continue;
+            auto report = rt::decodeReport(r.listing);
+            const auto* one = report ? std::get_if<rt::RoomList>(&*report) : nullptr;
+            if (one && one->rooms.size() == 1) list.rooms.push_back(one->rooms[0]);
+          }
+        } else {
+          serverLog().warn("realtime: lobby listing failed: {}", rooms.error().message);
+        }
+        self->listeners_[member->id()] = member;
+        member->send(encoded(rt::JoinedLobby{}));
+        member->send(encoded(list));
+      });
+    });
+    return;
+  }
   net::post(strand_, [self = shared_from_this(), member = std::move(member)] {
     self->listeners_[member->id()] = member;
     member->send(encoded(rt::JoinedLobby{}));
@@ -75,7 +206,34 @@ std::string Lobby::freshName() {
   }
 }
 
-void Lobby::createRoom(std::shared_ptr<Member> member, rt::CreateRoom request) {
+void Lobby::createRoom(std::shared_ptr<Member> member, rt::CreateRoom request, bool placed) {
+  if (!directory_ || placed || !request.isVisible) return createHere(std::move(member), std::move(request));
+  // A public room goes to the least loaded node when this one has many more connections.
+  onRedis([member = std::move(member), request = std::move(request)](
+              const std::shared_ptr<Lobby>& self) mutable {
+    Cluster& cluster = *self->shared_->cluster;
+    std::optional<rt::MoveTo> move;
+    auto least = cluster.leastLoadedOther();
+    if (least && cluster.load() > least->second + kPlacementLoadSlack) {
+      if (auto url = cluster.urlOf(least->first)) {
+        move = rt::MoveTo{*url, request.name,
+                          self->shared_->tickets->issue(member->userId(), self->shared_->app,
+                                                        self->shared_->version, request.name,
+                                                        TicketKind::Create,
+                                                        self->shared_->clock->nowSeconds()),
+                          rt::OperationKind::CreateRoom};
+      }
+    }
+    if (move) {
+      return net::post(self->strand_, [self, member, move = std::move(*move)] {
+        self->sendTo(member, move);
+      });
+    }
+    self->createHere(std::move(member), std::move(request));
+  });
+}
+
+void Lobby::createHere(std::shared_ptr<Member> member, rt::CreateRoom request) {
   net::post(strand_,
             [self = shared_from_this(), member = std::move(member), request = std::move(request)] {
               if (self->rooms_.size() >= kRoomsPerLobbyMax) {
@@ -91,35 +249,138 @@ void Lobby::createRoom(std::shared_ptr<Member> member, rt::CreateRoom request) {
               }
               // The room runs on its creator's thread: one of its players, at least, then
               // reaches it without a hand-over.
-              auto room =
-                  std::make_shared<Room>(member->home(), self->weak_from_this(), name, request, self->records_);
-              Entry entry{room, room->initialListing(), self->nextOrder_++};
-              entry.listing.playerCount = 1;  // the creator, counted before the room confirms
-              self->byAge_.emplace(entry.order, name);
-              auto& stored = self->rooms_.emplace(name, std::move(entry)).first->second;
-              self->stopListing(*member);
-              self->publish(name, &stored, false);
-              room->join(member, Room::JoinKind::Created);
+              auto room = std::make_shared<Room>(member->home(), self->weak_from_this(), name,
+                                                 request, self->records_);
+              if (!self->directory_) return self->makeRoom(member, std::move(room));
+              // The name is claimed among every node before the room is made.
+              RoomListing listing = room->initialListing();
+              listing.playerCount = 1;
+              auto entry = self->directoryRoom(name, listing, false);
+              self->onRedis([member, room, entry = std::move(entry)](const std::shared_ptr<Lobby>& self) {
+                auto claimed = self->directory_->claim(entry, nowMs());
+                net::post(self->strand_, [self, member, room, claimed] {
+                  if (!claimed) {
+                    serverLog().warn("realtime: room directory: {}", claimed.error().message);
+                    member->backToMaster();
+                    return self->fail(*member, rt::OperationKind::CreateRoom, rt::errors::kBusy,
+                                      "Rooms cannot be made now. Please try again.");
+                  }
+                  if (claimed.value() == Claim::kNameTaken || self->rooms_.contains(room->name())) {
+                    member->backToMaster();
+                    return self->fail(*member, rt::OperationKind::CreateRoom,
+                                      rt::errors::kNameTaken, "A room with this name exists.");
+                  }
+                  self->makeRoom(member, room);
+                });
+              });
             });
 }
 
-void Lobby::joinRoom(std::shared_ptr<Member> member, std::string name) {
-  net::post(strand_,
-            [self = shared_from_this(), member = std::move(member), name = std::move(name)] {
-              auto it = self->rooms_.find(name);
-              if (it == self->rooms_.end()) {
-                member->backToMaster();
-                return self->fail(*member, rt::OperationKind::JoinRoom, rt::errors::kRoomNotFound,
-                                  "No room has this name.");
-              }
-              // Counted at once so that random joins on the way see the seat taken.
-              ++it->second.listing.playerCount;
-              self->stopListing(*member);
-              it->second.room->join(member, Room::JoinKind::ByName);
-            });
+void Lobby::makeRoom(std::shared_ptr<Member> member, std::shared_ptr<Room> room) {
+  const std::string& name = room->name();
+  Entry entry{room, room->initialListing(), nextOrder_++};
+  entry.listing.playerCount = 1;  // the creator, counted before the room confirms
+  byAge_.emplace(entry.order, name);
+  auto& stored = rooms_.emplace(name, std::move(entry)).first->second;
+  stopListing(*member);
+  publish(name, &stored, false);
+  room->join(member, Room::JoinKind::Created);
+}
+
+void Lobby::joinRoom(std::shared_ptr<Member> member, std::string name,
+                     std::optional<TicketKind> ticket) {
+  net::post(strand_, [self = shared_from_this(), member = std::move(member),
+                      name = std::move(name), ticket] {
+    auto it = self->rooms_.find(name);
+    if (it != self->rooms_.end()) {
+      // Counted at once so that random joins on the way see the seat taken.
+      ++it->second.listing.playerCount;
+      self->stopListing(*member);
+      const bool random = ticket == TicketKind::Random;
+      it->second.room->join(member, random ? Room::JoinKind::Random : Room::JoinKind::ByName);
+      return;
+    }
+    if (!self->directory_ || ticket) {
+      member->backToMaster();
+      return self->fail(*member, rt::OperationKind::JoinRoom, rt::errors::kRoomNotFound,
+                        "No room has this name.");
+    }
+    // Another node's room, maybe: the client goes there with a ticket.
+    self->onRedis([member, name](const std::shared_ptr<Lobby>& self) {
+      std::optional<rt::MoveTo> move;
+      auto found = self->directory_->find(name);
+      if (found && found->node != self->shared_->cluster->nodeId()) {
+        if (auto url = self->shared_->cluster->urlOf(found->node)) {
+          move = rt::MoveTo{*url, name,
+                            self->shared_->tickets->issue(member->userId(), self->shared_->app,
+                                                          self->shared_->version, name,
+                                                          TicketKind::ByName,
+                                                          self->shared_->clock->nowSeconds()),
+                            rt::OperationKind::JoinRoom};
+        }
+      }
+      net::post(self->strand_, [self, member, move = std::move(move)] {
+        if (move) return self->sendTo(member, *move);
+        member->backToMaster();
+        self->fail(*member, rt::OperationKind::JoinRoom, rt::errors::kRoomNotFound,
+                   "No room has this name.");
+      });
+    });
+  });
 }
 
 void Lobby::joinRandomRoom(std::shared_ptr<Member> member, rt::JoinRandomRoom request) {
+  if (directory_) {
+    std::vector<MatchField> expected;
+    bool possible = true;
+    for (const auto& [key, value] : request.expectedProperties) {
+      auto text = matchText(value);
+      if (!text) possible = false;
+      if (text) expected.emplace_back("p:" + key, std::move(*text));
+    }
+    // The oldest matching room of any node, its seat reserved in the same step.
+    onRedis([member = std::move(member), request,
+                        expected = std::move(expected), possible](const std::shared_ptr<Lobby>& self) {
+      std::optional<DirectoryRoom> found;
+      if (possible) {
+        auto reserved = self->directory_->reserveRandom(request.expectedMaxPlayers, expected);
+        if (reserved) {
+          found = reserved.value();
+        } else {
+          serverLog().warn("realtime: random join: {}", reserved.error().message);
+        }
+      }
+      std::optional<rt::MoveTo> move;
+      if (found && found->node != self->shared_->cluster->nodeId()) {
+        if (auto url = self->shared_->cluster->urlOf(found->node)) {
+          move = rt::MoveTo{*url, found->name,
+                            self->shared_->tickets->issue(member->userId(), self->shared_->app,
+                                                          self->shared_->version, found->name,
+                                                          TicketKind::Random,
+                                                          self->shared_->clock->nowSeconds()),
+                            rt::OperationKind::JoinRandomRoom};
+        } else {
+          found.reset();
+        }
+      }
+      net::post(self->strand_, [self, member, found = std::move(found), move = std::move(move)] {
+        if (move) return self->sendTo(member, *move);
+        if (found) {
+          auto it = self->rooms_.find(found->name);
+          if (it != self->rooms_.end() && joinable(it->second.listing)) {
+            ++it->second.listing.playerCount;
+            self->stopListing(*member);
+            it->second.room->join(member, Room::JoinKind::Random);
+            return;
+          }
+        }
+        member->backToMaster();
+        self->fail(*member, rt::OperationKind::JoinRandomRoom, rt::errors::kNoMatch,
+                   "No open room matches.");
+      });
+    });
+    return;
+  }
   net::post(strand_, [self = shared_from_this(), member = std::move(member),
                       request = std::move(request)] {
     for (const auto& [order, name] : self->byAge_) {
@@ -146,6 +407,14 @@ void Lobby::updateListing(const std::string& name, const Room* room, RoomListing
     if (it == self->rooms_.end() || it->second.room.get() != room) return;
     const bool wasListed = listed(it->second.listing);
     it->second.listing = std::move(listing);
+    if (self->directory_) {
+      auto room = self->directoryRoom(name, it->second.listing, wasListed);
+      self->onRedis([room = std::move(room)](const std::shared_ptr<Lobby>& self) {
+        auto r = self->directory_->refresh(room);
+        if (!r) serverLog().warn("realtime: room directory: {}", r.error().message);
+      });
+      return;
+    }
     self->publish(name, &it->second, wasListed);
   });
 }
@@ -157,12 +426,24 @@ void Lobby::removeRoom(const std::string& name, const Room* room) {
     const bool wasListed = listed(it->second.listing);
     self->byAge_.erase(it->second.order);
     self->rooms_.erase(it);
+    if (self->directory_) {
+      std::string removal =
+          wasListed ? rt::encodeReport(rt::RoomList{{rt::ListedRoom{name, 0, 0, false, true, {}}}})
+                    : std::string();
+      // Released even when the lobby goes meanwhile (its last player left with this room).
+      net::post(*self->redis_, [directory = self->directory_, name, removal = std::move(removal)] {
+        auto r = directory->release(name, removal);
+        if (!r) serverLog().warn("realtime: room directory: {}", r.error().message);
+      });
+      return;
+    }
     self->publish(name, nullptr, wasListed);
   });
 }
 
 void Lobby::publish(const std::string& name, const Entry* entry, bool wasListed) {
-  if (listeners_.empty()) return;
+  // With a directory every node's listeners hear of changes through it.
+  if (directory_ || listeners_.empty()) return;
   const bool isListed = entry && listed(entry->listing);
   if (!isListed && !wasListed) return;
   rt::ListedRoom r =

@@ -32,6 +32,15 @@ inline constexpr float kBotScriptTurnSeconds = 20.0f;
 // thousand, and each is kept for the match's record.
 inline constexpr std::int64_t kRoomRollsMax = 2'000;
 
+// With Redis: a room's directory entry lives this long after its node last refreshed it
+// (the rooms of a node that died leave the lobby by then), refreshed three times as often.
+inline constexpr std::chrono::milliseconds kDirectoryRoomTtl{9'000};
+inline constexpr std::chrono::milliseconds kDirectoryKeepAlive{3'000};
+// With Redis: a node with this many more realtime connections than the least loaded node
+// sends the makers of public rooms there.
+inline constexpr int kPlacementLoadSlack = 64;
+// Room property values a random join across nodes compares: longer ones never match there.
+inline constexpr std::size_t kDirectoryMatchValueMax = 128;
 // Spectators one room takes at once.
 inline constexpr std::size_t kSpectatorsPerRoomMax = 32;
 // The longest a room keeps a dropped player's seat, whatever the game asked for.

@@ -66,12 +66,16 @@ class Connection final : public GuardedConnection<Connection, RealtimeWire> {
     auto p = peer().lock();
     if (!p) return;
     member_ = std::make_shared<Member>(id_, claims->userId, peer(), p->executor());
+    appId_ = auth.appId;
+    appVersion_ = auth.appVersion;
+    if (auto* cluster = service_->cluster()) cluster->addLoad(1);
     markAuthenticated();
     sendText(rt::encodeReport(rt::ConnectedToMaster{claims->userId}));
   }
 
   void leaveEverything() {
     if (!member_) return;
+    if (auto* cluster = service_->cluster()) cluster->addLoad(-1);
     if (auto room = member_->close()) room->drop(member_);
     lobby_->exit(member_, false);
     member_.reset();
@@ -114,12 +118,34 @@ class Connection final : public GuardedConnection<Connection, RealtimeWire> {
   }
   void handle(const rt::LeaveLobby&) { lobby_->exit(member_, true); }
   void handle(rt::CreateRoom& r) {
+    bool placed = false;
+    if (!r.ticket.empty()) {
+      placed = service_->tickets()->check(r.ticket, member_->userId(), appId_, appVersion_, r.name,
+                                          service_->clock().nowSeconds()) == TicketKind::Create;
+      if (!placed) {
+        serverLog().info("realtime client {} refused: bad room ticket", remote());
+        return send(rt::OperationFailed{rt::OperationKind::CreateRoom,
+                                        {std::string(rt::errors::kBadToken),
+                                         "The room ticket is not valid."}});
+      }
+    }
     if (!startJoining()) return;
-    lobby_->createRoom(member_, std::move(r));
+    lobby_->createRoom(member_, std::move(r), placed);
   }
   void handle(rt::JoinRoom& r) {
+    std::optional<TicketKind> ticket;
+    if (!r.ticket.empty()) {
+      ticket = service_->tickets()->check(r.ticket, member_->userId(), appId_, appVersion_, r.name,
+                                          service_->clock().nowSeconds());
+      if (!ticket || *ticket == TicketKind::Create) {
+        serverLog().info("realtime client {} refused: bad room ticket", remote());
+        return send(rt::OperationFailed{rt::OperationKind::JoinRoom,
+                                        {std::string(rt::errors::kBadToken),
+                                         "The room ticket is not valid."}});
+      }
+    }
     if (!startJoining()) return;
-    lobby_->joinRoom(member_, std::move(r.name));
+    lobby_->joinRoom(member_, std::move(r.name), ticket);
   }
   void handle(rt::JoinRandomRoom& r) {
     if (!startJoining()) return;
@@ -168,15 +194,24 @@ class Connection final : public GuardedConnection<Connection, RealtimeWire> {
 
   std::shared_ptr<RealtimeService> service_;
   const std::uint64_t id_;
+  void send(const rt::Report& report) { sendText(rt::encodeReport(report)); }
+
   std::shared_ptr<Member> member_;
   std::shared_ptr<Lobby> lobby_;
+  std::string appId_;
+  std::string appVersion_;
 };
 
 }  // namespace
 
 RealtimeService::RealtimeService(net::io_context& io, const ServerSecret& secret,
-                                 std::shared_ptr<const Clock> clock)
-    : io_(io), signer_(secret, kRealtimeTokenPurpose), clock_(std::move(clock)) {}
+                                 std::shared_ptr<const Clock> clock,
+                                 std::shared_ptr<Cluster> cluster)
+    : io_(io),
+      signer_(secret, kRealtimeTokenPurpose),
+      clock_(std::move(clock)),
+      cluster_(std::move(cluster)),
+      tickets_(std::make_shared<RoomTickets>(secret)) {}
 
 std::unique_ptr<WebSocketHandler> RealtimeService::accept(const IncomingRequest&) {
   return std::make_unique<Connection>(shared_from_this());
@@ -186,12 +221,31 @@ std::shared_ptr<Lobby> RealtimeService::lobbyFor(const std::string& appId,
                                                  const std::string& appVersion) {
   // Identifiers hold no spaces, so the key is unambiguous.
   const std::string key = appId + " " + appVersion;
-  return lobbies_.findOrMake(key, [this] { return std::make_shared<Lobby>(io_, records_); });
+  return lobbies_.findOrMake(key, [&] {
+    if (!cluster_) return std::make_shared<Lobby>(io_, records_);
+    auto lobby = std::make_shared<Lobby>(
+        io_, records_, SharedLobby{cluster_, tickets_, clock_, appId, appVersion});
+    lobby->start();
+    return lobby;
+  });
+}
+
+void RealtimeService::relayListing(std::string_view channel, std::string_view text) {
+  // "vn:lobby:APP VERSION", the lobby's key after the prefix.
+  constexpr std::string_view kPrefix = "vn:lobby:";
+  if (!channel.starts_with(kPrefix)) return;
+  const std::string key(channel.substr(kPrefix.size()));
+  if (auto lobby = lobbies_.find(key)) lobby->relayListing(std::string(text));
 }
 
 void installRealtimeService(Router& router, net::io_context& io, const ServerSecret& secret,
-                            std::shared_ptr<const Clock> clock) {
-  auto service = ownByIo(io, std::make_shared<RealtimeService>(io, secret, std::move(clock)));
+                            std::shared_ptr<const Clock> clock, std::shared_ptr<Cluster> cluster) {
+  auto service = ownByIo(io, std::make_shared<RealtimeService>(io, secret, std::move(clock), cluster));
+  if (cluster) {
+    cluster->onMessages("vn:lobby:", [service](std::string_view channel, std::string_view text) {
+      if (auto s = service.lock()) s->relayListing(channel, text);
+    });
+  }
   if (auto s = service.lock()) installVerifyPage(router, s->records());
   router.registerWebSocket(
       "/realtime", [service](const IncomingRequest& request) -> std::unique_ptr<WebSocketHandler> {

@@ -11,12 +11,14 @@
 #include <string>
 
 #include "services/common/Clock.h"
+#include "services/common/Cluster.h"
 #include "services/common/Config.h"
 #include "services/common/ExpiringTable.h"
 #include "services/common/Router.h"
 #include "services/common/TokenSigner.h"
 #include "services/realtime/MatchRecords.h"
 #include "services/realtime/RealtimeLimits.h"
+#include "services/realtime/RoomTickets.h"
 
 namespace vn::server::realtime {
 
@@ -24,8 +26,9 @@ class Lobby;
 
 class RealtimeService : public std::enable_shared_from_this<RealtimeService> {
  public:
+  // With `cluster`, the lobby is every node's and joins may move to another node.
   RealtimeService(boost::asio::io_context& io, const ServerSecret& secret,
-                  std::shared_ptr<const Clock> clock);
+                  std::shared_ptr<const Clock> clock, std::shared_ptr<Cluster> cluster = nullptr);
 
   // The handler of a new connection on /realtime.
   std::unique_ptr<WebSocketHandler> accept(const IncomingRequest& request);
@@ -39,11 +42,17 @@ class RealtimeService : public std::enable_shared_from_this<RealtimeService> {
   const std::shared_ptr<const Clock>& sharedClock() const { return clock_; }
   std::uint64_t nextConnectionId() { return ++connections_; }
   const std::shared_ptr<MatchRecords>& records() const { return records_; }
+  const std::shared_ptr<const RoomTickets>& tickets() const { return tickets_; }
+  Cluster* cluster() const { return cluster_.get(); }
+  // Hands a lobby change announced through Redis to the lobby of this node, if it has one.
+  void relayListing(std::string_view channel, std::string_view text);
 
  private:
   boost::asio::io_context& io_;
   TokenSigner signer_;
   std::shared_ptr<const Clock> clock_;
+  std::shared_ptr<Cluster> cluster_;
+  std::shared_ptr<const RoomTickets> tickets_;
   std::atomic<std::uint64_t> connections_{0};
   // A lobby lives while a connection is in it.
   ExpiringTable<Lobby> lobbies_{kLobbiesMax};
@@ -52,6 +61,7 @@ class RealtimeService : public std::enable_shared_from_this<RealtimeService> {
 
 // Registers /realtime on the router; the router's factory keeps the service alive.
 void installRealtimeService(Router& router, boost::asio::io_context& io, const ServerSecret& secret,
-                            std::shared_ptr<const Clock> clock);
+                            std::shared_ptr<const Clock> clock,
+                            std::shared_ptr<Cluster> cluster = nullptr);
 
 }  // namespace vn::server::realtime

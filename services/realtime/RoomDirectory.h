@@ -16,6 +16,9 @@
 
 namespace vn::server::realtime {
 
+// A field of a room that random joins may ask for, as "p:KEY" and the value's text.
+using MatchField = std::pair<std::string, std::string>;
+
 struct DirectoryRoom {
   std::string name;
   std::string node;
@@ -23,6 +26,11 @@ struct DirectoryRoom {
   int maxPlayers = 0;
   bool open = true;
   bool visible = true;
+  // The fields a random join compares with what it expects.
+  std::vector<MatchField> match = {};
+  // What the lobby lists of the room (a listing client's text); announced with every change
+  // on channel() and read back by list().
+  std::string listing = {};
 };
 
 enum class Claim { kClaimed, kNameTaken };
@@ -39,14 +47,21 @@ class RoomDirectory {
   // Writes the room's counts and flags and restarts its time to live; false when the entry
   // is gone or another node owns it.
   Result<bool> refresh(const DirectoryRoom& room);
-  // Removes the entry if this node owns it.
-  Result<bool> release(const std::string& name);
   std::optional<DirectoryRoom> find(const std::string& name);
+  // Restarts the time to live of these rooms of this node (the node is alive); answers the
+  // names whose entry is gone or owned by another node.
+  Result<std::vector<std::string>> keepAlive(const std::vector<std::string>& names);
+  // Announces that the room is removed, with `listing` (the room marked removed), and
+  // removes the entry if this node owns it.
+  Result<bool> release(const std::string& name, const std::string& listing = {});
   // Reserves a seat in the oldest open, visible, not full room (of `maxPlayers` seats when
-  // that is not 0) on any node, raising its count in the same step.
-  Result<std::optional<DirectoryRoom>> reserveRandom(int maxPlayers);
-  // Every listed room, oldest first; entries whose node stopped refreshing them are dropped.
-  Result<std::vector<DirectoryRoom>> list();
+  // that is not 0, holding every `expected` field) on any node, raising its count in the
+  // same step.
+  Result<std::optional<DirectoryRoom>> reserveRandom(int maxPlayers,
+                                                     const std::vector<MatchField>& expected = {});
+  // Every room, oldest first, at most `max`; entries whose node stopped refreshing them are
+  // dropped.
+  Result<std::vector<DirectoryRoom>> list(std::size_t max = 2000);
 
   // The channel on which every change of the listing is announced (the room's name).
   std::string channel() const;
@@ -54,6 +69,9 @@ class RoomDirectory {
  private:
   std::string roomKey(const std::string& name) const;
   std::string indexKey() const;
+  std::string openKey() const;
+  // The hash fields of a room's entry, as HSET takes them.
+  std::vector<std::string> fields(const DirectoryRoom& room) const;
 
   std::shared_ptr<RedisClient> redis_;
   std::string app_, version_, node_;

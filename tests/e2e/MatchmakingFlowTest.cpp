@@ -4,12 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "tests/support/PostgresServer.h"
 #include "tests/support/Programs.h"
+#include "tests/support/RedisServer.h"
 #include "tests/support/TempDir.h"
 
 namespace vn {
@@ -30,11 +35,12 @@ class MatchmakingFlowTest : public ::testing::Test {
     ASSERT_NE(server_->port(), 0) << "the server did not say where it listens";
   }
 
-  // A device signed in as a guest, in the menu.
-  std::unique_ptr<test::GameProgram> Device(const std::string& name, int seed) {
+  // A device signed in as a guest, in the menu (of the server at `url`, or the one server).
+  std::unique_ptr<test::GameProgram> Device(const std::string& name, int seed,
+                                            const std::string& url = {}) {
     auto game = std::make_unique<test::GameProgram>(
-        root_.Sub(name),
-        std::vector<std::string>{"--server", server_->url(), "--seed", std::to_string(seed)});
+        root_.Sub(name), std::vector<std::string>{"--server", url.empty() ? server_->url() : url,
+                                                  "--seed", std::to_string(seed)});
     EXPECT_TRUE(game->Send("click //guestLoginButton")["ok"]);
     EXPECT_TRUE(game->Until("scene MenuScene", kWait)) << game->Send("log 30").dump();
     return game;
@@ -286,6 +292,71 @@ TEST_F(MatchmakingFlowTest, FourPlayersFillAFourSeatRoomWithNoBots) {
   ASSERT_EQ(first.size(), 4u);
   for (const std::string& id : first) EXPECT_EQ(id.find("_BOT"), std::string::npos) << id;
   for (auto& g : games) EXPECT_EQ(seatIds(*g), first);
+}
+
+// Two nodes on one PostgreSQL and one Redis: each device signs in on its own node; the
+// second device's search finds the first's room on the other node, its game follows the
+// service there, and the two play the match to the end.
+class NodesMatchmakingFlowTest : public MatchmakingFlowTest {
+ protected:
+  void SetUp() override {
+    std::string error;
+    redis_ = test::RedisServer::Start(&error);
+    ASSERT_NE(redis_, nullptr) << error;
+    test::PostgresServer* postgres = test::SharedPostgres(&error);
+    ASSERT_NE(postgres, nullptr) << error;
+    const std::string database = postgres->CreateDatabase();
+    // One server secret for both nodes, as a deployment hands it out.
+    std::string secret(32, '\0');
+    std::random_device random;
+    for (char& c : secret) c = static_cast<char>(random());
+    for (const char* node : {"node-a", "node-b"}) {
+      const auto dir = root_.Sub(node);
+      std::ofstream(dir / "server.secret", std::ios::binary) << secret;
+      std::filesystem::permissions(dir / "server.secret", std::filesystem::perms::owner_read |
+                                                              std::filesystem::perms::owner_write);
+      nodes_.push_back(std::make_unique<test::ServerProgram>(
+          dir, 0, std::vector<std::string>{"--database", database, "--redis", redis_->url()}));
+      ASSERT_NE(nodes_.back()->port(), 0) << node << " did not say where it listens";
+    }
+  }
+
+  std::unique_ptr<test::RedisServer> redis_;
+  std::vector<std::unique_ptr<test::ServerProgram>> nodes_;
+};
+
+TEST_F(NodesMatchmakingFlowTest, DevicesOnTwoNodesMeetThroughTheSearchAndPlayToTheEnd) {
+  auto a = Device("a", 71, nodes_[0]->url());
+  auto b = Device("b", 72, nodes_[1]->url());
+  Search(*a, 2, 0);
+  ASSERT_TRUE(a->Until("log OnCreatedRoom", kWait)) << a->Send("log 30").dump();
+  Search(*b, 2, 0);
+  ASSERT_TRUE(b->Until("log OnJoinedRoom", kWait)) << b->Send("log 30").dump();
+  EXPECT_EQ(Count(*b, "OnCreatedRoom"), 0) << "b made a room of its own on its node";
+  ASSERT_TRUE(a->Until("scene GameScene", 10)) << a->Send("log 40").dump();
+  ASSERT_TRUE(b->Until("scene GameScene", 10)) << b->Send("log 40").dump();
+  EXPECT_EQ(Count(*a, "Close room - add bots"), 0);
+  ASSERT_TRUE(PlayToTheEnd({a.get(), b.get()}));
+  const auto results = Results(*a);
+  EXPECT_FALSE(results.empty());
+  EXPECT_EQ(results, Results(*b));
+}
+
+TEST_F(NodesMatchmakingFlowTest, APrivateCodeMadeOnOneNodeIsJoinedFromTheOther) {
+  auto creator = Device("creator", 81, nodes_[0]->url());
+  auto guest = Device("guest", 82, nodes_[1]->url());
+  Choose(*creator, 0, 0);
+  ASSERT_TRUE(creator->Send("click //GameConfigurationScreen/Window/PlayButton")["ok"]);
+  ASSERT_TRUE(creator->Until("log OnCreatedRoom", kWait));
+  const std::string code = Text(*creator, "//RoomIDText");
+  JoinByCode(*guest, code);
+  ASSERT_TRUE(guest->Until("log OnJoinedRoom", kWait)) << guest->Send("log 30").dump();
+  ASSERT_TRUE(creator->Until("active //OppoAvatar0", kWait));
+  ASSERT_TRUE(creator->Send("click //startButtonPrivate")["ok"]);
+  ASSERT_TRUE(creator->Until("scene GameScene", 3.5));
+  ASSERT_TRUE(guest->Until("scene GameScene", kWait));
+  ASSERT_TRUE(PlayToTheEnd({creator.get(), guest.get()}));
+  EXPECT_EQ(Results(*creator), Results(*guest));
 }
 
 }  // namespace

@@ -80,6 +80,39 @@ TEST_F(RoomDirectoryTest, ARandomJoinFillsTheOldestOpenRoomOfTheWantedSize) {
   EXPECT_EQ(b->find("older")->node, "node-a");
 }
 
+// A random join asks for fields (a stake, a mode): only a room holding every one of them
+// with the same value is reserved.
+TEST_F(RoomDirectoryTest, ARandomJoinReservesOnlyARoomWithTheExpectedFields) {
+  auto a = Node("node-a");
+  auto room = [](std::string name, std::vector<MatchField> match) {
+    DirectoryRoom r{std::move(name), "", 1, 4};
+    r.match = std::move(match);
+    return r;
+  };
+  ASSERT_EQ(a->claim(room("cheap", {{"p:sk", "i100"}, {"p:m", "s0"}}), 1).value(), Claim::kClaimed);
+  ASSERT_EQ(a->claim(room("dear", {{"p:sk", "i500"}}), 2).value(), Claim::kClaimed);
+  struct Case {
+    std::vector<MatchField> expected;
+    std::optional<std::string> room;
+  };
+  const Case cases[] = {{{{"p:sk", "i500"}}, "dear"},
+                        {{{"p:sk", "i100"}, {"p:m", "s0"}}, "cheap"},
+                        {{{"p:sk", "i100"}, {"p:m", "s1"}}, std::nullopt},
+                        {{{"p:sk", "s100"}}, std::nullopt},
+                        {{{"p:other", "b1"}}, std::nullopt}};
+  for (const Case& c : cases) {
+    auto r = a->reserveRandom(4, c.expected);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r.value() ? std::optional(r.value()->name) : std::nullopt, c.room);
+  }
+  // A room whose fields change is matched by its new ones.
+  auto changed = room("dear", {{"p:sk", "i100"}});
+  changed.players = 2;
+  ASSERT_TRUE(a->refresh(changed).value());
+  EXPECT_EQ(a->reserveRandom(4, {{"p:sk", "i500"}}).value(), std::nullopt);
+  EXPECT_EQ(a->reserveRandom(4, {{"p:sk", "i100"}}).value()->name, "cheap");
+}
+
 // Players of both nodes join at once: no room gets more players than it has seats.
 TEST_F(RoomDirectoryTest, ConcurrentRandomJoinsNeverOverfillARoom) {
   auto a = Node("node-a");

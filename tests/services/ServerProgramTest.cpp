@@ -11,6 +11,7 @@
 
 #include "TestClient.h"
 #include "tests/support/PostgresServer.h"
+#include "tests/support/RedisServer.h"
 
 namespace vn::server {
 namespace {
@@ -172,6 +173,122 @@ TEST_P(ServerOnPostgres, TwoNodesOnOneDatabaseShareAccounts) {
   const std::string lines((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_NE(lines.find("storage: postgresql://"), std::string::npos) << lines;
   EXPECT_EQ(lines.find(kPassword), std::string::npos) << lines;
+}
+
+// The wallet's answer to one request, sent as the game sends it (a form with the request
+// text), or nothing when the node did not answer.
+std::optional<json> walletRequest(test::Connection& c, const json& request,
+                                  const std::string& ticket) {
+  std::string form = "Request=";
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  for (unsigned char ch : request.dump()) {
+    if (std::isalnum(ch) || ch == '-' || ch == '_' || ch == '.') {
+      form += static_cast<char>(ch);
+    } else {
+      form += '%';
+      form += kHex[ch >> 4];
+      form += kHex[ch & 15];
+    }
+  }
+  auto reply = c.send(test::http::verb::post, "/wallet", form, ticket);
+  if (!reply || reply->status != 200) return std::nullopt;
+  return json::parse(reply->body, nullptr, false);
+}
+
+// Two nodes of one deployment write one player's wallet at once; one node is killed in the
+// middle. Every answered write is in the balance, at most the one unanswered write besides,
+// and a top-up confirmed on both nodes (and again after the kill) is credited once.
+TEST_P(ServerOnPostgres, KillOfANodeDuringWalletWritesLosesNothingAndCreditsNothingTwice) {
+  std::string error;
+  auto redis = vn::test::RedisServer::Start(&error);
+  ASSERT_NE(redis, nullptr) << error;
+  auto nodeFlags = flags();
+  nodeFlags.insert(nodeFlags.end(), {"--redis", redis->url()});
+  test::TempDir dir;
+  auto a = std::make_unique<test::ServerProcess>(dir.Sub("a"), nodeFlags);
+  test::ServerProcess b(dir.Sub("b"), nodeFlags);
+  ASSERT_NE(a->port(), 0);
+  ASSERT_NE(b.port(), 0);
+  const json login = {{"titleId", "A1B2C"}, {"customId", "wallet-kill"}, {"createAccount", true}};
+  test::Connection toA(a->port());
+  test::Connection toB(b.port());
+  auto session = postJson(toA, "/backend/LoginWithCustomId", login);
+  ASSERT_TRUE(session);
+  const std::string player = (*session)["playFabId"];
+  const std::string ticket = (*session)["sessionTicket"];
+  auto created = walletRequest(toA,
+                               {{"methodName", "CreateNewUser"}, {"PlayerID", player},
+                                {"Name", "Kim"}, {"Cash", "0"}, {"Is_Social", "false"},
+                                {"SocialID", ""}},
+                               ticket);
+  ASSERT_TRUE(created);
+  ASSERT_EQ((*created)["status"], 0) << created->dump();
+  auto topUp = walletRequest(toA,
+                             {{"methodName", "UpdateBalance"}, {"PlayerID", player},
+                              {"coinvalue", "50"}, {"ispg", "1"}},
+                             ticket);
+  ASSERT_TRUE(topUp);
+  const std::string payUrl = (*topUp)["PaymentUrl"];
+  const std::string payPath = payUrl.substr(payUrl.find("/wallet/pay/"));
+  for (test::Connection* c : {&toB, &toA}) {
+    auto paid = c->send(test::http::verb::post, payPath, "", "");
+    ASSERT_TRUE(paid);
+    EXPECT_EQ(paid->status, 200);
+  }
+
+  // Each writer spends one coin a request on its node until that node is gone (A) or it
+  // has gone on past the kill (B).
+  std::mutex mutex;
+  std::condition_variable progressed;
+  int ackedA = 0, ackedB = 0;
+  bool killed = false;
+  auto writer = [&](std::uint16_t port, int& acked, bool stopsAfterKill) {
+    test::Connection w(port);
+    int afterKill = 0;
+    for (;;) {
+      auto r = walletRequest(
+          w, {{"methodName", "DeductWallet"}, {"PlayerID", player}, {"Amount", "1"}}, ticket);
+      if (!r) return;  // the node is gone
+      std::lock_guard lock(mutex);
+      if ((*r)["status"] == 0) ++acked;
+      progressed.notify_all();
+      if (stopsAfterKill && killed && ++afterKill >= 50) return;
+    }
+  };
+  std::thread writerA(writer, a->port(), std::ref(ackedA), false);
+  std::thread writerB(writer, b.port(), std::ref(ackedB), true);
+  {
+    std::unique_lock lock(mutex);
+    // Not asserted: the node goes down and the writers end either way.
+    EXPECT_TRUE(progressed.wait_for(lock, std::chrono::seconds(60),
+                                    [&] { return ackedA >= 100 && ackedB >= 100; }));
+  }
+  a->signal(SIGKILL);
+  {
+    std::lock_guard lock(mutex);
+    killed = true;
+  }
+  writerA.join();
+  writerB.join();
+  EXPECT_EQ(a->waitForExit(), 128 + SIGKILL);
+  a.reset();
+
+  // Confirming the payment again credits nothing either.
+  auto again = toB.send(test::http::verb::post, payPath, "", "");
+  ASSERT_TRUE(again);
+  auto balanceOn = [&](test::Connection& c) -> std::int64_t {
+    auto r = walletRequest(c, {{"methodName", "GetBalance"}, {"PlayerID", player}}, ticket);
+    if (!r || !r->contains("Balance")) return -1;
+    return std::stoll((*r)["Balance"].get<std::string>());
+  };
+  const std::int64_t expected = 15000 + 50 - ackedA - ackedB;
+  const std::int64_t onB = balanceOn(toB);
+  EXPECT_TRUE(onB == expected || onB == expected - 1)
+      << "balance " << onB << ", answered writes leave " << expected;
+  test::ServerProcess restarted(dir.Sub("a"), nodeFlags);
+  ASSERT_NE(restarted.port(), 0);
+  test::Connection toRestarted(restarted.port());
+  EXPECT_EQ(balanceOn(toRestarted), onB);
 }
 
 INSTANTIATE_TEST_SUITE_P(Storages, ServerStorage,

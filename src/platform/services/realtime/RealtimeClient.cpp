@@ -74,6 +74,8 @@ bool RealtimeClient::ConnectUsingSettings(const std::string& serverUrl, const st
   serverUrl_ = serverUrl;
   closing_ = false;
   rejoin_.reset();
+  moveAsked_.reset();
+  moving_.reset();
   OpenSocket();
   if (!socket_->Connect(serviceUrl(serverUrl_, kPath))) return false;
   stage_ = Stage::Connecting;
@@ -92,6 +94,44 @@ void RealtimeClient::OpenSocket() {
                        lastError_);
 }
 
+namespace {
+// A node address the game follows: ws:// or wss://, printable, no spaces.
+bool isNodeUrl(const std::string& url) {
+  const bool scheme = url.starts_with("ws://") || url.starts_with("wss://");
+  return scheme && url.size() <= rt::kNodeUrlMax &&
+         std::all_of(url.begin(), url.end(), [](char c) { return c > ' ' && c < 127; });
+}
+}  // namespace
+
+void RealtimeClient::ReportMoveFailed(const std::string& code, const std::string& message) {
+  const auto operation = moving_ ? moving_->operation : rt::OperationKind::JoinRoom;
+  moving_.reset();
+  ForEachTarget([&](RealtimeCallbacks& t) {
+    if (operation == rt::OperationKind::CreateRoom) return t.OnCreateRoomFailed(code, message);
+    if (operation == rt::OperationKind::JoinRandomRoom) return t.OnJoinRandomFailed(code, message);
+    t.OnJoinRoomFailed(code, message);
+  });
+}
+
+// The old connection goes (its node forgets this client); the new one authenticates as
+// before and joins with the ticket, all unseen by the game but for the join's outcome. A
+// rejoin after a drop goes to the room's node too.
+void RealtimeClient::FollowMove() {
+  moving_ = std::move(moveAsked_);
+  moveAsked_.reset();
+  pending_.clear();
+  inLobby_ = false;
+  roomList_.clear();
+  serverUrl_ = moving_->url;
+  OpenSocket();
+  stage_ = Stage::Connecting;
+  if (!socket_->Connect(serviceUrl(serverUrl_, kPath))) {
+    stage_ = Stage::Disconnected;
+    ReportMoveFailed("move_failed", "The room's server cannot be reached.");
+    ForEachTarget([](RealtimeCallbacks& t) { t.OnDisconnected("move_failed"); });
+  }
+}
+
 void RealtimeClient::Disconnect() {
   if (stage_ == Stage::Disconnected) return;
   closing_ = true;
@@ -100,6 +140,7 @@ void RealtimeClient::Disconnect() {
 }
 
 void RealtimeClient::Service() {
+  if (moveAsked_) FollowMove();
   if (stage_ == Stage::Reconnecting && rejoin_ && rejoinNow_() >= rejoin_->nextAttempt) {
     if (rejoinNow_() >= rejoin_->deadline) {
       GiveUpRejoin("the room no longer keeps the seat");
@@ -231,8 +272,10 @@ bool RealtimeClient::CreateRoom(const std::string& roomName, const RoomOptions& 
     Debug::LogError("Realtime: room options out of bounds");
     return false;
   }
-  return Send(rt::CreateRoom{roomName, options.maxPlayers, options.isOpen, options.isVisible,
-                             options.customRoomProperties, options.customRoomPropertiesForLobby});
+  lastCreate_ = rt::CreateRoom{roomName,          options.maxPlayers,
+                               options.isOpen,    options.isVisible,
+                               options.customRoomProperties, options.customRoomPropertiesForLobby};
+  return Send(lastCreate_);
 }
 
 bool RealtimeClient::JoinRandomRoom(const RoomProperties& expected, int expectedMaxPlayers) {
@@ -333,6 +376,16 @@ void RealtimeClient::OnReport(std::string_view text) {
           const bool first = stage_ == Stage::Connecting;
           stage_ = Stage::Master;
           if (first && backgroundTimeout_) Send(rt::SetBackgroundTimeout{*backgroundTimeout_});
+          if (moving_) {
+            if (moving_->operation == rt::OperationKind::CreateRoom) {
+              rt::CreateRoom again = lastCreate_;
+              again.ticket = moving_->ticket;
+              Send(again);
+            } else {
+              Send(rt::JoinRoom{moving_->name, moving_->ticket});
+            }
+            return;
+          }
           ForEachTarget([](RealtimeCallbacks& t) { t.OnConnectedToMaster(); });
         } else if constexpr (std::is_same_v<T, rt::JoinedLobby>) {
           inLobby_ = true;
@@ -372,8 +425,24 @@ void RealtimeClient::OnReport(std::string_view text) {
           spectator_ = r.spectator;
           lastSeq_ = r.seq;
           stage_ = Stage::InRoom;
+          moving_.reset();
           ForEachTarget([](RealtimeCallbacks& t) { t.OnJoinedRoom(); });
+        } else if constexpr (std::is_same_v<T, rt::MoveTo>) {
+          // One move per request: a room that moved again is not followed around.
+          const bool named = r.operation == rt::OperationKind::CreateRoom
+                                 ? r.name == lastCreate_.name
+                                 : rt::isValidRoomName(r.name);
+          if (moving_ || !isNodeUrl(r.url) || !named || r.ticket.size() > rt::kRoomTicketMax) {
+            Debug::LogError("Realtime: the service sent this client to a server it does not follow");
+            moving_ = r;
+            return ReportMoveFailed("move_refused", "The room cannot be reached.");
+          }
+          moveAsked_ = r;
         } else if constexpr (std::is_same_v<T, rt::OperationFailed>) {
+          if (moving_ && (r.operation == rt::OperationKind::JoinRoom ||
+                          r.operation == moving_->operation)) {
+            return ReportMoveFailed(r.error.code, r.error.message);
+          }
           const std::string& code = r.error.code;
           const std::string& message = r.error.message;
           ForEachTarget([&](RealtimeCallbacks& t) {
@@ -477,6 +546,8 @@ void RealtimeClient::OnReport(std::string_view text) {
 
 void RealtimeClient::OnConnectionEnded(const std::string& cause) {
   if (stage_ == Stage::Disconnected) return;
+  moveAsked_.reset();
+  if (moving_) ReportMoveFailed("move_failed", "The room's server cannot be reached.");
   if (ScheduleRejoin()) return;
   rejoin_.reset();
   stage_ = Stage::Disconnected;

@@ -191,6 +191,9 @@ class RealtimeClient {
   bool TakeToken();
   void OnReport(std::string_view text);
   void OnConnectionEnded(const std::string& cause);
+  // The room is on another node of the service: the connection moves there and joins it.
+  void FollowMove();
+  void ReportMoveFailed(const std::string& code, const std::string& message);
   template <class F>
   void ForEachTarget(F&& f);
 
@@ -220,6 +223,11 @@ class RealtimeClient {
   };
   std::optional<Rejoin> rejoin_;
   std::deque<std::string> pending_;  // encoded requests waiting for their turn
+  // A move the service asked for, followed on the next Service(); then the one on its way.
+  std::optional<protocol::realtime::MoveTo> moveAsked_;
+  std::optional<protocol::realtime::MoveTo> moving_;
+  // The last room this client asked to make: sent again where a move for it leads.
+  protocol::realtime::CreateRoom lastCreate_;
   std::function<double()> now_;
   std::function<double()> rejoinNow_;
   double tokens_ = 0;
