@@ -71,13 +71,14 @@ void from_json(const nlohmann::json& j, AppRequest& v) {
 }
 
 void to_json(nlohmann::json& j, const AppRequestResult& v) {
-  j = {{"request", v.request}, {"to", v.to}};
+  j = {{"request", v.request}, {"to", v.to}, {"first_invited", v.firstInvited}};
 }
 
 void from_json(const nlohmann::json& j, AppRequestResult& v) {
   requireObject(j);
   readRequired(j, "request", v.request);
   readOptional(j, "to", v.to);
+  readOptional(j, "first_invited", v.firstInvited);
 }
 
 void to_json(nlohmann::json& j, const ShareRequest& v) {

@@ -98,6 +98,9 @@ struct AppRequest {
 struct AppRequestResult {
   std::string request;  // id of the recorded invitation
   std::vector<std::string> to;
+  // The recipients this person had never invited before: the game's invitation reward is
+  // due for these alone.
+  std::vector<std::string> firstInvited;
 };
 
 struct ShareRequest {

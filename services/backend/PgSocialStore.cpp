@@ -1,5 +1,7 @@
 #include "services/backend/PgSocialStore.h"
 
+#include <algorithm>
+
 #include "services/backend/SocialRecords.h"
 #include "services/common/Secrets.h"
 
@@ -109,25 +111,35 @@ FriendOutcome PgSocialStore::befriend(std::string_view id, std::string_view frie
   return FriendOutcome::Added;
 }
 
-std::optional<std::int64_t> PgSocialStore::recordAppRequest(std::string_view from,
-                                                            const std::vector<std::string>& to,
-                                                            std::string_view message,
-                                                            std::int64_t now) {
+std::optional<RecordedAppRequest> PgSocialStore::recordAppRequest(
+    std::string_view from, const std::vector<std::string>& to, std::string_view message,
+    std::int64_t now) {
   auto lease = db_->acquire();
   pqxx::work tx(lease.conn());
-  std::int64_t first = 0;
+  // One sender's invitations are recorded one request at a time, so two at once cannot both
+  // count a recipient as invited for the first time.
+  tx.exec_params("SELECT 1 FROM social_people WHERE id = $1 FOR UPDATE", text(from));
+  RecordedAppRequest recorded;
   for (const auto& recipient : to) {
     if (tx.exec_params("SELECT 1 FROM social_people WHERE id = $1 FOR SHARE", recipient).empty()) {
       return std::nullopt;
     }
+    const bool before = !tx.exec_params(
+                               "SELECT 1 FROM social_app_requests WHERE from_id = $1 AND "
+                               "to_id = $2 LIMIT 1",
+                               text(from), recipient)
+                             .empty();
+    if (!before && std::find(recorded.firstInvited.begin(), recorded.firstInvited.end(),
+                             recipient) == recorded.firstInvited.end())
+      recorded.firstInvited.push_back(recipient);
     auto r = tx.exec_params(
         "INSERT INTO social_app_requests (from_id, to_id, message, created_at) "
         "VALUES ($1, $2, $3, $4) RETURNING id",
         text(from), recipient, text(message), now);
-    if (first == 0) first = r[0][0].as<std::int64_t>();
+    if (recorded.id == 0) recorded.id = r[0][0].as<std::int64_t>();
   }
   tx.commit();
-  return first;
+  return recorded;
 }
 
 std::int64_t PgSocialStore::recordShare(std::string_view userId, std::string_view link,

@@ -21,7 +21,7 @@ class PgSocialStore final : public SocialStore {
   std::optional<TokenGrant> findToken(std::string_view tokenHash, std::int64_t now) override;
   std::vector<Person> friendsOf(std::string_view id) override;
   FriendOutcome befriend(std::string_view id, std::string_view friendId) override;
-  std::optional<std::int64_t> recordAppRequest(std::string_view from,
+  std::optional<RecordedAppRequest> recordAppRequest(std::string_view from,
                                                const std::vector<std::string>& to,
                                                std::string_view message, std::int64_t now) override;
   std::int64_t recordShare(std::string_view userId, std::string_view link, std::string_view quote,

@@ -307,10 +307,11 @@ Outcome SocialService::appRequests(const IncomingRequest& req) {
   if (!isFreeText(r.message, backend::kMessageMax)) {
     return fail(http::status::bad_request, errors::kInvalidRequest, "The message is too long.");
   }
-  auto id = store_->recordAppRequest(std::get<TokenGrant>(grant).userId, r.to, r.message,
-                                     clock_->nowSeconds());
-  if (!id) return fail(http::status::not_found, errors::kUserNotFound, "No such person.");
-  return nlohmann::json(wire::AppRequestResult{std::to_string(*id), r.to});
+  auto recorded = store_->recordAppRequest(std::get<TokenGrant>(grant).userId, r.to, r.message,
+                                           clock_->nowSeconds());
+  if (!recorded) return fail(http::status::not_found, errors::kUserNotFound, "No such person.");
+  return nlohmann::json(
+      wire::AppRequestResult{std::to_string(recorded->id), r.to, recorded->firstInvited});
 }
 
 Outcome SocialService::share(const IncomingRequest& req) {

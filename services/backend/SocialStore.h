@@ -25,6 +25,11 @@ struct TokenGrant {
 
 enum class FriendOutcome { Added, AlreadyFriends, NoSuchPerson, Self };
 
+struct RecordedAppRequest {
+  std::int64_t id = 0;
+  std::vector<std::string> firstInvited;
+};
+
 class SocialStore {
  public:
   virtual ~SocialStore() = default;
@@ -40,8 +45,10 @@ class SocialStore {
   virtual std::optional<TokenGrant> findToken(std::string_view tokenHash, std::int64_t now) = 0;
   virtual std::vector<Person> friendsOf(std::string_view id) = 0;
   virtual FriendOutcome befriend(std::string_view id, std::string_view friendId) = 0;
-  // Returns the id of the recorded invitation; nullopt when a recipient does not exist.
-  virtual std::optional<std::int64_t> recordAppRequest(std::string_view from,
+  // Returns the id of the recorded invitation and the recipients `from` had never invited
+  // before (the invitation reward is due for those alone); nullopt when a recipient does not
+  // exist.
+  virtual std::optional<RecordedAppRequest> recordAppRequest(std::string_view from,
                                                        const std::vector<std::string>& to,
                                                        std::string_view message,
                                                        std::int64_t now) = 0;

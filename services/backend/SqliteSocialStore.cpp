@@ -1,5 +1,7 @@
 #include "services/backend/SqliteSocialStore.h"
 
+#include <algorithm>
+
 #include "services/backend/SocialRecords.h"
 #include "services/common/Secrets.h"
 
@@ -119,33 +121,41 @@ FriendOutcome SqliteSocialStore::befriend(std::string_view id, std::string_view 
   return FriendOutcome::Added;
 }
 
-std::optional<std::int64_t> SqliteSocialStore::recordAppRequest(std::string_view from,
-                                                                const std::vector<std::string>& to,
-                                                                std::string_view message,
-                                                                std::int64_t now) {
+std::optional<RecordedAppRequest> SqliteSocialStore::recordAppRequest(
+    std::string_view from, const std::vector<std::string>& to, std::string_view message,
+    std::int64_t now) {
   auto lease = db_->acquire();
   auto& db = lease.db();
   WriteTransaction tx(lease);
   auto exists = lease.statement("SELECT 1 FROM social_people WHERE id = ?");
+  auto invitedBefore =
+      lease.statement("SELECT 1 FROM social_app_requests WHERE from_id = ? AND to_id = ? LIMIT 1");
   auto q = lease.statement(
       "INSERT INTO social_app_requests (from_id, to_id, message, created_at) "
       "VALUES (?, ?, ?, ?)");
-  std::int64_t first = 0;
+  RecordedAppRequest recorded;
   for (const auto& recipient : to) {
     exists->bind(1, recipient);
     const bool found = exists->executeStep();
     exists->reset();
     if (!found) return std::nullopt;
+    invitedBefore->bind(1, text(from));
+    invitedBefore->bind(2, recipient);
+    const bool before = invitedBefore->executeStep();
+    invitedBefore->reset();
+    if (!before && std::find(recorded.firstInvited.begin(), recorded.firstInvited.end(),
+                             recipient) == recorded.firstInvited.end())
+      recorded.firstInvited.push_back(recipient);
     q->bind(1, text(from));
     q->bind(2, recipient);
     q->bind(3, text(message));
     q->bind(4, static_cast<std::int64_t>(now));
     q->exec();
     q->reset();
-    if (first == 0) first = db.getLastInsertRowid();
+    if (recorded.id == 0) recorded.id = db.getLastInsertRowid();
   }
   tx.commit();
-  return first;
+  return recorded;
 }
 
 std::int64_t SqliteSocialStore::recordShare(std::string_view userId, std::string_view link,

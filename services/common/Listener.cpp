@@ -34,7 +34,8 @@ Listener::Listener(net::io_context& ioc, std::shared_ptr<const Router> router,
       router_(std::move(router)),
       executors_(std::move(options.executors)),
       maxConnections_(options.maxConnections > 0 ? options.maxConnections
-                                                 : connectionsForDescriptorLimit()) {
+                                                 : connectionsForDescriptorLimit()),
+      firstRequestTimeout_(options.firstRequestTimeout) {
   const int webSockets = options.maxWebSockets > 0
                              ? std::min(options.maxWebSockets, maxConnections_)
                              : std::max(1, maxConnections_ * limits::kWebSocketSharePercent / 100);
@@ -103,7 +104,8 @@ void Listener::doAccept() {
           socket.set_option(net::socket_base::linger(true, 0), ignored);
           socket.close(ignored);
         } else if (auto homed = self->rehome(std::move(socket))) {
-          startHttpSession(std::move(*homed), self->router_, std::move(*slot));
+          startHttpSession(std::move(*homed), self->router_, std::move(*slot),
+                           self->firstRequestTimeout_);
         }
         self->doAccept();
       });

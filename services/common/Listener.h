@@ -8,6 +8,7 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/steady_timer.hpp>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -32,6 +33,8 @@ struct ListenerOptions {
   int maxPerAddress = limits::kMaxConnectionsPerAddress;
   // Open WebSockets; 0: limits::kWebSocketSharePercent of maxConnections.
   int maxWebSockets = 0;
+  // A new connection's first request (an upgrade included) must have arrived whole by then.
+  std::chrono::milliseconds firstRequestTimeout = limits::kHttpFirstRequestTimeout;
 };
 
 class Listener : public std::enable_shared_from_this<Listener> {
@@ -61,6 +64,7 @@ class Listener : public std::enable_shared_from_this<Listener> {
   std::shared_ptr<const Router> router_;
   ConnectionExecutors executors_;
   int maxConnections_ = 0;
+  std::chrono::milliseconds firstRequestTimeout_;
   std::uint16_t port_ = 0;
   std::shared_ptr<ConnectionBudget> budget_;
 };

@@ -393,8 +393,10 @@ void Outbox::flush() {
 
 class HttpSession final : public std::enable_shared_from_this<HttpSession> {
  public:
-  HttpSession(tcp::socket&& socket, std::shared_ptr<const Router> router, ConnectionSlot slot)
-      : slot_(std::move(slot)),
+  HttpSession(tcp::socket&& socket, std::shared_ptr<const Router> router, ConnectionSlot slot,
+              std::chrono::milliseconds firstRequestTimeout)
+      : firstRequestTimeout_(firstRequestTimeout),
+        slot_(std::move(slot)),
         remote_(remoteOf(socket)),
         stream_(std::move(socket)),
         router_(std::move(router)) {}
@@ -409,8 +411,8 @@ class HttpSession final : public std::enable_shared_from_this<HttpSession> {
     parser_.emplace();
     parser_->header_limit(static_cast<std::uint32_t>(limits::kHttpHeaderMax));
     parser_->body_limit(limits::kHttpBodyMax);
-    stream_.expires_after(served_ == 0 ? limits::kHttpFirstRequestTimeout
-                                       : limits::kHttpIdleTimeout);
+    stream_.expires_after(served_ == 0 ? firstRequestTimeout_
+                                       : std::chrono::milliseconds(limits::kHttpIdleTimeout));
     http::async_read(stream_, buffer_, *parser_,
                      beast::bind_front_handler(&HttpSession::onRead, shared_from_this()));
   }
@@ -545,6 +547,7 @@ class HttpSession final : public std::enable_shared_from_this<HttpSession> {
     stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
   }
 
+  const std::chrono::milliseconds firstRequestTimeout_;
   ConnectionSlot slot_;
   std::string remote_;
   beast::tcp_stream stream_;
@@ -562,8 +565,10 @@ class HttpSession final : public std::enable_shared_from_this<HttpSession> {
 }  // namespace
 
 void startHttpSession(tcp::socket socket, std::shared_ptr<const Router> router,
-                      ConnectionSlot slot) {
-  std::make_shared<HttpSession>(std::move(socket), std::move(router), std::move(slot))->run();
+                      ConnectionSlot slot, std::chrono::milliseconds firstRequestTimeout) {
+  std::make_shared<HttpSession>(std::move(socket), std::move(router), std::move(slot),
+                                firstRequestTimeout)
+      ->run();
 }
 
 }  // namespace vn::server

@@ -455,7 +455,9 @@ void Room::doDrop(const std::shared_ptr<Member>& member) {
                          [&](const Player& p) { return p.member == member; });
   if (it == players_.end()) return;  // left before, or its seat was taken back meanwhile
   const Member::SeatKeep keep = member->seatKeep();
-  if (keep.seconds <= 0 || !keep.clock) return removePlayer(it);
+  // Only a match that has begun (the room is closed) keeps the seat: one still filling up
+  // frees it at once for the next player or a bot.
+  if (keep.seconds <= 0 || !keep.clock || isOpen_) return removePlayer(it);
   it->awayUntil = keep.clock->nowSeconds() + std::min(keep.seconds, kSeatKeepSecondsMax);
   it->awayClock = keep.clock;
   const int actor = it->actor;

@@ -53,8 +53,9 @@ class Room : public std::enable_shared_from_this<Room> {
   void setPlayerProperties(std::shared_ptr<Member> member, protocol::realtime::Properties changes);
   void requestRoll(std::shared_ptr<Member> member, protocol::realtime::RequestRoll request);
   void revealDice(std::shared_ptr<Member> member);
-  // The member's connection ended: a player whose game asked for a background timeout keeps
-  // the seat that long (the others see it away), any other leaves at once.
+  // The member's connection ended: in a closed room (its match has begun) a player whose game
+  // asked for a background timeout keeps the seat that long (the others see it away); any
+  // other leaves at once.
   void drop(std::shared_ptr<Member> member);
   // Back into the seat `actor` after a dropped connection, with every report after `seq`.
   void rejoin(std::shared_ptr<Member> member, int actor, std::int64_t seq);

@@ -30,3 +30,16 @@ inline constexpr std::size_t kInvitationMaxBytes = 512;
 inline constexpr std::size_t kInvitationFields = 4;
 
 }  // namespace vn::account_limits
+
+namespace vn::account_limits {
+
+// A player's name from the profile editor: 1 to 20 characters once trimmed.
+inline constexpr std::size_t kPlayerNameMinChars = 1;
+inline constexpr std::size_t kPlayerNameMaxChars = 20;
+// Social-network friends' names of 14 characters or more show their first 12 and "...".
+inline constexpr std::size_t kFriendNameCutFromChars = 14;
+inline constexpr std::size_t kFriendNameKeptChars = 12;
+// Friends listed in the friends window, and the social friends read for it.
+inline constexpr std::size_t kFriendsShownMax = 200;
+
+}  // namespace vn::account_limits

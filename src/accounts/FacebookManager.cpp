@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "accounts/AccountLimits.h"
+#include "accounts/FriendsView.h"
 #include "accounts/LoginKeys.h"
 #include "accounts/PlayFabManager.h"
 #include "accounts/SocialSignInWindow.h"
@@ -280,6 +281,44 @@ void FacebookManager::showLoadingCanvas() {
 }
 
 void FacebookManager::destroy() { GameObject::Destroy(gameObject()); }
+
+void FacebookManager::getFacebookInvitableFriends() {
+  SocialClient* social = GameManager::Instance().socialClient.get();
+  if (!social) return;
+  LifeToken alive = lifeToken();
+  social->GraphGet(
+      "/me/invitable_friends?limit=5000&fields=id,name,picture.width(100).height(100)",
+      [alive](const std::string& body) {
+        if (alive.expired()) return;
+        const auto json = nlohmann::json::parse(body, nullptr, false);
+        if (!json.is_object() || !json.contains("data") || !json["data"].is_array()) {
+          Debug::LogError("Something went wrong. no friends in the answer  " +
+                          body.substr(0, 200));
+          return;
+        }
+        const nlohmann::json& data = json["data"];
+        Debug::Log("Friends Count: " + std::to_string(data.size()));
+        auto* view = dynamic_cast<FriendsView*>(GameManager::Instance().facebookFriendsMenu.get());
+        if (!view) return;
+        const auto text = [](const nlohmann::json& o, const char* key) {
+          return o.is_object() && o.contains(key) && o[key].is_string() ? o[key].get<std::string>()
+                                                                        : std::string();
+        };
+        size_t shown = 0;
+        for (const nlohmann::json& friendJson : data) {
+          if (++shown > account_limits::kFriendsShownMax) break;
+          std::string url;
+          if (friendJson.is_object() && friendJson.contains("picture") &&
+              friendJson["picture"].is_object() && friendJson["picture"].contains("data"))
+            url = text(friendJson["picture"]["data"], "url");
+          view->AddFacebookFriend(text(friendJson, "name"), text(friendJson, "id"), url);
+        }
+      },
+      [alive](const BackendError& error) {
+        if (alive.expired()) return;
+        Debug::LogError("Something went wrong. " + error.code + "  " + error.message);
+      });
+}
 
 void StartScriptController::Start() {
   SetText(fbLoginCoinText, std::to_string(StaticStrings::initCoinsCountFacebook));

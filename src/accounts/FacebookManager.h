@@ -51,6 +51,8 @@ class FacebookManager : public Component {
   void destroy();
   // The login buttons take taps again (after a failed or cancelled login).
   void EnableLoginButtons();
+  // The social network's invitable friends, each added to the open friends window.
+  void getFacebookInvitableFriends();
   // Shows `message` under the login buttons (empty: hides it).
   void ShowLoginMessage(const std::string& message);
 

@@ -27,6 +27,19 @@ std::optional<Invitation> ParseInvitation(std::string_view text) {
   return Invitation{std::string(fields[1]), std::string(stake), *value, std::string(fields[3])};
 }
 
+std::optional<std::string> InvitationText(std::string_view inviterName, std::string_view message) {
+  const size_t separator = message.find(';');
+  if (separator == std::string_view::npos || separator == 0 || separator + 1 == message.size() ||
+      message.find(';', separator + 1) != std::string_view::npos)
+    return std::nullopt;
+  std::string name(inviterName);
+  for (char& c : name)
+    if (c == ';' || static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = ',';
+  std::string text = std::string(kInvitationMarker) + ";" + name + ";" + std::string(message);
+  if (!ParseInvitation(text)) return std::nullopt;
+  return text;
+}
+
 bool IsInvitationSafeName(std::string_view name) {
   for (unsigned char c : name)
     if (c == ';' || c < 0x20 || c == 0x7f) return false;

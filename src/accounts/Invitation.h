@@ -25,6 +25,11 @@ struct Invitation {
 // bits, and the room id must not be empty.
 std::optional<Invitation> ParseInvitation(std::string_view text);
 
+// The invitation text an inviter sends for `message` ("stake;room"), or none when the message
+// names no room (an invitation that could only fail on the other side) or is no stake and
+// room. A ";" in the inviter's name is sent as ",", so it cannot shift the stake or the room.
+std::optional<std::string> InvitationText(std::string_view inviterName, std::string_view message);
+
 // True when a player name can travel in an invitation: no ";" and no control characters.
 bool IsInvitationSafeName(std::string_view name);
 

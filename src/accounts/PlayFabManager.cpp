@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "accounts/AccountLimits.h"
 #include "accounts/ConnectionLostController.h"
 #include "accounts/EmailAddress.h"
 #include "accounts/FacebookManager.h"
+#include "accounts/FriendsView.h"
 #include "accounts/Invitation.h"
 #include "accounts/LoginKeys.h"
 #include "accounts/PhotonChatListener.h"
@@ -653,8 +655,15 @@ void PlayFabManager::OnCreatedRoom() {
 // A room is no lobby: the lobby is joined again when the room is left.
 void PlayFabManager::OnJoinedRoom() {
   isInLobby = false;
-  if (const services::Room* room = realtime_->CurrentRoom())
-    Debug::Log("Joined room: " + room->name);
+  const services::Room* room = realtime_->CurrentRoom();
+  if (!room) return;
+  Debug::Log("Joined room: " + room->name);
+  // A challenge from the friends list waited for the room made for it.
+  if (!pendingChallenge.empty()) {
+    const std::string id = std::exchange(pendingChallenge, {});
+    Gm().privateRoomID = room->name;
+    challengeFriend(id, std::to_string(Gm().payoutCoins) + ";" + room->name);
+  }
 }
 
 void PlayFabManager::OnJoinRoomFailed(const std::string& code, const std::string& message) {
@@ -668,15 +677,20 @@ void PlayFabManager::OnPlayerEnteredRoom(const services::Player& newPlayer) {
 bool PlayFabManager::InviteToPrivateRoom(const std::string& id, int32_t stake) {
   if (!realtime_->IsConnected() || !chatClient || !chatClient->CanChat()) return false;
   GameManager& gm = Gm();
-  const std::string room = "private-" + PlayFabId;
-  services::RoomOptions options;
-  options.maxPlayers = 2;
-  options.isVisible = false;
-  if (!realtime_->InRoom() && !realtime_->CreateRoom(room, options)) return false;
+  // The player's own private room takes the friend in; otherwise one is made under a fresh
+  // code, as from the menu, and the invitation follows once it exists.
+  if (realtime_->InRoom() && roomOwner && !gm.privateRoomID.empty()) {
+    challengeFriend(id, std::to_string(gm.payoutCoins) + ";" + gm.privateRoomID);
+    return true;
+  }
+  if (realtime_->InRoom()) return false;
   gm.type = MyGameType::Private;
-  gm.privateRoomID = room;
+  gm.playWith = MyGamePlayWith::Coin;
   gm.payoutCoins = stake;
-  challengeFriend(id, std::to_string(stake) + ";" + room);
+  gm.JoinedByID = false;
+  gm.offlineMode = false;
+  pendingChallenge = id;
+  CreatePrivateRoom();
   return true;
 }
 
@@ -747,15 +761,81 @@ void PlayFabManager::OnServerError(const std::string& code, const std::string& m
   }
 }
 
+namespace {
+
+FriendsView* OpenFriendsView() {
+  return dynamic_cast<FriendsView*>(Gm().facebookFriendsMenu.get());
+}
+
+}  // namespace
+
 void PlayFabManager::OnStatusUpdate(const std::string& user, int status) {
   Debug::Log("Status change for: " + user + " to: " + std::to_string(status));
+  if (FriendsView* view = OpenFriendsView()) view->updateFriendStatus(status, user);
 }
 
 void PlayFabManager::challengeFriend(const std::string& id, const std::string& message) {
   if (!chatClient) return;
-  chatClient->SendPrivateMessage(
-      id, std::string(kInvitationMarker) + ";" + Gm().nameMy + ";" + message);
+  const std::optional<std::string> text = InvitationText(Gm().nameMy, message);
+  if (!text) {
+    Debug::LogError("Invitation not sent: no private room");
+    return;
+  }
+  chatClient->SendPrivateMessage(id, *text);
   Debug::Log("Send invitation to: " + id);
+}
+
+void PlayFabManager::GetPlayfabFriends() {
+  BackendClient* b = backend();
+  if (!b) return;
+  LifeToken alive = lifeToken();
+  b->GetFriends(
+      IncludeSocialFriends::Yes,
+      [this, alive](const std::vector<FriendInfo>& friends) {
+        if (!alive.expired()) OnFriendsList(friends);
+      },
+      [](const BackendError& error) { Debug::LogError(error.message); });
+}
+
+void PlayFabManager::OnFriendsList(const std::vector<FriendInfo>& all) {
+  FriendsView* view = OpenFriendsView();
+  if (!view) return;
+  const size_t count = std::min(all.size(), account_limits::kFriendsShownMax);
+  Debug::Log("Friends count: " + std::to_string(all.size()));
+  GameManager& gm = Gm();
+  if (chatClient && !gm.friendsIDForStatus.empty()) chatClient->RemoveFriends(gm.friendsIDForStatus);
+  const int build = ++friendsBuild_;
+  std::vector<std::string> ids, names, followed;
+  LifeToken alive = lifeToken();
+  for (size_t i = 0; i < count; ++i) {
+    const FriendInfo& f = all[i];
+    ids.push_back(f.friendPlayerId);
+    names.emplace_back();
+    followed.push_back(f.friendPlayerId);
+    const std::string displayName =
+        f.titleDisplayName.empty() ? f.friendPlayerId : f.titleDisplayName;
+    if (BackendClient* b = backend()) {
+      b->GetUserData(
+          displayName,
+          [this, alive, build, i, displayName](const UserDataRecords& records) {
+            if (alive.expired() || build != friendsBuild_) return;
+            const auto name = records.find(MyPlayerData::PlayerName);
+            if (name == records.end() || name->second.value.empty()) return;
+            Debug::Log("Added " + name->second.value);
+            if (FriendsView* v = OpenFriendsView())
+              v->updateName(static_cast<int>(i), name->second.value, displayName);
+          },
+          [](const BackendError& e) { Debug::LogError("Data updated error " + e.message); });
+    }
+  }
+  gm.friendsIDForStatus = followed;
+  if (chatClient && !followed.empty()) chatClient->AddFriends(followed);
+  view->addPlayFabFriends(ids, names);
+  if (PlayerPrefs().GetString(login_prefs::kLoggedType) == logged_type::kFacebook) {
+    if (FacebookManager* fb = fbManager.get()) fb->getFacebookInvitableFriends();
+  } else {
+    view->showFriends();
+  }
 }
 
 void PlayFabManager::OnPrivateMessage(const std::string& sender, const std::string& message,

@@ -92,9 +92,17 @@ class PlayFabManager : public Component,
   void GetPhotonToken();
   void OnPhotonAuthenticationSuccess(const std::string& token);
   void connectToChat();
+  // Sends the private-room invitation "stake;room" to `id`; refused (logged, nothing sent)
+  // when the message names no room.
   void challengeFriend(const std::string& id, const std::string& message);
-  // Development: a private room of this player's own and its invitation to `id` at `stake`
-  // (what the friends list's invite button will do); false when not connected.
+  // The friends window: the backend friends (with the social-network friends who play), each
+  // item named once its user data arrives, their presence followed; then the social network's
+  // invitable friends for a social login. A failed list is logged and opens nothing.
+  void GetPlayfabFriends();
+  // A friend to invite as soon as the private room being made exists.
+  std::string pendingChallenge;
+  // An invitation to `id` into this player's private room at `stake`: the room he waits in,
+  // or a new one under a fresh code; false when not connected or in another room.
   bool InviteToPrivateRoom(const std::string& id, int32_t stake);
   void DisconnecteFromPhoton();
   services::RealtimeClient& realtime() { return *realtime_; }
@@ -152,7 +160,11 @@ class PlayFabManager : public Component,
   void RememberLoginKind(std::string_view kind);
   void ContinueToRealtime();
 
+  void OnFriendsList(const std::vector<FriendInfo>& friends);
+
   GameTimeClock clock_;
+  // Counts the friends window's builds: a name that arrives for an older build is dropped.
+  int friendsBuild_ = 0;
   std::unique_ptr<services::RealtimeClient> realtime_ =
       std::make_unique<services::RealtimeClient>();
   std::shared_ptr<services::ChatClient> chatClient;

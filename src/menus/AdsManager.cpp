@@ -5,6 +5,7 @@
 #include "menus/DialogGUIController.h"
 #include "platform/engine/Debug.h"
 #include "platform/services/ads/AdProvider.h"
+#include "platform/ui/Audio.h"
 
 namespace vn {
 
@@ -30,7 +31,7 @@ void AdsManager::Awake() {
   instance() = Handle<AdsManager>(this);
   GameObject::DontDestroyOnLoad(gameObject());
   Debug::Log("Ads ready: " + (StaticStrings::adMobiOSID.empty() ? std::string("no ad unit")
-                                                               : StaticStrings::adMobiOSID));
+                                                                : StaticStrings::adMobiOSID));
 }
 
 void AdsManager::FindAdObjects() {
@@ -64,6 +65,7 @@ void AdsManager::HandleRewardBasedVideoRewarded() {
   ++rewardsCredited_;
   Debug::Log("Video reward: " + std::to_string(StaticStrings::rewardForVideoAd) + " coins");
   PlayerDataService::SignedIn().addCoinsRequest(StaticStrings::rewardForVideoAd);
+  Audio::PlayOneShot("reward");
   DialogGUIController::Show("You earned " + std::to_string(StaticStrings::rewardForVideoAd) +
                             " coins!");
 }

@@ -1,7 +1,10 @@
 #include "menus/InitMenuScript.h"
 
+#include <limits>
+
 #include "accounts/AccountLimits.h"
 #include "accounts/FacebookManager.h"
+#include "accounts/Invitation.h"
 #include "accounts/LoginKeys.h"
 #include "accounts/PlayFabManager.h"
 #include "accounts/PlayerDataService.h"
@@ -68,7 +71,10 @@ void InitMenuScript::Start() {
   // Every eighth match the player is asked once to rate the game, until they do.
   if (Device::IsOpen()) {
     const int played = PlayerPrefs().GetInt(kGamesPlayedKey, 1);
-    if (played % kRatePromptEvery == 0 && PlayerPrefs().GetInt(kGameRatedKey, 0) == 0) {
+    // A counter that is not a positive count (an edited preference file) asks nothing.
+    const bool due =
+        played > 0 && played < std::numeric_limits<int>::max() && played % kRatePromptEvery == 0;
+    if (due && PlayerPrefs().GetInt(kGameRatedKey, 0) == 0) {
       Show(rateWindow);
       PlayerPrefs().SetInt(kGamesPlayedKey, played + 1);
       PlayerPrefs().Save();
@@ -152,6 +158,12 @@ void InitMenuScript::startQuickGameTableNumer(int, int32_t fee) {
 }
 
 void InitMenuScript::showFacebookFriends() {
+  // The list is read afresh from the backend each time; the window opens with it.
+  if (PlayFabManager* manager = GameManager::Instance().playfabManager.get();
+      manager && GameManager::Instance().facebookFriendsMenu) {
+    manager->GetPlayfabFriends();
+    return;
+  }
   if (GameObject* f = fbFriendsMenu.get()) {
     if (!menus::OpenMenuWindow(f->name())) f->SetActive(true);
   }
@@ -185,8 +197,14 @@ void InitMenuScript::changeUserName() {
     hideDialog();
     return;
   }
-  if (name.size() < account_limits::kNicknameMinChars ||
-      name.size() > account_limits::kNicknameMaxBytes) {
+  if (name.size() < account_limits::kNicknameMinChars) {
+    SetText(tooShortText, std::string(kTooShortMessage));
+    SetActive(tooShortText, true);
+    return;
+  }
+  // Names travel inside ";"-separated invitations, as registration checks too.
+  if (name.size() > account_limits::kNicknameMaxBytes || !IsInvitationSafeName(name)) {
+    SetText(tooShortText, std::string(kUnusableNameMessage));
     SetActive(tooShortText, true);
     return;
   }

@@ -54,6 +54,8 @@ class InitMenuScript : public Component {
   static constexpr std::string_view kGuestPlayerNameKey = "GuestPlayerName";
   // The rate prompt opens when the device's match counter is a multiple of this.
   static constexpr int kRatePromptEvery = 8;
+  static constexpr std::string_view kTooShortMessage = "Type a nickname first";
+  static constexpr std::string_view kUnusableNameMessage = "That nickname cannot be used";
   // Coins the developer coin code grants.
   static constexpr int32_t kDeveloperCoins = 1000000;
 

@@ -31,11 +31,11 @@ GameObject* BuildQuitQuestion(GameObject* canvas) {
                                              "Quit Vornelle?", {440, 300});
   GameObject* panel = root->Child("Window");
   ui::Label(panel, "Text", {{0, 30}, {380, 40}}, "See you at the table soon!", 22, kDark);
-  auto* quit = ui::MakeButton(panel, "QuitButton", {{-95, -70}, {170, 66}}, "button_red",
-                              "QUIT", 26);
+  auto* quit =
+      ui::MakeButton(panel, "QuitButton", {{-95, -70}, {170, 66}}, "button_red", "QUIT", 26);
   quit->onClick.AddListener([] { QuitOnEscapeOrBack::QuitGame(); });
-  auto* stay = ui::MakeButton(panel, "StayButton", {{95, -70}, {170, 66}}, "button_green",
-                              "STAY", 26);
+  auto* stay =
+      ui::MakeButton(panel, "StayButton", {{95, -70}, {170, 66}}, "button_green", "STAY", 26);
   stay->onClick.AddListener(
       [self = Handle<GameObject>(root)] { menus::HideMenuWindow(self.get()); });
   menus::FurnishWindow(root);

@@ -91,9 +91,7 @@ GameObject* BuildSettingsWindow(GameObject* canvas) {
   Button* close = ui::MakeButton(panel, "CloseButton",
                                  {{kSize.x / 2 - 36, kSize.y / 2 - 36}, {56, 56}}, "close_button");
   Handle<GameObject> self = root;
-  close->onClick.AddListener([self] {
-    menus::HideMenuWindow(self.get());
-  });
+  close->onClick.AddListener([self] { menus::HideMenuWindow(self.get()); });
   auto* controller = root->AddComponent<SettingsWindowController>();
   struct Row {
     const char* name;

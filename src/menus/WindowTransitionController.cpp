@@ -2,6 +2,7 @@
 
 #include "platform/render/art/Animations.h"
 #include "platform/ui/Animator.h"
+#include "platform/ui/Audio.h"
 
 namespace vn {
 namespace {
@@ -25,13 +26,15 @@ void WindowTransitionController::Awake() {
   Handle<WindowTransitionController> self = this;
   animator_->AddState(kShowState, {art::kWindowShowSeconds, [self](float t) {
                                      if (self)
-                                       SetScale(self->Scaled(),
-                                                art::WindowShowAt(t * art::kWindowShowSeconds).scale);
+                                       SetScale(
+                                           self->Scaled(),
+                                           art::WindowShowAt(t * art::kWindowShowSeconds).scale);
                                    }});
   animator_->AddState(kHideState, {art::kWindowHideSeconds, [self](float t) {
                                      if (self)
-                                       SetScale(self->Scaled(),
-                                                art::WindowHideAt(t * art::kWindowHideSeconds).scale);
+                                       SetScale(
+                                           self->Scaled(),
+                                           art::WindowHideAt(t * art::kWindowHideSeconds).scale);
                                    }});
   animator_->onStateEnd.AddListener([self](const std::string& state) {
     if (self && state == kHideState) self->DisableGameObject();
@@ -39,6 +42,7 @@ void WindowTransitionController::Awake() {
 }
 void WindowTransitionController::OnEnable() {
   hiding_ = false;
+  Audio::PlayOneShot(kOpenSound);
   if (animator_) animator_->Play(kShowState);
 }
 

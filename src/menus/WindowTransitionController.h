@@ -13,6 +13,8 @@ class WindowTransitionController : public Component {
  public:
   static constexpr const char* kShowState = "ShowScreen";
   static constexpr const char* kHideState = "HideScreen";
+  // The soft whoosh of a window opening.
+  static constexpr const char* kOpenSound = "window_open";
 
   // The part that grows and shrinks (the window's panel); none: the whole window.
   Handle<GameObject> panel;

@@ -10,24 +10,26 @@
 #include <string_view>
 #include <vector>
 
+#include "accounts/AccountLimits.h"
 #include "accounts/FacebookManager.h"
 #include "accounts/LoginKeys.h"
 #include "accounts/PhotonChatListener.h"
 #include "accounts/PlayFabManager.h"
 #include "foundation/GameManager.h"
-#include "accounts/AccountLimits.h"
 #include "menus/AdsManager.h"
 #include "menus/DialogGUIController.h"
 #include "menus/BalanceLabels.h"
+#include "menus/EditProfile.h"
 #include "menus/InitMenuScript.h"
 #include "menus/InviteRewardTextScript.h"
 #include "menus/MenuWindows.h"
 #include "menus/QuitOnEscapeOrBack.h"
-#include "platform/ui/ModalWindow.h"
 #include "platform/engine/SceneManager.h"
 #include "platform/engine/World.h"
 #include "platform/store/Device.h"
 #include "platform/ui/Build.h"
+#include "platform/ui/InputField.h"
+#include "platform/ui/ModalWindow.h"
 #include "scenes/MenuWindowList.h"
 #include "scenes/PassAndPlayPicker.h"
 #include "scenes/Scenes.h"
@@ -93,33 +95,28 @@ PhotonChatListener* BuildInvitationDialog(GameObject* canvas) {
 
 InitMenuScript* Menu() { return GameManager::Instance().initMenuScript.get(); }
 
-GameObject* MenuWindowFrame(GameObject* canvas, const std::string& name, const std::string& title,
-                            Vec2 size) {
-  return menus::BuildWindowFrame(canvas, name, title, size);
-}
-
 // Pass-and-play: seats and mode, then a match on this device.
 GameObject* BuildOfflineConfiguration(GameObject* canvas) {
-  GameObject* root = MenuWindowFrame(canvas, std::string(menus::window::kOfflineConfiguration),
-                                     "Pass and play", {520, 460});
+  GameObject* root = menus::BuildWindowFrame(
+      canvas, std::string(menus::window::kOfflineConfiguration), "Pass and play", {520, 460});
   BuildPassAndPlayPicker(root->Child("Window"), -50);
   return root;
 }
 
 // The nickname dialog: the new name, and a note while it is empty.
 GameObject* BuildChangeNameDialog(GameObject* canvas) {
-  GameObject* root = MenuWindowFrame(canvas, std::string(menus::window::kChangeName),
-                                     "Your nickname", {480, 360});
+  GameObject* root = menus::BuildWindowFrame(canvas, std::string(menus::window::kChangeName),
+                                             "Your nickname", {480, 360});
   GameObject* panel = root->Child("Window");
-  InputField* field = ui::MakeInputField(panel, "inputNewName", {{0, 40}, {400, 64}},
-                                         "input_field", "New nickname");
+  InputField* field = ui::MakeInputField(panel, "inputNewName", {{0, 40}, {400, 64}}, "input_field",
+                                         "New nickname");
   field->characterLimit = static_cast<int>(account_limits::kNicknameMaxBytes);
   Text* tooShort =
-      ui::Label(panel, "tooShortText", {{0, -16}, {400, 30}}, "Type a nickname first", 20,
-                Color::FromRgb(230, 70, 70));
+      ui::Label(panel, "tooShortText", {{0, -16}, {400, 30}},
+                std::string(InitMenuScript::kTooShortMessage), 20, Color::FromRgb(230, 70, 70));
   tooShort->gameObject()->SetActive(false);
-  auto* ok = ui::MakeButton(panel, "changeUserName", {{0, -100}, {240, 66}}, "button_green",
-                            "CHANGE", 26);
+  auto* ok =
+      ui::MakeButton(panel, "changeUserName", {{0, -100}, {240, 66}}, "button_green", "CHANGE", 26);
   ok->onClick.AddListener([] {
     if (InitMenuScript* m = Menu()) m->changeUserName();
   });
@@ -128,30 +125,30 @@ GameObject* BuildChangeNameDialog(GameObject* canvas) {
 
 // Asked every eighth match until the player rates the game.
 GameObject* BuildRateWindow(GameObject* canvas) {
-  GameObject* root =
-      MenuWindowFrame(canvas, std::string(menus::window::kRate), "Enjoying Vornelle?", {480, 380});
+  GameObject* root = menus::BuildWindowFrame(canvas, std::string(menus::window::kRate),
+                                             "Enjoying Vornelle?", {480, 380});
   GameObject* panel = root->Child("Window");
   for (int i = 0; i < 5; ++i)
-    ui::Picture(panel, "Star" + std::to_string(i), {{-120.f + 60.f * i, 60}, {52, 52}},
-                "icon_star")
+    ui::Picture(panel, "Star" + std::to_string(i), {{-120.f + 60.f * i, 60}, {52, 52}}, "icon_star")
         ->preserveAspect = true;
   ui::Label(panel, "Text", {{0, -10}, {400, 40}}, "Tell others what you think of it.", 22, kDark)
       ->bestFit = true;
-  auto* rate = ui::MakeButton(panel, "QuitApp", {{-100, -110}, {180, 66}}, "button_green",
-                              "RATE", 26);
+  auto* rate =
+      ui::MakeButton(panel, "QuitApp", {{-100, -110}, {180, 66}}, "button_green", "RATE", 26);
   rate->onClick.AddListener([] {
     if (InitMenuScript* m = Menu()) m->QuitApp();
   });
-  auto* later = ui::MakeButton(panel, "LaterButton", {{100, -110}, {180, 66}}, "button_grey",
-                               "LATER", 26);
-  later->onClick.AddListener([self = Handle<GameObject>(root)] { menus::HideMenuWindow(self.get()); });
+  auto* later =
+      ui::MakeButton(panel, "LaterButton", {{100, -110}, {180, 66}}, "button_grey", "LATER", 26);
+  later->onClick.AddListener(
+      [self = Handle<GameObject>(root)] { menus::HideMenuWindow(self.get()); });
   return root;
 }
 
 // A video for coins.
 GameObject* BuildRewardDialog(GameObject* canvas) {
-  GameObject* root = MenuWindowFrame(canvas, std::string(menus::window::kRewardedVideo),
-                                     "Free coins", {460, 360});
+  GameObject* root = menus::BuildWindowFrame(canvas, std::string(menus::window::kRewardedVideo),
+                                             "Free coins", {460, 360});
   GameObject* panel = root->Child("Window");
   ui::Picture(panel, "Coins", {{0, 60}, {90, 90}}, "coin_stack")->preserveAspect = true;
   Text* text = ui::Label(panel, "rewardDialogText", {{0, -20}, {400, 40}}, "", 26, kDark);
@@ -299,10 +296,16 @@ void BuildMenu() {
     withdraw->onClick.AddListener([] { menus::OpenMenuWindow(menus::window::kWithdrawal); });
   }
   if (menus::HasMenuWindow(menus::window::kSettings)) {
-    Button* settings = ui::MakeButton(menu, "SettingsButton", {{222, 414}, {60, 60}}, "button_grey");
+    Button* settings =
+        ui::MakeButton(menu, "SettingsButton", {{222, 414}, {60, 60}}, "button_grey");
     ui::Picture(settings->gameObject(), "Icon", {{0, 0}, {40, 40}}, "icon_settings")
         ->raycastTarget = false;
     settings->onClick.AddListener([] { menus::OpenMenuWindow(menus::window::kSettings); });
+  }
+  // A tap on the own avatar opens the profile editor.
+  if (menus::HasMenuWindow(EditProfileController::kWindowName)) {
+    avatar->gameObject()->AddComponent<Button>()->onClick.AddListener(
+        [] { menus::OpenMenuWindow(EditProfileController::kWindowName); });
   }
   menuScript->playerAvatar = avatar->gameObject();
   menuScript->playerName = name->gameObject();
@@ -330,8 +333,8 @@ void BuildMenu() {
   }
 
   // A guest or e-mail account can take its social-network profile along.
-  Button* link = ui::MakeButton(menu, "FacebookLinkButton", {{-70, -340}, {350, 56}},
-                                "button_blue", "LINK SOCIAL ACCOUNT", 20);
+  Button* link = ui::MakeButton(menu, "FacebookLinkButton", {{-70, -340}, {350, 56}}, "button_blue",
+                                "LINK SOCIAL ACCOUNT", 20);
   if (GameObject* label = link->gameObject()->Child("Text")) {
     label->rect().SetCentered({-40, 0}, {250, 36});
     if (auto* t = label->GetComponent<Text>()) t->bestFit = true;
@@ -370,8 +373,8 @@ void BuildMenu() {
                            {{-260 + step * (static_cast<float>(i) + 0.5f), 0}, {96, 90}}, 16);
     const std::string_view n = bottom[i].name;
     if (n == "VideoButton") {
-      Text* reward = ui::Label(b->gameObject(), "videoRewardText", {{22, 30}, {50, 22}}, "", 16,
-                               kGold);
+      Text* reward =
+          ui::Label(b->gameObject(), "videoRewardText", {{22, 30}, {50, 22}}, "", 16, kGold);
       reward->bold = true;
       menuScript->videoRewardText = reward->gameObject();
     } else if (n == "FriendsButton") {
@@ -384,7 +387,9 @@ void BuildMenu() {
   // The windows, hidden until their buttons open them; the dialogs and the matchmaking
   // screen come after them so that they show above an open window.
   menus::BuildMenuWindows(canvas);
-  auto window = [](std::string_view name) { return Handle<GameObject>(menus::FindMenuWindow(name)); };
+  auto window = [](std::string_view name) {
+    return Handle<GameObject>(menus::FindMenuWindow(name));
+  };
   menuScript->GameConfigurationScreen = window(menus::window::kCoinConfiguration);
   menuScript->tablesCanvas = menuScript->GameConfigurationScreen;
   menuScript->vsComputerCanvas = window(menus::window::kVsComputer);
@@ -392,6 +397,9 @@ void BuildMenu() {
   menuScript->TournamentScreen = window(menus::window::kTournaments);
   menuScript->fbFriendsMenu = window(menus::window::kFriends);
   menuScript->rateWindow = window(menus::window::kRate);
+  // The shop's coin tab and coin label, when the shop window has them.
+  menuScript->coinsTab = GameObject::FindIncludingInactive("coinsTab");
+  menuScript->coinsTextShop = GameObject::FindIncludingInactive("coinsTextShop");
   menuScript->changeDialog = window(menus::window::kChangeName);
   if (GameObject* d = menuScript->changeDialog.get()) {
     menuScript->inputNewName = d->FindPath("Window/inputNewName");
@@ -440,8 +448,8 @@ void BuildMenu() {
   }
 }
 
-// The menu's own windows, and stand-ins that the stake screens replace under the same names.
-void AddStandInWindows() {
+// The menu's own windows.
+void AddOwnWindows() {
   using menus::AddMenuWindow;
   using menus::WindowKind;
   AddMenuWindow(menus::window::kOfflineConfiguration, BuildOfflineConfiguration);
@@ -454,7 +462,7 @@ void AddStandInWindows() {
 }  // namespace
 
 void RegisterMenuScene() {
-  AddStandInWindows();
+  AddOwnWindows();
   AddMenuWindows();
   SceneManager::RegisterScene("MenuScene", BuildMenu);
 }

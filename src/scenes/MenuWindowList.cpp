@@ -4,11 +4,15 @@
 #include "scenes/MenuWindowList.h"
 
 #include "menus/ChatShopWindow.h"
+#include "menus/EditProfile.h"
 #include "menus/FortuneWheelPrefab.h"
+#include "menus/FriendsMenu.h"
 #include "menus/GameConfiguration.h"
+#include "menus/MenuServices.h"
 #include "menus/MenuWindows.h"
 #include "menus/SettingsWindowController.h"
 #include "menus/TopUpWindow.h"
+#include "menus/TournamentScreens.h"
 #include "menus/WithdrawalWindow.h"
 
 namespace vn::scenes {
@@ -29,8 +33,13 @@ void AddMenuWindows() {
   AddMenuWindow(window::kWithdrawal, BuildWithdrawalWindow);
 
   // Friends.
+  AddMenuWindow(window::kFriends, BuildFriendsWindow);
+  AddMenuWindow(EditProfileController::kWindowName, BuildEditProfileWindow);
 
   // Tournaments.
+  AddMenuWindow(window::kTournaments, [](GameObject* canvas) {
+    return BuildTournamentWindow(canvas, menus::menuWallet());
+  });
 
   // Fortune wheel.
   AddMenuWindow(window::kFortuneWheel, BuildFortuneWheelWindow);

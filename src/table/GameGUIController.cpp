@@ -13,6 +13,7 @@
 #include "platform/engine/Debug.h"
 #include "platform/engine/Random.h"
 #include "platform/engine/SceneManager.h"
+#include "platform/services/BackendClient.h"
 #include "platform/store/Device.h"
 #include "table/MissedTurns.h"
 #include "table/SeatOrder.h"
@@ -777,6 +778,37 @@ void GameGUIController::OnMatchEvent(const MatchEvent& event, std::uint8_t code,
       dialog->OnAddFriendEvent(std::get<std::string>(content), LocalPlayerName());
     }
   }
+}
+
+void GameGUIController::AddFriendButtonClick() {
+  PhotonChatListener2* dialog = invitiationDialog.get();
+  const Handle<GameObject> added = dialog ? dialog->addedFriendWindow : Handle<GameObject>();
+  auto confirm = [added] {
+    if (GameObject* w = added.get()) w->SetActive(true);
+  };
+  if (CurrentPlayerID.find("_BOT") != std::string::npos) {
+    Debug::Log("Add Friend - It's bot!");
+    confirm();
+    return;
+  }
+  BackendClient* backend = Match().backendClient.get();
+  if (!backend) return;
+  LifeToken alive = lifeToken();
+  const std::string target = CurrentPlayerID;
+  backend->AddFriend(
+      target,
+      [this, alive, target, confirm] {
+        if (alive.expired()) return;
+        RaiseEvent(EnumPhoton::AddFriend,
+                   EncodeAddFriend({LocalPlayerName(), Match().nameMy, target}));
+        confirm();
+        Debug::Log("Added friend successfully");
+      },
+      [alive, confirm](const BackendError& error) {
+        if (alive.expired()) return;
+        confirm();
+        Debug::LogError("Error adding friend: " + error.code);
+      });
 }
 
 void GameGUIController::SendChat(bool emoji, const std::string& message) {

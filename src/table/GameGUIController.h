@@ -146,6 +146,9 @@ class GameGUIController : public BoardTable, public TableSceneData {
   void StartTimer();
   void StopTimers();
   void ButtonClick(const std::string& id);
+  // The player information window's add-friend button for the seat last tapped: a bot only
+  // gets the confirmation; a person is added to the backend friends and asked by "AddFriend".
+  void AddFriendButtonClick();
   void TIPButton();
 
   // --- match end ---

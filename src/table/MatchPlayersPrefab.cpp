@@ -3,6 +3,7 @@
 #include <string>
 
 #include "foundation/GameManager.h"
+#include "menus/InitMenuScript.h"
 #include "platform/engine/World.h"
 #include "platform/ui/Animator.h"
 #include "platform/ui/Build.h"
@@ -56,6 +57,11 @@ SetMyData* BuildMatchPlayersCanvas(GameObject* canvas) {
     Button* invite = ui::MakeButton(slot, "InviteToJoinButtons" + n, {{0, -70}, {130, 44}},
                                     "button_blue", "INVITE", 20);
     invite->gameObject()->SetActive(false);
+    // The creator of a private room invites friends into it from the friends window.
+    invite->onClick.AddListener([] {
+      if (InitMenuScript* menu = GameManager::Instance().initMenuScript.get())
+        menu->showFacebookFriends();
+    });
     control->OppoProgressBar[i] = bar;
     control->OppoAvatar[i] = panel;
     control->OppoAvatarImage[i] = picture->gameObject();

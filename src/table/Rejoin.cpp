@@ -19,6 +19,8 @@ void RealtimeListener::OnDestroy() {
 
 void RejoinWindow::show(bool shown) {
   if (GameObject* w = window.get()) w->SetActive(shown);
+  // The window is kept across scenes, so a scene loaded later is drawn over it: to the front.
+  if (GameObject* holder = gameObject(); shown && holder) holder->SetAsLastSibling();
 }
 
 void RejoinWindow::OnReconnecting() {

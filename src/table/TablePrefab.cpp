@@ -209,7 +209,9 @@ GameGUIController* BuildTable(GameObject* canvas, TableKind kind) {
   tip->SetActive(false);
   table.TIPObject = tip;
 
-  PlayerInfoController* info = BuildPlayerInfoWindow(canvas, {});
+  PlayerInfoController* info = BuildPlayerInfoWindow(canvas, [g = Handle<GameObject>(gui)] {
+    if (GameGUIController* t = TableOf(g)) t->AddFriendButtonClick();
+  });
   table.PlayerInfoWindow = info;
   if (GameObject* w = info->window.get()) {
     auto* modal = w->AddComponent<ModalWindow>();

@@ -56,6 +56,27 @@ TEST(InvitationTest, OnlyFourFieldsWithADecimalStakeAreAnInvitation) {
   EXPECT_TRUE(IsInvitationSafeName("Guest012345"));
 }
 
+TEST(InvitationTest, AnInvitationIsSentOnlyForARoomAndItsNameCannotShiftTheFields) {
+  struct Case {
+    std::string name;
+    std::string message;
+    std::optional<std::string> sent;
+  };
+  const Case cases[] = {
+      {"Ann", "100;12345678", "INVITE_TO_PLAY_PRIVATE;Ann;100;12345678"},
+      {"Ann", "0;T1-R1-ab", "INVITE_TO_PLAY_PRIVATE;Ann;0;T1-R1-ab"},
+      {"Ann", "100;", std::nullopt},  // no private room of his own
+      {"Ann", "100", std::nullopt},
+      {"Ann", ";room", std::nullopt},
+      {"Ann", "", std::nullopt},
+      {"Ann", "1x;room", std::nullopt},
+      {"Ann", "100;room;more", std::nullopt},
+      {"A;nn", "100;room", "INVITE_TO_PLAY_PRIVATE;A,nn;100;room"},
+      {"A\nnn", "100;room", "INVITE_TO_PLAY_PRIVATE;A,nn;100;room"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(InvitationText(c.name, c.message), c.sent) << c.message;
+}
+
 // The menu's invitation dialog on a world with its own device store; the manager is not
 // connected, so a join goes nowhere.
 class InvitationDialogTest : public ::testing::Test {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -401,11 +402,10 @@ TEST_F(LoginFlowTest, AnInvitationShowsOnTheOtherDeviceAndAcceptingJoinsTheInvit
   }
   const std::string invitedId =
       AccountOfCustomId(invited->Send("prefs")["prefs"].value("unique_identifier", ""));
-  const std::string inviterId =
-      AccountOfCustomId(inviter->Send("prefs")["prefs"].value("unique_identifier", ""));
   const std::string inviterName = Text(*inviter, "//playerName");
 
   ASSERT_TRUE(inviter->Send("invite " + invitedId + " 1000")["ok"]);
+  ASSERT_TRUE(inviter->WaitFor("log Send invitation to: " + invitedId));
   ASSERT_TRUE(invited->WaitFor("active //InvitationDialog/window"));
   EXPECT_EQ(Text(*invited, "//InvitationDialog/window/text"),
             inviterName + " invite you to private room.");
@@ -418,10 +418,14 @@ TEST_F(LoginFlowTest, AnInvitationShowsOnTheOtherDeviceAndAcceptingJoinsTheInvit
   EXPECT_FALSE(invited->Until("log Trying to join room", 1)) << "a reject joins nothing";
 
   ASSERT_TRUE(inviter->Send("invite " + invitedId + " 1000")["ok"]);
+  ASSERT_TRUE(inviter->WaitFor("log Send invitation to: " + invitedId));
   ASSERT_TRUE(invited->WaitFor("active //InvitationDialog/window"));
   ASSERT_TRUE(invited->Send("click //acceptButton")["ok"]);
-  EXPECT_TRUE(invited->WaitFor("log Joined room: private-" + inviterId))
-      << invited->Send("log 30").dump();
+  // The inviter's room is a private room like any other: an 8-digit code.
+  const std::string room = inviter->Send("gm")["gm"].value("privateRoomID", "");
+  ASSERT_EQ(room.size(), 8u) << room;
+  EXPECT_TRUE(std::all_of(room.begin(), room.end(), [](char c) { return c >= '0' && c <= '9'; }));
+  EXPECT_TRUE(invited->WaitFor("log Joined room: " + room)) << invited->Send("log 30").dump();
   EXPECT_TRUE(inviter->WaitFor("log Player entered room: " + invitedId));
   EXPECT_EQ(inviter->Quit(), 0);
   EXPECT_EQ(invited->Quit(), 0);

@@ -291,7 +291,7 @@ TEST_F(MatchmakingFlowTest, WhenTheMasterLeavesDuringTheWaitTheNewMastersTimerFi
   // had its profile: the one left becomes master and its own timer brings the bots.
   master->Quit();
   ASSERT_TRUE(next->Until("log Im new master client", kWait)) << next->Send("log 30").dump();
-  ASSERT_TRUE(next->Until("log Close room - add bots", 20.5));
+  ASSERT_TRUE(next->Until("log Close room - add bots", 20.5)) << next->Send("log 40").dump();
   ASSERT_TRUE(next->Until("scene GameScene", 3 + 3 + 0.9 + 3.5)) << next->Send("log 40").dump();
   EXPECT_EQ(Count(*next, "Close room - add bots"), 1);
 }

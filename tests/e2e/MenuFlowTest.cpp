@@ -6,6 +6,7 @@
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -79,7 +80,9 @@ class MenuFlowTest : public ::testing::Test {
     ADD_FAILURE() << "no toggle at " << path;
     return false;
   }
-  static double Volume(test::GameProgram& game) { return game.Send("sounds").value("volume", -1.0); }
+  static double Volume(test::GameProgram& game) {
+    return game.Send("sounds").value("volume", -1.0);
+  }
   json PrefsFile() const {
     std::ifstream in(root_.path() / "phone" / "prefs.json");
     std::stringstream text;
@@ -111,14 +114,16 @@ TEST_F(MenuFlowTest, SettingsAreStoredInvertedSurviveARestartAndTheSoundSwitchMu
     EXPECT_EQ(Volume(*game), 1.0) << "nothing stored: sound on";
     ASSERT_TRUE(game->Send("click //SettingsButton")["ok"]);
     game->Send("advance 0.5");
-    for (const Switch& s : kSwitches) EXPECT_TRUE(IsOn(*game, std::string("//") + s.toggle)) << s.toggle;
+    for (const Switch& s : kSwitches)
+      EXPECT_TRUE(IsOn(*game, std::string("//") + s.toggle)) << s.toggle;
 
     ASSERT_TRUE(game->Send("toggle //Sounds off")["ok"]);
     EXPECT_EQ(Volume(*game), 0.0) << "muted at once";
     EXPECT_EQ(game->Send("dump //SoundsRow/Icon 0")["node"]["components"][0].value("sprite", ""),
               "icon_sound_off");
     for (const Switch& s : kSwitches) {
-      if (std::string(s.toggle) != "Sounds") game->Send(std::string("toggle //") + s.toggle + " off");
+      if (std::string(s.toggle) != "Sounds")
+        game->Send(std::string("toggle //") + s.toggle + " off");
       EXPECT_EQ(game->Send("prefs")["prefs"].value(s.key, -1), 1) << s.key << ": 1 is off";
     }
     ASSERT_TRUE(game->Send("toggle //Vibrations on")["ok"]);
@@ -168,6 +173,8 @@ TEST_F(MenuFlowTest, ARewardedVideoCreditsItsCoinsOnceAndOnlyWhenWatchedToTheEnd
   game->Send("advance 6");
   ASSERT_TRUE(game->Send("click //AdRewardedVideo/CloseAdButton")["ok"]);
   EXPECT_EQ(AwaitRecord(*game, account, "Coins", "5250"), "5250");
+  const json played = game->Send("sounds")["played"];
+  EXPECT_EQ(std::count(played.begin(), played.end(), "reward"), 1) << played.dump();
   EXPECT_TRUE(Active(*game, "//DialogGUI/dialog"));
   EXPECT_EQ(Text(*game, "//DialogGUI/dialog/Window/dialogText"), "You earned 250 coins!");
   game->Send("advance 5");
@@ -186,6 +193,13 @@ TEST_F(MenuFlowTest, ANewNicknameIsCheckedThenShownToEveryoneAndKeptOnTheDevice)
   game->Send("advance 0.5");
   EXPECT_TRUE(Active(*game, "//tooShortText")) << "an empty name is refused";
   EXPECT_TRUE(Active(*game, "//changeDialog/Window")) << "and the dialog stays";
+  EXPECT_EQ(Text(*game, "//tooShortText"), "Type a nickname first");
+  // A name that would break the ";"-separated invitations is refused too.
+  ASSERT_TRUE(game->Send("type //inputNewName Ana;500")["ok"]);
+  ASSERT_TRUE(game->Send("click //changeUserName")["ok"]);
+  game->Send("advance 0.5");
+  EXPECT_EQ(Text(*game, "//tooShortText"), "That nickname cannot be used");
+  EXPECT_TRUE(Active(*game, "//changeDialog/Window"));
 
   // The developer coin code grants coins and leaves the name.
   ASSERT_TRUE(game->Send("type //inputNewName Magic:BonusGem")["ok"]);

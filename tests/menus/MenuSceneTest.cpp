@@ -82,7 +82,9 @@ TEST_F(MenuSceneTest, TheBackKeyAsksToQuitOnTheMenuClosesAWindowAndAsksToLeaveAT
   EXPECT_EQ(game.Run("scene")["scene"], "MenuScene");
   EXPECT_EQ(PlayerPrefs().GetInt("GamesPlayed", 1), 2);
   EXPECT_TRUE(Active("Ads/AdInterstitial"));
-  ASSERT_TRUE(game.Ok("click Ads/AdInterstitial/CloseAdButton"));
+  Back();
+  EXPECT_FALSE(Active("Ads/AdInterstitial")) << "the key closes the advert first";
+  EXPECT_FALSE(Active("Canvas/QuitQuestion"));
 
   // The question's quit ends the game.
   LoadMenu();
@@ -113,14 +115,14 @@ TEST_F(MenuSceneTest, OnTheLoginScreenTheBackKeyClosesADialogThenAsksToQuit) {
 // The rate prompt opens on every eighth match counted on the device until the player rates.
 TEST_F(MenuSceneTest, TheRatePromptOpensOnEveryEighthMatchUntilThePlayerRates) {
   struct Case {
-    int gamesPlayed;  // 0: no key stored
+    int gamesPlayed;  // 0: no key stored; a negative count is what an edited file may hold
     int gameRated;
     bool opens;
     int gamesPlayedAfter;
   };
   const Case cases[] = {
-      {0, 0, false, 1},  {1, 0, false, 1},  {7, 0, false, 7},
-      {8, 0, true, 9},   {9, 0, false, 9},  {16, 0, true, 17}, {8, 1, false, 8},
+      {0, 0, false, 1}, {1, 0, false, 1},  {7, 0, false, 7}, {8, 0, true, 9},
+      {9, 0, false, 9}, {16, 0, true, 17}, {8, 1, false, 8}, {-8, 0, false, -8},
   };
   for (const Case& c : cases) {
     PlayerPrefs().DeleteAll();

@@ -5,12 +5,14 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "menus/MenuWindows.h"
 #include "platform/automation/TestGame.h"
 #include "platform/engine/SceneManager.h"
 #include "platform/engine/World.h"
 #include "platform/render/art/Animations.h"
+#include "platform/ui/Audio.h"
 #include "platform/ui/Build.h"
 
 namespace vn {
@@ -68,8 +70,10 @@ TEST_F(MenuWindowsTest, OpenPlaysTheShowAnimationAndEveryCloseFoldsTheWindowAway
   for (const Case& c : cases) {
     SceneManager::LoadScene("WindowsScene");
     game.Run("advance 0.1");
+    Audio::ClearPlayed();
     ASSERT_TRUE(menus::OpenMenuWindow("SampleWindow")) << c.how;
     game.Run("advance 0.02");
+    EXPECT_EQ(Audio::played(), std::vector<std::string>{"window_open"}) << c.how;
     const auto animator = [&] {
       const nlohmann::json dump = game.Run("dump Canvas/SampleWindow 0");
       for (const auto& comp : dump["node"]["components"])

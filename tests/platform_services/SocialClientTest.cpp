@@ -120,6 +120,12 @@ TEST_F(SocialClientTest, FriendsWhoPlayInvitationsAndSharesAreAnswered) {
   ASSERT_EQ(Wait(invite).code(), "");
   EXPECT_FALSE(invite.value->requestId.empty());
   EXPECT_EQ(invite.value->to, std::vector<std::string>{"100003"});
+  EXPECT_EQ(invite.value->firstInvited, std::vector<std::string>{"100003"});
+  Answer<SocialAppRequestResult> again;
+  mira->AppRequest({"100003"}, "Come play this great game!", again.onSuccess(),
+                   again.onFailure());
+  ASSERT_EQ(Wait(again).code(), "");
+  EXPECT_TRUE(again.value->firstInvited.empty()) << "a second invitation earns nothing";
 
   Answer<SocialAppRequestResult> nobody;
   mira->AppRequest({"999999"}, "Come play", nobody.onSuccess(), nobody.onFailure());

@@ -97,9 +97,11 @@ class ClientRejoinTest : public ServerFixture {
     ASSERT_TRUE(a.client.CreateRoom("", options));
     ASSERT_TRUE(runUntil({&a}, [&] { return a.client.InRoom(); }));
     ASSERT_TRUE(b.client.JoinRoom(a.client.CurrentRoom()->name));
-    ASSERT_TRUE(runUntil({&a, &b}, [&] {
-      return b.client.InRoom() && a.client.CurrentRoom()->playerCount() == 2;
-    }));
+    ASSERT_TRUE(runUntil(
+        {&a, &b}, [&] { return b.client.InRoom() && a.client.CurrentRoom()->playerCount() == 2; }));
+    // The match begins: the master closes the room.
+    ASSERT_TRUE(a.client.SetRoomOpen(false));
+    ASSERT_TRUE(runUntil({&a, &b}, [&] { return !b.client.CurrentRoom()->isOpen; }));
   }
   static void raise(Device& d, int n) { ASSERT_TRUE(d.client.OpRaiseEvent(172, n, {}, {})); }
 
@@ -114,9 +116,8 @@ TEST_F(ClientRejoinTest, ACutOfFiveSecondsComesBackToTheSameSeatWithNothingLostO
   ASSERT_TRUE(runUntil({&a, &b}, [&] { return b.recorder.events.size() == 1; }));
 
   proxy_->cut();
-  ASSERT_TRUE(runUntil({&a, &b}, [&] {
-    return b.recorder.has("reconnecting") && a.recorder.has("away:bob");
-  }));
+  ASSERT_TRUE(runUntil(
+      {&a, &b}, [&] { return b.recorder.has("reconnecting") && a.recorder.has("away:bob"); }));
   EXPECT_TRUE(b.client.InRoom());  // the table keeps its room while the client tries
   raise(a, 2);
   raise(a, 3);
@@ -149,9 +150,8 @@ TEST_F(ClientRejoinTest, ACutLongerThanTheSeatsTimeEndsAsADropAndTheOthersSeeThe
   Device a, b;
   seat(a, b);
   proxy_->cut();
-  ASSERT_TRUE(runUntil({&a, &b}, [&] {
-    return b.recorder.has("reconnecting") && a.recorder.has("away:bob");
-  }));
+  ASSERT_TRUE(runUntil(
+      {&a, &b}, [&] { return b.recorder.has("reconnecting") && a.recorder.has("away:bob"); }));
   play(b, kKeepSeconds + 1, {&a, &b});
   EXPECT_TRUE(b.recorder.has("disconnected"));
   EXPECT_FALSE(b.client.InRoom());

@@ -36,6 +36,10 @@ class RejoinTest : public RealtimeRoomFixture {
     options.maxPlayers = 2;
     room = create(*a, options).room.name;
     bobActor = joinByName(*b, room, {a.get()}).actor;
+    // The match begins: the master closes the room.
+    a->send(rt::SetRoomFlags{false, std::nullopt});
+    a->expect<rt::RoomPropertiesChanged>();
+    b->expect<rt::RoomPropertiesChanged>();
   }
 
   void raise(RtPlayer& p, int content) {
@@ -121,7 +125,8 @@ TEST_F(RejoinTest, RefusesRejoinsThatDoNotMatchAKeptSeatOfThisUser) {
   };
   const std::vector<Case> cases = {
       {"another account's token", "mallory", bobActor, seen, room, rt::errors::kNotYourSeat},
-      {"a player of the room asking for the seat", "alice", bobActor, seen, room, rt::errors::kNotYourSeat},
+      {"a player of the room asking for the seat", "alice", bobActor, seen, room,
+       rt::errors::kNotYourSeat},
       {"a seat nobody holds", "bob", 7, seen, room, rt::errors::kSeatGone},
       {"a room that does not exist", "bob", bobActor, seen, "nowhere", rt::errors::kRoomNotFound},
       {"reports from the future", "bob", bobActor, seen + 100, room, rt::errors::kLogTrimmed},
@@ -154,11 +159,19 @@ TEST_F(RejoinTest, ASeatIsKeptOnlyForItsTimeAndOnlyWhenTheGameAskedForIt) {
   auto late = rejoin("bob", bobActor, seen, room);
   EXPECT_EQ(late->expect<rt::OperationFailed>().error.code, rt::errors::kSeatGone);
 
-  // A game that never asked for a background timeout leaves at once, as it always did.
+  // A game that never asked for a background timeout leaves at once, as it always did; so
+  // does any player while the room is open and still filling up.
+  a->send(rt::SetRoomFlags{true, std::nullopt});
+  a->expect<rt::RoomPropertiesChanged>();
   auto carol = connect("carol");
   joinByName(*carol, room, {a.get()});
   carol->socket.drop();
   EXPECT_EQ(a->expect<rt::PlayerLeft>().actor, 3);
+  auto dave = connect("dave");
+  dave->send(rt::SetBackgroundTimeout{kKeepSeconds});
+  joinByName(*dave, room, {a.get()});
+  dave->socket.drop();
+  EXPECT_EQ(a->expect<rt::PlayerLeft>().actor, 4);
 }
 
 TEST_F(RejoinTest, ASpectatorSeesTheMatchFromItsStartAndLiveButCannotAct) {

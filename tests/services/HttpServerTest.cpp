@@ -4,12 +4,16 @@
 
 #include <nlohmann/json.hpp>
 
+#include <poll.h>
+
 #include <boost/asio/ip/tcp.hpp>
+#include <thread>
 #include <vector>
 
 #include "TestClient.h"
 #include "services/app/EmbeddedServer.h"
 #include "services/common/Limits.h"
+#include "services/common/Listener.h"
 
 namespace vn::server {
 namespace {
@@ -151,6 +155,48 @@ TEST(ConnectionCaps, OneAddressCannotTakeEverySlot) {
   EXPECT_EQ(test::statusOf(refused.received), 0) << refused.received;
   const auto other = test::rawExchange(server.port(), health, "127.0.0.2");
   EXPECT_EQ(test::statusOf(other.received), 200) << other.received;
+}
+
+// A connection that has not sent its whole first request by the deadline is closed: one
+// that says nothing, and one that trickles a header (the slow-header attack). The deadline
+// is the listener's option, short here; the idle timeout that follows a served request is
+// far longer than the test's bound on waiting for the close.
+TEST(FirstRequestDeadline, ASilentOrTricklingClientIsClosed) {
+  struct Case {
+    const char* name;
+    std::string sent;
+  };
+  const Case cases[] = {
+      {"silent", ""},
+      {"half a header", "GET /health HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Slow: "},
+  };
+  net::io_context ioc;
+  auto listener = Listener::create(ioc, {net::ip::make_address("127.0.0.1"), 0},
+                                   std::make_shared<Router>(),
+                                   {.firstRequestTimeout = std::chrono::milliseconds(100)});
+  ASSERT_TRUE(listener) << listener.error().message;
+  listener.value()->run();
+  std::jthread serving([&ioc] { ioc.run(); });
+  for (const Case& c : cases) {
+    net::io_context clientIo;
+    net::ip::tcp::socket socket(clientIo);
+    socket.connect({net::ip::make_address("127.0.0.1"), listener.value()->port()});
+    if (!c.sent.empty()) net::write(socket, net::buffer(c.sent));
+    // A bound on the wait, so that a missing deadline fails the test instead of hanging it.
+    pollfd ready{socket.native_handle(), POLLIN, 0};
+    if (::poll(&ready, 1, 5000) != 1) {
+      ADD_FAILURE() << c.name << ": still open";
+      continue;
+    }
+    char byte = 0;
+    boost::system::error_code ec;
+    const std::size_t read = socket.read_some(net::buffer(&byte, 1), ec);
+    EXPECT_EQ(read, 0u) << c.name;
+    EXPECT_TRUE(ec == net::error::eof || ec == net::error::connection_reset)
+        << c.name << ": " << ec.message();
+  }
+  listener.value()->stop();
+  ioc.stop();
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "TestClient.h"
+#include "services/common/GuardedConnection.h"
 #include "services/common/Limits.h"
 #include "services/common/Listener.h"
 
@@ -270,6 +271,107 @@ TEST_F(CappedWebSocketTest, WebSocketsAtTheirCapLeaveHttpReachable) {
   EXPECT_TRUE(second.closedByServer);
   const auto plain = test::rawExchange(port, "GET /plain HTTP/1.1\r\nHost: a\r\nConnection: close\r\n\r\n");
   EXPECT_EQ(test::statusOf(plain.received), 404) << plain.received;
+}
+
+// The guard in front of the realtime and chat services, on its own: a connection that has
+// not presented an accepted token by its deadline is aborted (dropped without a closing
+// handshake); one that has keeps its socket. The deadline is the guard's setting, zero
+// here, so the timer is due at once and the test only runs the context's ready handlers.
+namespace guarded {
+
+struct TokenRequest {
+  std::string token;
+};
+struct Ping {};
+struct Error {
+  std::string code, message;
+};
+
+struct Wire {
+  using Authenticate = TokenRequest;
+  using Request = std::variant<TokenRequest, Ping>;
+  using WireError = Error;
+  using Decoded = std::variant<Request, WireError>;
+  static Decoded decodeRequest(std::string_view text) {
+    if (text.starts_with("token:")) return Request{TokenRequest{std::string(text.substr(6))}};
+    if (text == "ping") return Request{Ping{}};
+    return Error{"bad", "unreadable"};
+  }
+  static std::string encodeError(std::string_view code, std::string) { return std::string(code); }
+  static std::string encodeRefusal(std::string_view code, std::string, const Request&) {
+    return std::string(code);
+  }
+};
+
+class Connection final : public GuardedConnection<Connection, Wire> {
+ public:
+  Connection(net::io_context& io, const ConnectionGuard& guard) : GuardedConnection(io, guard) {}
+  void onClose() override {}
+
+ private:
+  friend GuardedConnection;
+  void authenticate(const TokenRequest& a) {
+    if (a.token == "good") {
+      markAuthenticated();
+    } else {
+      refuse("denied", "");
+    }
+  }
+  void handle(const TokenRequest&) {}
+  void handle(const Ping&) { answer("pong", ""); }
+};
+
+class Peer final : public WebSocketPeer {
+ public:
+  explicit Peer(net::io_context& io) : io_(io) {}
+  void send(std::shared_ptr<const std::string> text) override { sent.push_back(*text); }
+  void close() override { ++closes; }
+  void abort() override { ++aborts; }
+  const std::string& remoteAddress() const override { return address_; }
+  net::any_io_executor executor() const override { return io_.get_executor(); }
+  void setIdleTimeout(std::chrono::seconds) override {}
+
+  std::vector<std::string> sent;
+  int closes = 0;
+  int aborts = 0;
+
+ private:
+  net::io_context& io_;
+  std::string address_ = "127.0.0.1";
+};
+
+}  // namespace guarded
+
+TEST(GuardedConnection, AbortedAtItsDeadlineUnlessATokenWasAccepted) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> messages;  // before the deadline
+    int aborts;
+  };
+  const Case cases[] = {
+      {"silent", {}, 1},
+      {"requests without a token", {"ping", "ping"}, 1},
+      {"a refused token", {"token:bad"}, 1},
+      {"an accepted token", {"token:good", "ping"}, 0},
+  };
+  const ConnectionGuard guard{.name = "test",
+                              .authenticateTimeout = std::chrono::seconds(0),
+                              .idleTimeout = std::chrono::seconds(60),
+                              .messagesPerSecond = 100,
+                              .messageBurst = 100,
+                              .strikesBeforeClose = 10,
+                              .rateLimited = "rate",
+                              .notAuthenticated = "first"};
+  for (const Case& c : cases) {
+    net::io_context io;
+    auto peer = std::make_shared<guarded::Peer>(io);
+    guarded::Connection connection(io, guard);
+    connection.onOpen(peer);
+    for (const std::string& m : c.messages) connection.onMessage(m);
+    io.run();
+    EXPECT_EQ(peer->aborts, c.aborts) << c.name;
+    EXPECT_EQ(peer->closes, 0) << c.name;
+  }
 }
 
 }  // namespace

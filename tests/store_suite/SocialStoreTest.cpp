@@ -79,11 +79,36 @@ TEST_P(SocialStoreTest, AnInvitationToAnUnknownPersonRecordsNothing) {
   ASSERT_TRUE(first);
   auto next = social().recordAppRequest("100001", {"100004"}, "Play?", kNow);
   ASSERT_TRUE(next);
-  EXPECT_EQ(*next, *first + 2);
+  EXPECT_EQ(next->id, first->id + 2);
   EXPECT_EQ(Count("SELECT COUNT(*) FROM social_app_requests"), 3);
 
   const std::int64_t share = social().recordShare("100001", "https://x.invalid/r/1", "Join", kNow);
   EXPECT_EQ(social().recordShare("100001", "https://x.invalid/r/2", "Join", kNow), share + 1);
+}
+
+// The invitation reward is due once per invited person: a second invitation to someone, in
+// the same request or a later one, is recorded but is no first invitation; another sender's
+// first invitation of the same person still is.
+TEST_P(SocialStoreTest, OnlyAFirstInvitationOfAPersonCountsAsFirst) {
+  using Ids = std::vector<std::string>;
+  struct Case {
+    std::string from;
+    Ids to;
+    Ids firstInvited;
+  };
+  const Case cases[] = {
+      {"100001", {"100003"}, {"100003"}},
+      {"100001", {"100003"}, {}},
+      {"100001", {"100003", "100004", "100004"}, {"100004"}},
+      {"100002", {"100003"}, {"100003"}},
+      {"100001", {"100004", "100003"}, {}},
+  };
+  for (const Case& c : cases) {
+    auto recorded = social().recordAppRequest(c.from, c.to, "Play?", kNow);
+    ASSERT_TRUE(recorded);
+    EXPECT_EQ(recorded->firstInvited, c.firstInvited) << c.from << " to " << c.to.size();
+  }
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM social_app_requests"), 8);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, SocialStoreTest,

@@ -30,7 +30,7 @@ struct Pair : std::enable_shared_from_this<Pair> {
   }
   void pump(tcp::socket& from, tcp::socket& to, std::array<char, 16 * 1024>& buffer) {
     from.async_read_some(net::buffer(buffer), [self = shared_from_this(), &from, &to, &buffer](
-                                                   boost::system::error_code ec, std::size_t n) {
+                                                  boost::system::error_code ec, std::size_t n) {
       if (ec) return self->close();
       net::async_write(to, net::buffer(buffer.data(), n),
                        [self, &from, &to, &buffer](boost::system::error_code ec, std::size_t) {

@@ -170,10 +170,14 @@ void World::ComponentAttached(Component* c) {
 
 void World::Awaken(Component* c) {
   if (c->destroyed_ || !c->gameObject()->activeInHierarchy()) return;
+  // Awake may destroy its own object (a second copy of a kept holder does), at once when no
+  // frame runs: nothing of the component may be read after that.
+  const Handle<Component> alive = c;
   if (!c->awoken_) {
     c->awoken_ = true;
     c->Awake();
   }
+  if (!alive) return;
   if (!c->destroyed_ && c->enabled_ && !c->enabledCalled_ && c->gameObject()->activeInHierarchy()) {
     c->enabledCalled_ = true;
     c->OnEnable();
@@ -186,7 +190,8 @@ void World::ActivationChanged(GameObject* object, bool nowActive) {
       for (auto& c : object->components_) pendingAwake_.push_back(c.get());
     return;
   }
-  for (size_t i = 0; i < object->components_.size(); ++i) {
+  const Handle<GameObject> alive = object;
+  for (size_t i = 0; alive && i < object->components_.size(); ++i) {
     Component* c = object->components_[i].get();
     if (nowActive) {
       Awaken(c);

@@ -8,6 +8,7 @@
 #include "platform/ui/Build.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/ModalWindow.h"
 #include "platform/ui/Text.h"
 
 namespace vn::ads {
@@ -73,10 +74,15 @@ GameObject* AdProvider::Root() {
   GameObject::DontDestroyOnLoad(root);
   banner_ = AdPanel(root, "AdBanner", {{0, -World::kCanvasSize.y / 2 + 45}, {520, 80}},
                     "Vornelle tables are open around the clock.");
-  interstitial_ = AdPanel(root, "AdInterstitial", {{0, 0}, {480, 700}},
-                          "Play with friends: open a private room and share its code.");
+  GameObject* interstitial = AdPanel(root, "AdInterstitial", {{0, 0}, {480, 700}},
+                                     "Play with friends: open a private room and share its code.");
   GameObject* video = AdPanel(root, "AdRewardedVideo", {{0, 0}, {480, 700}},
                               "Watch to the end for a reward.");
+  // A full-screen advert closes with the back key as with its close button (a video closed
+  // early gives nothing); a tap beside it does not close it.
+  for (GameObject* full : {interstitial, video})
+    full->AddComponent<ModalWindow>()->closesOnOutsideTap = false;
+  interstitial_ = interstitial;
   video->AddComponent<RewardedVideo>();
   video_ = video;
   root_ = root;

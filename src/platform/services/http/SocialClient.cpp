@@ -112,7 +112,7 @@ void SocialClient::AppRequest(std::vector<std::string> to, std::string message,
                     Authorization(),
                     ServiceConnection::Decoding<wire::AppRequestResult>(
                         [onSuccess = std::move(onSuccess)](const wire::AppRequestResult& r) {
-                          if (onSuccess) onSuccess(SocialAppRequestResult{r.request, r.to});
+                          if (onSuccess) onSuccess(SocialAppRequestResult{r.request, r.to, r.firstInvited});
                         },
                         onFailure),
                     onFailure);

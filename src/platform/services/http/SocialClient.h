@@ -33,6 +33,8 @@ struct SocialAccessToken {
 struct SocialAppRequestResult {
   std::string requestId;
   std::vector<std::string> to;
+  // Recipients invited for the first time by this person (the network's own record).
+  std::vector<std::string> firstInvited;
 };
 
 // Callbacks belong to the caller, who guards them with a LifeToken where they may outlive

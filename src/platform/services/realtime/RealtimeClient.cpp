@@ -141,12 +141,13 @@ void RealtimeClient::Disconnect() {
 
 void RealtimeClient::Service() {
   if (moveAsked_) FollowMove();
-  if (stage_ == Stage::Reconnecting && rejoin_ && rejoinNow_() >= rejoin_->nextAttempt) {
+  // An attempt on its way is waited for: its end sets the next one, and the server says
+  // whether the seat is still kept.
+  if (stage_ == Stage::Reconnecting && rejoin_ && !IsRejoinAttemptUnderway() &&
+      rejoinNow_() >= rejoin_->nextAttempt) {
     if (rejoinNow_() >= rejoin_->deadline) {
       GiveUpRejoin("the room no longer keeps the seat");
     } else {
-      // Far in the future: a failed attempt sets the next one when it ends.
-      rejoin_->nextAttempt = rejoin_->deadline + 1;
       Debug::Log("Realtime: reconnecting to rejoin the room");
       OpenSocket();
       if (!socket_->Connect(serviceUrl(serverUrl_, kPath))) ScheduleRejoin();
