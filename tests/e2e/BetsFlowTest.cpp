@@ -15,16 +15,21 @@
 #include <string>
 #include <vector>
 
+#include "tests/e2e/GameQueries.h"
 #include "tests/support/Programs.h"
 #include "tests/support/TempDir.h"
 
 namespace vn {
 namespace {
 
+using e2e::Text;
+using e2e::Active;
+using e2e::PlayLocalSeat;
+using e2e::kMaxPlayRounds;
+
 using nlohmann::json;
 
 constexpr double kWait = 900;
-constexpr int kMaxPlayRounds = 4000;
 constexpr int kGuestCoins = 5000;
 
 class BetsFlowTest : public ::testing::Test {
@@ -95,22 +100,6 @@ class BetsFlowTest : public ::testing::Test {
     return rows;
   }
 
-  static std::string Text(test::GameProgram& game, const std::string& path) {
-    const json node = game.Send("dump " + path + " 0");
-    for (const auto& c : node["node"]["components"])
-      if (c.value("type", "") == "Text") return c.value("text", "");
-    return "<no text at " + path + ">";
-  }
-  static bool Active(test::GameProgram& game, const std::string& path) {
-    return game.Send("dump " + path + " 0")["node"].value("activeInHierarchy", false);
-  }
-  static void PlayLocalSeat(test::GameProgram& game) {
-    game.Send("click Canvas/Dice0");
-    game.Send("advance 0.7");
-    for (int i = 0; i < 4; ++i)
-      if (game.Send("click Canvas/Board/Pawns/Pawn0_" + std::to_string(i))["ok"]) break;
-    game.Send("advance 1");
-  }
   static bool PlayToTheEnd(test::GameProgram& game) {
     for (int round = 0; round < kMaxPlayRounds; ++round) {
       if (Active(game, "Canvas/GameFinishWindow/Window")) return true;

@@ -11,11 +11,15 @@
 #include <string>
 #include <vector>
 
+#include "tests/e2e/GameQueries.h"
 #include "tests/support/Programs.h"
 #include "tests/support/TempDir.h"
 
 namespace vn {
 namespace {
+
+using e2e::Text;
+using e2e::Active;
 
 using nlohmann::json;
 
@@ -40,15 +44,6 @@ class FriendsFlowTest : public ::testing::Test {
     EXPECT_TRUE(game->Send("click //guestLoginButton")["ok"]);
     EXPECT_TRUE(game->Until("scene MenuScene", kWait)) << game->Send("log 30").dump();
     return game;
-  }
-  static std::string Text(test::GameProgram& game, const std::string& path) {
-    const json node = game.Send("dump " + path + " 0");
-    for (const auto& c : node["node"]["components"])
-      if (c.value("type", "") == "Text") return c.value("text", "");
-    return "<no text at " + path + ">";
-  }
-  static bool Active(test::GameProgram& game, const std::string& path) {
-    return game.Send("dump " + path + " 0")["node"].value("activeInHierarchy", false);
   }
   static std::string Name(test::GameProgram& game) {
     return game.Send("gm")["gm"].value("nameMy", "");

@@ -15,11 +15,15 @@
 #include <sstream>
 #include <string>
 
+#include "tests/e2e/GameQueries.h"
 #include "tests/support/Programs.h"
 #include "tests/support/TempDir.h"
 
 namespace vn {
 namespace {
+
+using e2e::Text;
+using e2e::Active;
 
 using nlohmann::json;
 
@@ -65,15 +69,6 @@ class LoginFlowTest : public ::testing::Test {
     SQLite::Statement q(db, "SELECT account_id FROM email_logins WHERE email = ?");
     q.bind(1, email);
     return q.executeStep() ? q.getColumn(0).getString() : "";
-  }
-  static std::string Text(test::GameProgram& game, const std::string& path) {
-    const json node = game.Send("dump " + path + " 0");
-    for (const auto& c : node["node"]["components"])
-      if (c.value("type", "") == "Text") return c.value("text", "");
-    return "<no text at " + path + ">";
-  }
-  static bool Active(test::GameProgram& game, const std::string& path) {
-    return game.Send("dump " + path + " 0")["node"].value("activeInHierarchy", false);
   }
   static std::string ReadAll(const std::filesystem::path& file) {
     std::ifstream in(file);

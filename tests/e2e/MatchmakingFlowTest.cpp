@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "tests/support/PostgresServer.h"
+#include "tests/e2e/GameQueries.h"
 #include "tests/support/Programs.h"
 #include "tests/support/RedisServer.h"
 #include "tests/support/TempDir.h"
@@ -20,13 +21,17 @@
 namespace vn {
 namespace {
 
+using e2e::Text;
+using e2e::Active;
+using e2e::Count;
+using e2e::PlayLocalSeat;
+using e2e::PlayToTheEnd;
+
 using nlohmann::json;
 
 // Game time is virtual and runs as fast as frames go, while answers arrive in real time: a
 // generous game-time bound still ends each wait within seconds.
 constexpr double kWait = 900;
-// Rounds of play (each a roll, a move and 1.7 s of game time per device) before giving up.
-constexpr int kMaxPlayRounds = 4000;
 
 class MatchmakingFlowTest : public ::testing::Test {
  protected:
@@ -77,43 +82,6 @@ class MatchmakingFlowTest : public ::testing::Test {
     EXPECT_TRUE(game.Send("click //EnterCodeButton")["ok"]);
     EXPECT_TRUE(game.Send("type //inputField " + code)["ok"]);
     EXPECT_TRUE(game.Send("click //joinButton")["ok"]);
-  }
-  static std::string Text(test::GameProgram& game, const std::string& path) {
-    const json node = game.Send("dump " + path + " 0");
-    for (const auto& c : node["node"]["components"])
-      if (c.value("type", "") == "Text") return c.value("text", "");
-    return "<no text at " + path + ">";
-  }
-  static bool Active(test::GameProgram& game, const std::string& path) {
-    return game.Send("dump " + path + " 0")["node"].value("activeInHierarchy", false);
-  }
-  static int Count(test::GameProgram& game, const std::string& line) {
-    int n = 0;
-    const json log = game.Send("log 2000");
-    for (const auto& l : log["lines"])
-      if (l.get<std::string>().find(line) != std::string::npos) ++n;
-    return n;
-  }
-  // The local player taps the dice when it may roll and the first pawn it may move.
-  static void PlayLocalSeat(test::GameProgram& game) {
-    game.Send("click Canvas/Dice0");
-    game.Send("advance 0.7");
-    for (int i = 0; i < 4; ++i)
-      if (game.Send("click Canvas/Board/Pawns/Pawn0_" + std::to_string(i))["ok"]) break;
-    game.Send("advance 1");
-  }
-  // Every device plays its own seat in turn until each shows the results.
-  static bool PlayToTheEnd(const std::vector<test::GameProgram*>& games) {
-    for (int round = 0; round < kMaxPlayRounds; ++round) {
-      bool allDone = true;
-      for (test::GameProgram* g : games) {
-        if (Active(*g, "Canvas/GameFinishWindow/Window")) continue;
-        allDone = false;
-        PlayLocalSeat(*g);
-      }
-      if (allDone) return true;
-    }
-    return false;
   }
   // What the results window shows, row by row: every text in it.
   // The proof page's address names the device's own server, so it is left out here.

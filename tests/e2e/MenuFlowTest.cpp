@@ -14,11 +14,15 @@
 #include <sstream>
 #include <string>
 
+#include "tests/e2e/GameQueries.h"
 #include "tests/support/Programs.h"
 #include "tests/support/TempDir.h"
 
 namespace vn {
 namespace {
+
+using e2e::Text;
+using e2e::Active;
 
 using nlohmann::json;
 
@@ -63,15 +67,6 @@ class MenuFlowTest : public ::testing::Test {
       now = Record(account, key);
     }
     return now;
-  }
-  static std::string Text(test::GameProgram& game, const std::string& path) {
-    const json node = game.Send("dump " + path + " 0");
-    for (const auto& c : node["node"]["components"])
-      if (c.value("type", "") == "Text") return c.value("text", "");
-    return "<no text at " + path + ">";
-  }
-  static bool Active(test::GameProgram& game, const std::string& path) {
-    return game.Send("dump " + path + " 0")["node"].value("activeInHierarchy", false);
   }
   static bool IsOn(test::GameProgram& game, const std::string& path) {
     const json node = game.Send("dump " + path + " 0");

@@ -11,11 +11,14 @@
 #include <vector>
 
 #include "tests/support/DropProxy.h"
+#include "tests/e2e/GameQueries.h"
 #include "tests/support/Programs.h"
 #include "tests/support/TempDir.h"
 
 namespace vn {
 namespace {
+
+using e2e::Active;
 
 using nlohmann::json;
 
@@ -42,14 +45,15 @@ class RejoinFlowTest : public ::testing::Test {
     EXPECT_TRUE(game.Until("log Betting list:", kWait)) << "the stakes come from the service";
     EXPECT_TRUE(game.Send("click //GameConfigurationScreen/Window/PlayButton")["ok"]);
   }
-  static bool Active(test::GameProgram& game, const std::string& path) {
-    return game.Send("dump " + path + " 0")["node"].value("activeInHierarchy", false);
-  }
   static json Table(test::GameProgram& game) { return game.Send("table")["table"]; }
   // The local player of `game` rolls and moves once; `other` follows each step, so that it
   // mirrors one move before the next arrives.
   static void PlayLocalSeat(test::GameProgram& game, test::GameProgram& other) {
+    const int rolls = e2e::Count(game, "Server roll");
     game.Send("click Canvas/Dice0");
+    // The server draws the value; it arrives in real time while game time runs in short steps.
+    for (int i = 0; i < 500 && e2e::Count(game, "Server roll") == rolls; ++i)
+      game.Send("advance 0.02");
     game.Send("advance 0.7");
     other.Send("advance 0.7");
     for (int i = 0; i < 4; ++i)

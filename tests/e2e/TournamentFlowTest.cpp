@@ -11,16 +11,21 @@
 #include <string>
 #include <vector>
 
+#include "tests/e2e/GameQueries.h"
 #include "tests/support/Programs.h"
 #include "tests/support/TempDir.h"
 
 namespace vn {
 namespace {
 
+using e2e::Text;
+using e2e::Active;
+using e2e::PlayLocalSeat;
+using e2e::PlayToTheEnd;
+
 using nlohmann::json;
 
 constexpr double kWait = 900;
-constexpr int kMaxPlayRounds = 4000;
 constexpr std::int64_t kStartingBalance = 1000;
 constexpr std::int64_t kFee = 100;
 
@@ -77,15 +82,6 @@ class TournamentFlowTest : public ::testing::Test {
   }
   std::string Database() const { return (serverDir_ / "vornelle.sqlite").string(); }
 
-  static std::string Text(test::GameProgram& game, const std::string& path) {
-    const json node = game.Send("dump " + path + " 0");
-    for (const auto& c : node["node"]["components"])
-      if (c.value("type", "") == "Text") return c.value("text", "");
-    return "<no text at " + path + ">";
-  }
-  static bool Active(test::GameProgram& game, const std::string& path) {
-    return game.Send("dump " + path + " 0")["node"].value("activeInHierarchy", false);
-  }
   static void OpenTournament(test::GameProgram& game) {
     if (!Active(game, "//TournamentScreen")) {
       ASSERT_TRUE(game.Send("click //TournamentMenuButton")["ok"]);
@@ -99,25 +95,6 @@ class TournamentFlowTest : public ::testing::Test {
     EXPECT_TRUE(game.Send("click //JoinTournamentButton")["ok"]);
     EXPECT_TRUE(game.WaitFor("active //messageDialog"));
     return Text(game, "//messageText");
-  }
-  static void PlayLocalSeat(test::GameProgram& game) {
-    game.Send("click Canvas/Dice0");
-    game.Send("advance 0.7");
-    for (int i = 0; i < 4; ++i)
-      if (game.Send("click Canvas/Board/Pawns/Pawn0_" + std::to_string(i))["ok"]) break;
-    game.Send("advance 1");
-  }
-  static bool PlayToTheEnd(const std::vector<test::GameProgram*>& games) {
-    for (int round = 0; round < kMaxPlayRounds; ++round) {
-      bool allDone = true;
-      for (test::GameProgram* g : games) {
-        if (Active(*g, "Canvas/GameFinishWindow/Window")) continue;
-        allDone = false;
-        PlayLocalSeat(*g);
-      }
-      if (allDone) return true;
-    }
-    return false;
   }
 
   test::TempDir root_{"vn-tournament-e2e"};
