@@ -109,7 +109,8 @@ bool RealtimeRoomEvents::RequestRoll(int seat) {
 void RealtimeRoomEvents::OnDiceRolled(const protocol::realtime::DiceRolled& roll) {
   const int local = LocalActorNumber();
   if (roll.actor != local) return;  // the others' rolls arrive as their dice-roll events
-  Debug::Log("Server roll " + std::to_string(roll.value) + " for seat " + std::to_string(roll.seat));
+  Debug::Log("Server roll " + std::to_string(roll.value) + " for seat " +
+             std::to_string(roll.seat));
   const EventContent content = rules::encodeDiceRoll({roll.value, roll.seat});
   const auto snapshot = handlers_;
   for (const auto& [id, handler] : snapshot) {
