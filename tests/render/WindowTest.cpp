@@ -35,6 +35,19 @@ class WindowTest : public ::testing::Test {
     window.reset();
     std::filesystem::remove(shot);
   }
+  // The window's screenshot, read back as RGBA pixels (the caller frees it); null on failure.
+  SDL_Surface* Shot() {
+    std::string error;
+    if (!window->Screenshot(shot.string(), &error)) {
+      ADD_FAILURE() << error;
+      return nullptr;
+    }
+    SDL_Surface* loaded = IMG_Load(shot.c_str());
+    if (!loaded) return nullptr;
+    SDL_Surface* s = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
+    SDL_FreeSurface(loaded);
+    return s;
+  }
   Pixel At(SDL_Surface* s, Vec2 canvas) {
     const Vec2 p = window->CanvasToWindow(canvas);
     const auto* row = static_cast<const uint8_t*>(s->pixels) + static_cast<int>(p.y) * s->pitch;
@@ -58,13 +71,8 @@ TEST_F(WindowTest, ScreenshotShowsTheSceneColoursWhereTheyWereDrawn) {
   world.Step(World::kVirtualFrameSeconds);
   window->Render();
 
-  std::string error;
-  ASSERT_TRUE(window->Screenshot(shot.string(), &error)) << error;
-  SDL_Surface* loaded = IMG_Load(shot.c_str());
-  ASSERT_NE(loaded, nullptr);
-  SDL_Surface* s = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
-  SDL_FreeSurface(loaded);
-  ASSERT_NE(s, nullptr);
+  SDL_Surface* s = Shot();
+  ASSERT_NE(s, nullptr) << "no screenshot";
 
   const Pixel red = At(s, {-150, 300});
   const Pixel green = At(s, {150, -300});
@@ -94,13 +102,8 @@ TEST_F(WindowTest, APictureScaledAnewEveryFrameKeepsDrawingPastTheScaledPictureS
     world.Step(World::kVirtualFrameSeconds);
     window->Render();
   }
-  std::string error;
-  ASSERT_TRUE(window->Screenshot(shot.string(), &error)) << error;
-  SDL_Surface* loaded = IMG_Load(shot.c_str());
-  ASSERT_NE(loaded, nullptr);
-  SDL_Surface* s = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
-  SDL_FreeSurface(loaded);
-  ASSERT_NE(s, nullptr);
+  SDL_Surface* s = Shot();
+  ASSERT_NE(s, nullptr) << "no screenshot";
   const Pixel middle = At(s, {0, 0});
   EXPECT_GT(middle.r + middle.g, 200) << "the gold coin is drawn";
   SDL_FreeSurface(s);
