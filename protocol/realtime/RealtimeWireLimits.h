@@ -63,6 +63,9 @@ inline constexpr std::size_t kLobbyListMax = 500;
 inline constexpr double kClientMessagesPerSecond = 100.0;
 inline constexpr double kClientMessageBurst = 60.0;
 inline constexpr std::size_t kClientPendingMax = 1024;
+// A device keeps this many of its own numbered requests that left for the room, to send again
+// those the room did not take before a dropped connection; older ones are let go.
+inline constexpr std::size_t kClientUnconfirmedMax = 256;
 
 inline constexpr int kBackgroundTimeoutMinSeconds = 10;
 inline constexpr int kBackgroundTimeoutMaxSeconds = 300;

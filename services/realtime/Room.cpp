@@ -196,12 +196,20 @@ Room::Player* Room::find(const Member& member) {
   return nullptr;
 }
 
+bool Room::takeOnce(Player& player, std::int64_t n) {
+  if (n == 0) return true;
+  if (n <= player.lastTaken) return false;
+  player.lastTaken = n;
+  return true;
+}
+
 void Room::raiseEvent(std::shared_ptr<Member> member, rt::RaiseEvent event) {
   net::dispatch(home_, [self = shared_from_this(), member = std::move(member),
                       event = std::move(event)]() mutable {
     self->expireSeats();
-    const Player* sender = self->find(*member);
+    Player* sender = self->find(*member);
     if (!sender) return;  // left meanwhile: the event belongs to no room any more
+    if (!takeOnce(*sender, event.n)) return;
     // Online rolls are drawn by the server: a device that told the others its own roll could
     // roll what it likes.
     if (event.code == static_cast<int>(rules::EnumGame::DiceRoll)) {
@@ -297,8 +305,9 @@ std::optional<std::string> Room::takeContribution(const Player& player,
 
 void Room::requestRoll(std::shared_ptr<Member> member, rt::RequestRoll request) {
   net::dispatch(home_, [self = shared_from_this(), member = std::move(member), request] {
-    const Player* sender = self->find(*member);
+    Player* sender = self->find(*member);
     if (!sender) return;
+    if (!takeOnce(*sender, request.n)) return;
     const Referee::Verdict verdict = self->referee_.checkRoll(member->userId(), request.seat);
     if (verdict != Referee::Verdict::Relay) return self->refuse(*member, verdict);
     self->revealIfOver();  // an idle seat's removal may have ended the match
@@ -499,7 +508,7 @@ void Room::doRejoin(const std::shared_ptr<Member>& member, int actor, std::int64
     previous->backToMaster();
     previous->send(encoded(rt::LeftRoom{}));
   }
-  member->send(encoded(rt::RejoinedRoom{actor, log_.lastSeq()}));
+  member->send(encoded(rt::RejoinedRoom{actor, log_.lastSeq(), it->lastTaken}));
   log_.forEachAfter(seq, [&](const RoomLog::Entry& e) {
     if (e.audience.includes(actor)) member->send(e.text);
   });

@@ -73,12 +73,17 @@ class Room : public std::enable_shared_from_this<Room> {
     // Set while the connection is gone and the seat is kept: until then on that clock.
     std::optional<std::int64_t> awayUntil = std::nullopt;
     std::shared_ptr<const Clock> awayClock = nullptr;
+    // The last numbered request the room took from this seat's device.
+    std::int64_t lastTaken = 0;
   };
 
   void doJoin(const std::shared_ptr<Member>& member, JoinKind kind);
   void doLeave(const std::shared_ptr<Member>& member);
   // The player of `member` in this room, or nullptr: a stale request finds nothing.
   Player* find(const Member& member);
+  // A numbered request is taken once: false for one the room took before (sent again
+  // after a rejoin), which is then dropped unseen.
+  static bool takeOnce(Player& player, std::int64_t n);
   void broadcast(const std::shared_ptr<const std::string>& text, const Member* except = nullptr);
   // Logs the report with its sequence number and sends it to its audience among the players
   // who are here and to the spectators.
