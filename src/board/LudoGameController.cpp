@@ -8,11 +8,17 @@
 
 namespace vn {
 
+static bool IsBoardEvent(std::uint8_t code) {
+  return code >= static_cast<std::uint8_t>(rules::EnumGame::DiceRoll) &&
+         code <= static_cast<std::uint8_t>(rules::EnumGame::PawnRemove);
+}
+
 void LudoGameController::Start() {
   if (realtime && subscription_ == 0) {
     subscription_ = realtime->Subscribe(
         [token = token(), this](std::uint8_t code, const EventContent& content, int sender) {
-          if (!token.expired()) OnEvent(code, content, sender);
+          // The table's own events reach the queue through the table.
+          if (!token.expired() && IsBoardEvent(code)) OnEvent(code, content, sender);
         });
   }
 }
@@ -292,11 +298,6 @@ void LudoGameController::RaisePawnMove(int pawn, int seat, int value) {
 }
 
 // --- board events from the room ---
-
-static bool IsBoardEvent(std::uint8_t code) {
-  return code >= static_cast<std::uint8_t>(rules::EnumGame::DiceRoll) &&
-         code <= static_cast<std::uint8_t>(rules::EnumGame::PawnRemove);
-}
 
 void LudoGameController::OnEvent(std::uint8_t code, const EventContent& content, int senderId) {
   BoardTable* t = table();

@@ -70,11 +70,12 @@ class LudoGameController : public IMiniGame {
   void movePawn(LudoPawnController* pawn, bool delay);
   void RollDiceWithDelay();
   void sendFinishTurnWithDelay();
-  // Every board event of the room, and the table's events that keep their place among them,
-  // enters here. They are applied in the order they came, each once the board is at rest (no
-  // pawn travels, no dice rolls) and this device is not still playing a bot turn that the
-  // sender's device already played; so every device ends on the same board whatever the
-  // timing. One that is illegal when its turn comes is logged and dropped.
+  // Every board event of the room (from the room's subscription), and the table's events
+  // that keep their place among them (handed on by the table), enters here. They are applied in the
+  // order they came, each once the board is at rest (no pawn travels, no dice rolls) and this
+  // device is not still playing a bot turn that the sender's device already played; so every device
+  // ends on the same board whatever the timing. One that is illegal when its turn comes is logged
+  // and dropped.
   void OnEvent(std::uint8_t code, const EventContent& content, int senderId);
   // Applies the waiting events as far as the board allows: after a landing, a shown roll and
   // a turn change.

@@ -703,8 +703,11 @@ void GameGUIController::LeaveGame(bool finishWindow) {
 // ------------------------------------------------------------------ match events
 
 void GameGUIController::OnEvent(std::uint8_t code, const EventContent& content, int sender) {
-  // The board hands these back in their turn among its own events.
-  if (ludo && ludo->realtime && QueuedWithBoardEvents(code)) return;
+  // These wait in the board's queue among its own events, which hands them back in turn.
+  if (LudoGameController* lc = ludo.get(); lc && QueuedWithBoardEvents(code)) {
+    lc->OnEvent(code, content, sender);
+    return;
+  }
   Debug::Log("received event: " + std::to_string(code));
   const std::optional<rules::Parsed<MatchEvent>> parsed =
       ParseMatchEvent(code, content, seatCount());
