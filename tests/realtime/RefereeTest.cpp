@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -22,6 +23,9 @@
 #include "protocol/realtime/RealtimeWireLimits.h"
 #include "protocol/realtime/SeatOrder.h"
 #include "services/common/Config.h"
+#include "tests/support/Process.h"
+#include "tests/support/Programs.h"
+#include "tests/support/TempDir.h"
 #include "wallet/WalletClient.h"
 
 namespace vn::test {
@@ -486,6 +490,14 @@ TEST_F(StoredMatchTest, AFinishedMatchIsStoredOnceAsRelayedAndListedForEachOfIts
   EXPECT_EQ(record.firstSeat, 1);
   EXPECT_LE(record.startedAt, record.endedAt);
   EXPECT_EQ(record.places, places);
+  // Anyone can check the stored record with the simulator, as the proof alone before.
+  TempDir dir("vn-stored-record");
+  const auto path = dir.path() / "record.json";
+  std::ofstream(path) << text;
+  Process simulator(SimBinary(), {"--verify", path.string()});
+  EXPECT_EQ(simulator.ReadLine().value_or(""),
+            "all " + std::to_string(rolls.size()) + " rolls verified");
+  EXPECT_EQ(simulator.Wait(), 0);
   ASSERT_EQ(record.events.size(), relayed.size());
   auto event = record.events.begin();
   std::int64_t at = 0;
