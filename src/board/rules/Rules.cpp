@@ -185,16 +185,18 @@ int moveScore(const Board& board, PawnId p, int value) {
   return scoreOf(board, p, value);
 }
 
-MovePlan planMove(const Board& board, PawnId chosen, int value) {
+namespace {
+
+// Fills a plan made afresh: written in place, the plan of a whole move costs a few stores.
+void fillPlan(const Board& board, PawnId chosen, int value, MovePlan& plan) {
   assert(board.validPawn(chosen) && validValue(value) && "a seat's own pawn and a dice value");
   const Pawn& pw = board.pawn(chosen);
-  MovePlan plan;
   if (!pw.isOnBoard()) {
     plan.fromBase = true;
     plan.travellers[0] = chosen;
     plan.travellerCount = 1;
     plan.toCell = board.pathCellOf(chosen.seat, 0);
-    return plan;
+    return;
   }
   plan.departsCell = true;
   plan.fromCell = board.cellOf(chosen);
@@ -208,6 +210,13 @@ MovePlan planMove(const Board& board, PawnId chosen, int value) {
     plan.cells = value;
   }
   plan.toCell = board.pathCellOf(chosen.seat, pw.currentPosition + plan.cells);
+}
+
+}  // namespace
+
+MovePlan planMove(const Board& board, PawnId chosen, int value) {
+  MovePlan plan;
+  fillPlan(board, chosen, value, plan);
   return plan;
 }
 
@@ -327,7 +336,7 @@ LandingResult arrive(Board& board, PawnId p) {
 
 MoveResult applyMove(Board& board, PawnId chosen, int value) {
   MoveResult m;
-  m.plan = planMove(board, chosen, value);
+  fillPlan(board, chosen, value, m.plan);
   for (int i = 0; i < m.plan.travellerCount; ++i) departCell(board, m.plan.travellers[i], m.plan.cells);
   for (int i = 0; i < m.plan.travellerCount; ++i) {
     const LandingResult r = arrive(board, m.plan.travellers[i]);
