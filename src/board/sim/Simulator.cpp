@@ -84,15 +84,18 @@ class PositionPacker {
       recount(roll.seat, board);
       for (PawnId p : roll.captured) recount(p.seat, board);
     }
-    std::uint64_t v = 0;
-    for (int s = 0; s < rules::kMaxSeats; ++s) v += share_[s];
-    return v;
+    return total_;
   }
 
  private:
   using SeatPawns = std::array<rules::Pawn, rules::kPawnsPerSeat>;
 
-  void recount(int s, const Board& board) { share_[s] = shareOf(s, board.seat(s).pawns); }
+  // The total changes by the seat's change of share (wrapping, as the sum does).
+  void recount(int s, const Board& board) {
+    const std::uint64_t share = shareOf(s, board.seat(s).pawns);
+    total_ += share - share_[s];
+    share_[s] = share;
+  }
 
   std::uint64_t shareOf(int s, const SeatPawns& pawns) const {
     std::uint64_t v = 0;
@@ -106,6 +109,7 @@ class PositionPacker {
   const std::array<std::uint64_t, PawnList::kCapacity>& weights_;
   // Every pawn in base to start with: a share of nothing.
   std::array<std::uint64_t, rules::kMaxSeats> share_{};
+  std::uint64_t total_ = 0;
 };
 
 // For each set of movable pawns, what appending their numbers (pawn i as i + 1) as base-5
