@@ -138,11 +138,13 @@ PawnMask movablePawns(const Board& board, int seat, int value) {
     }
   } else {
     // The seat's home lock is read once for its four pawns.
-    const auto& movable = kMovableWithoutPairs[homeShut(board, seat) ? 1 : 0][value];
+    // Indexed by path index: base (-1) reads the table's first entry.
+    const std::uint8_t* movable =
+        kMovableWithoutPairs[homeShut(board, seat) ? 1 : 0][value].data() + 1;
     const Seat& s = board.seat(seat);
     for (int i = 0; i < kPawnsPerSeat; ++i) {
       assert(!s.pawns[i].travelling && "legality is asked of resting pawns");
-      bits |= static_cast<unsigned>(movable[s.pawns[i].currentPosition + 1]) << i;
+      bits |= static_cast<unsigned>(movable[s.pawns[i].currentPosition]) << i;
     }
   }
   return PawnMask(seat, bits);
