@@ -77,7 +77,14 @@ constexpr auto kPositionWeights = [] {
 // the whole board again.
 class PositionPacker {
  public:
-  explicit PositionPacker(int seatCount) : weights_(kPositionWeights[seatCount]) {}
+  explicit PositionPacker(int seatCount) : weights_(kPositionWeights[seatCount]) {
+    // Every pawn in base to start with: a packed value of nothing.
+    for (int s = 0; s < rules::kMaxSeats; ++s) {
+      for (int i = 0; i < rules::kPawnsPerSeat; ++i) {
+        share_[s] -= weights_[s * rules::kPawnsPerSeat + i];
+      }
+    }
+  }
 
   std::uint64_t pack(const rules::RollRecord& roll, const Board& board) {
     if (roll.moved) {
@@ -97,17 +104,18 @@ class PositionPacker {
     share_[s] = share;
   }
 
+  // The seat's share less the weights of its pawns: a pawn counts its path index plus one,
+  // and the plus one is the same in every share of the seat, so changes cancel it out.
   std::uint64_t shareOf(int s, const SeatPawns& pawns) const {
     std::uint64_t v = 0;
     for (int i = 0; i < rules::kPawnsPerSeat; ++i) {
-      v += static_cast<std::uint64_t>(pawns[i].currentPosition + 1) *
+      v += static_cast<std::uint64_t>(static_cast<std::int64_t>(pawns[i].currentPosition)) *
            weights_[s * rules::kPawnsPerSeat + i];
     }
     return v;
   }
 
   const std::array<std::uint64_t, PawnList::kCapacity>& weights_;
-  // Every pawn in base to start with: a share of nothing.
   std::array<std::uint64_t, rules::kMaxSeats> share_{};
   std::uint64_t total_ = 0;
 };
