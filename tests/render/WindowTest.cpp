@@ -12,6 +12,7 @@
 
 #include "platform/engine/World.h"
 #include "platform/render/Window.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/Build.h"
 
 namespace vn {
@@ -240,6 +241,45 @@ TEST(SlicedPicture, ItsPiecesMeetWithoutSeamsAtAnyWindowSize) {
     }
     SDL_FreeSurface(s);
   }
+}
+
+// In a window taller than the canvas the background covers the bars above and below it, and
+// a shade over the whole canvas (behind an open window) darkens them alike.
+TEST(TallWindow, AShadeOverTheCanvasShadesTheBarsToo) {
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display (scripts/test runs these under xvfb-run)";
+  VirtualClock clock;
+  World world(&clock);
+  std::string error;
+  Window::Options options;
+  options.software = true;
+  options.width = 720;
+  options.height = 1520;
+  auto window = Window::Open(options, &error);
+  ASSERT_TRUE(window) << error;
+  GameObject* canvas = GameObject::Create("Canvas");
+  canvas->rect().SetCentered({0, 0}, World::kCanvasSize);
+  ui::Picture(canvas, "Background", {{0, 0}, World::kCanvasSize}, "", Color::FromRgb(200, 200, 200));
+  GameObject* shade = GameObject::Create("Shade");
+  shade->rect().SetCentered({0, 0}, World::kCanvasSize);
+  shade->AddComponent<Image>("", Color{0, 0, 0, 0.5f});
+  world.Step(World::kVirtualFrameSeconds);
+  window->Render();
+  const std::filesystem::path shot = std::filesystem::temp_directory_path() /
+                                     ("vornelle-shade-" + std::to_string(::getpid()) + ".png");
+  ASSERT_TRUE(window->Screenshot(shot.string(), &error)) << error;
+  SDL_Surface* loaded = IMG_Load(shot.c_str());
+  std::filesystem::remove(shot);
+  ASSERT_NE(loaded, nullptr);
+  SDL_Surface* s = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
+  SDL_FreeSurface(loaded);
+  ASSERT_NE(s, nullptr);
+  auto red = [&](int x, int y) { return static_cast<const uint8_t*>(s->pixels)[y * s->pitch + x * 4]; };
+  const int top = static_cast<int>(window->CanvasToWindow({0, World::kCanvasSize.y / 2}).y);
+  ASSERT_GT(top, 20) << "the window has a bar above the canvas";
+  EXPECT_NEAR(red(360, top + 100), 100, 3) << "the canvas is shaded";
+  EXPECT_NEAR(red(360, top / 2), 100, 3) << "the bar above it too";
+  EXPECT_NEAR(red(360, 1520 - top / 2), 100, 3) << "and the bar below";
+  SDL_FreeSurface(s);
 }
 
 }  // namespace

@@ -454,6 +454,19 @@ void Window::DrawImage(const Image& image) {
       y0 = std::min(y0, v.position.y), y1 = std::max(y1, v.position.y);
     }
     SDL_SetRenderDrawColor(renderer_, col.r, col.g, col.b, col.a);
+    // A plain layer over the whole canvas (the shade behind an open window) shades the
+    // whole window, as the background covers it: no bright bars on tall or wide screens.
+    SDL_Rect clip{};
+    SDL_RenderGetClipRect(renderer_, &clip);
+    const bool atCanvas = clip.x == canvasClip_.x && clip.y == canvasClip_.y &&
+                          clip.w == canvasClip_.w && clip.h == canvasClip_.h;
+    if (atCanvas && x0 <= canvasClip_.x + 1 && y0 <= canvasClip_.y + 1 &&
+        x1 >= canvasClip_.x + canvasClip_.w - 1 && y1 >= canvasClip_.y + canvasClip_.h - 1) {
+      SDL_RenderSetClipRect(renderer_, nullptr);
+      SDL_RenderFillRect(renderer_, nullptr);
+      SDL_RenderSetClipRect(renderer_, &clip);
+      return;
+    }
     const SDL_FRect r{x0, y0, x1 - x0, y1 - y0};
     SDL_RenderFillRectF(renderer_, &r);
     return;
@@ -937,9 +950,10 @@ void Window::DrawScene() {
   SDL_RenderClear(renderer_);
   const bool fillsWindow = std::lround(World::kCanvasSize.x * scale_) < pixelW_ ||
                            std::lround(World::kCanvasSize.y * scale_) < pixelH_;
-  SDL_Rect clip{static_cast<int>(offsetX_), static_cast<int>(offsetY_),
-                static_cast<int>(World::kCanvasSize.x * scale_ + 0.5f),
-                static_cast<int>(World::kCanvasSize.y * scale_ + 0.5f)};
+  const SDL_Rect clip{static_cast<int>(offsetX_), static_cast<int>(offsetY_),
+                      static_cast<int>(World::kCanvasSize.x * scale_ + 0.5f),
+                      static_cast<int>(World::kCanvasSize.y * scale_ + 0.5f)};
+  canvasClip_ = clip;
   for (const auto& root : World::Current().roots()) {
     coverBackground_ = nullptr;
     if (fillsWindow) {

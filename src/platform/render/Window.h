@@ -148,6 +148,7 @@ class Window {
   // plain copy of rows.
   Uint32 opaqueFormat_ = SDL_PIXELFORMAT_ARGB8888;
   const GameObject* coverBackground_ = nullptr;
+  SDL_Rect canvasClip_{0, 0, 0, 0};  // the canvas's pixels in the window, as last drawn
   float scale_ = 1, offsetX_ = 0, offsetY_ = 0;
   int pixelW_ = 0, pixelH_ = 0;
   std::string regularFont_, boldFont_;
