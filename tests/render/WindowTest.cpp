@@ -258,7 +258,8 @@ TEST(TallWindow, AShadeOverTheCanvasShadesTheBarsToo) {
   ASSERT_TRUE(window) << error;
   GameObject* canvas = GameObject::Create("Canvas");
   canvas->rect().SetCentered({0, 0}, World::kCanvasSize);
-  ui::Picture(canvas, "Background", {{0, 0}, World::kCanvasSize}, "", Color::FromRgb(200, 200, 200));
+  ui::Picture(canvas, "Background", {{0, 0}, World::kCanvasSize}, "",
+              Color::FromRgb(200, 200, 200));
   GameObject* shade = GameObject::Create("Shade");
   shade->rect().SetCentered({0, 0}, World::kCanvasSize);
   shade->AddComponent<Image>("", Color{0, 0, 0, 0.5f});
@@ -273,7 +274,9 @@ TEST(TallWindow, AShadeOverTheCanvasShadesTheBarsToo) {
   SDL_Surface* s = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
   SDL_FreeSurface(loaded);
   ASSERT_NE(s, nullptr);
-  auto red = [&](int x, int y) { return static_cast<const uint8_t*>(s->pixels)[y * s->pitch + x * 4]; };
+  auto red = [&](int x, int y) {
+    return static_cast<const uint8_t*>(s->pixels)[y * s->pitch + x * 4];
+  };
   const int top = static_cast<int>(window->CanvasToWindow({0, World::kCanvasSize.y / 2}).y);
   ASSERT_GT(top, 20) << "the window has a bar above the canvas";
   EXPECT_NEAR(red(360, top + 100), 100, 3) << "the canvas is shaded";

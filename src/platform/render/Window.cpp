@@ -84,7 +84,8 @@ std::unique_ptr<Window> Window::Open(const Options& options, std::string* error)
   w->software_ = SDL_GetRendererInfo(w->renderer_, &info) == 0 &&
                  (info.flags & SDL_RENDERER_SOFTWARE) != 0;
   const Uint32 windowFormat = SDL_GetWindowPixelFormat(w->window_);
-  if (w->software_ && SDL_BYTESPERPIXEL(windowFormat) == 4 && !SDL_ISPIXELFORMAT_ALPHA(windowFormat))
+  if (w->software_ && SDL_BYTESPERPIXEL(windowFormat) == 4 &&
+      !SDL_ISPIXELFORMAT_ALPHA(windowFormat))
     w->opaqueFormat_ = windowFormat;
   w->sprites_ = std::make_unique<art::SpriteLibrary>();
   w->regularFont_ = art::FindFontFile(art::FontFace::Regular).value_or("");
@@ -618,7 +619,8 @@ void Window::DrawRadialCut(SDL_Texture* tex, std::vector<SDL_Vertex>& verts,
         const float t = std::atan2((x + 0.5f - cx) / hw, (cy - y - 0.5f) / hh) / 6.2831853f;
         turn[static_cast<size_t>(y) * dst.w + x] = t < 0 ? t + 1 : t;
       }
-    entry->cut = std::make_unique<RadialCut>(RadialCut{cut, std::move(pixels), std::move(turn), -1});
+    entry->cut =
+        std::make_unique<RadialCut>(RadialCut{cut, std::move(pixels), std::move(turn), -1});
   }
   RadialCut& cut = *entry->cut;
   if (cut.fill != fill) {
@@ -626,7 +628,8 @@ void Window::DrawRadialCut(SDL_Texture* tex, std::vector<SDL_Vertex>& verts,
     int pitch = 0;
     if (SDL_LockTexture(cut.texture, nullptr, &out, &pitch) != 0) return;
     for (int y = 0; y < dst.h; ++y) {
-      auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(out) + static_cast<size_t>(y) * pitch);
+      auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(out) +
+                                              static_cast<size_t>(y) * pitch);
       const uint32_t* from = cut.pixels.data() + static_cast<size_t>(y) * dst.w;
       const float* turn = cut.turn.data() + static_cast<size_t>(y) * dst.w;
       for (int x = 0; x < dst.w; ++x) row[x] = turn[x] <= fill ? from[x] : 0u;
