@@ -199,6 +199,7 @@ std::span<const Migration> serverPostgresMigrations() {
         {3, kWallet},
         {4, backend[2].sql},  // the social stand-in's passwords
         {5, wallet::kMatchPrizesSchema},
+        {6, wallet::kMatchStakesSchema},
     };
   }();
   return kMigrations;

@@ -30,6 +30,7 @@ std::span<const Migration> serverMigrations() {
         {3, wallet::kWalletSchema},
         {4, backend[2].sql},
         {5, wallet::kMatchPrizesSchema},
+        {6, wallet::kMatchStakesSchema},
     };
   }();
   return kMigrations;

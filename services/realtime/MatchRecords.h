@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "protocol/dice/MatchRecord.h"
+#include "services/realtime/Referee.h"
 
 namespace vn::server::realtime {
 
@@ -35,6 +36,16 @@ struct MatchResult {
   std::int64_t stake = 0;
   int seats = 0;
   std::vector<std::string> places;  // the seats' ids in finishing order, bots included
+  StakeCurrency currency = StakeCurrency::Coin;
+};
+
+// A staked match the referee has just set up: every player's stake is taken at once.
+struct MatchStart {
+  std::string room;
+  std::string match;
+  std::int64_t stake = 0;
+  StakeCurrency currency = StakeCurrency::Coin;
+  std::vector<std::string> players;  // the players' ids, bots left out
 };
 
 class MatchRecords {
@@ -47,6 +58,18 @@ class MatchRecords {
   void settle(const MatchResult& result) const {
     if (settler_) settler_(result);
   }
+  // Who takes a staked match's stakes when it starts; set once before rooms are made. Called
+  // from the room's thread: it hands the work on and answers later, on any thread, with the
+  // players who could not pay (nobody is charged then; none named when storage failed).
+  using Unpaid = std::function<void(std::vector<std::string> unpaid)>;
+  using Charger = std::function<void(const MatchStart&, Unpaid)>;
+  void setCharger(Charger charger) { charger_ = std::move(charger); }
+  // False when nobody takes stakes here (nothing is charged, `unpaid` never runs).
+  bool charge(const MatchStart& start, Unpaid unpaid) const {
+    if (!charger_) return false;
+    charger_(start, std::move(unpaid));
+    return true;
+  }
   // The record's JSON text, or nothing when the match is unknown or forgotten.
   std::optional<std::string> find(std::string_view matchId) const;
 
@@ -56,6 +79,7 @@ class MatchRecords {
   std::deque<std::string> order_;
   std::size_t bytes_ = 0;
   Settler settler_;
+  Charger charger_;
 };
 
 }  // namespace vn::server::realtime

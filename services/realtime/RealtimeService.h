@@ -60,10 +60,12 @@ class RealtimeService : public std::enable_shared_from_this<RealtimeService> {
 };
 
 // Registers /realtime on the router; the router's factory keeps the service alive.
-// `settler` pays the prizes of refereed matches (none: nothing is paid).
+// `settler` pays the prizes of refereed matches and `charger` takes their stakes (none:
+// nothing is paid or taken).
 void installRealtimeService(Router& router, boost::asio::io_context& io, const ServerSecret& secret,
                             std::shared_ptr<const Clock> clock,
                             std::shared_ptr<Cluster> cluster = nullptr,
-                            MatchRecords::Settler settler = {});
+                            MatchRecords::Settler settler = {},
+                            MatchRecords::Charger charger = {});
 
 }  // namespace vn::server::realtime

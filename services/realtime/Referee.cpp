@@ -94,6 +94,8 @@ void Referee::start(const RoomView& room) {
                         : 0;
   match_.emplace(*mode, seats, first);
   stake_ = stakeOf(*room.properties);
+  const std::string* playWith = textOf(*room.properties, rt::kPlayWithKey);
+  currency_ = playWith && *playWith == "Cash" ? StakeCurrency::Cash : StakeCurrency::Coin;
   awaiting_ = Awaiting::Roll;
   playBots();
 }
@@ -218,6 +220,14 @@ void Referee::playBots() {
     if (roll.step == rules::TurnStep::PassTurn) match_->passTurn();
   }
   awaiting_ = Awaiting::Roll;
+}
+
+std::vector<std::string> Referee::players() const {
+  std::vector<std::string> out;
+  for (size_t s = 0; s < seatIds_.size(); ++s) {
+    if (!bots_[s]) out.push_back(seatIds_[s]);
+  }
+  return out;
 }
 
 std::vector<std::string> Referee::places() const {

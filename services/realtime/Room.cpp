@@ -211,6 +211,7 @@ void Room::raiseEvent(std::shared_ptr<Member> member, rt::RaiseEvent event) {
     const Referee::Verdict verdict = self->referee_.onEvent(
         member->userId(), event.code, event.content, self->refereeView());
     if (verdict != Referee::Verdict::Relay) return self->refuse(*member, verdict);
+    self->chargeStakes();
     // The sender is the server's record of who sent it, never a field of the request.
     const Audience audience = event.receivers == rt::Receivers::All ? Audience::all()
                               : event.receivers == rt::Receivers::MasterClient
@@ -360,15 +361,53 @@ void Room::reveal() {
   publish(revealed(), Audience::all());
 }
 
+void Room::chargeStakes() {
+  if (stakesTaken_ || !records_ || !referee_.isRefereeing() || referee_.stake() <= 0) return;
+  stakesTaken_ = true;
+  const MatchStart start{name_, matchIdOf(dice_.digest()), referee_.stake(), referee_.currency(),
+                         referee_.players()};
+  // The answer comes on a storage thread; the room stays until it has heard it.
+  stakesPending_ = records_->charge(
+      start, [self = shared_from_this()](std::vector<std::string> unpaid) {
+        net::post(self->home_,
+                  [self, unpaid = std::move(unpaid)] { self->onStakesTaken(unpaid); });
+      });
+}
+
+void Room::onStakesTaken(const std::vector<std::string>& unpaid) {
+  stakesPending_ = false;
+  for (const std::string& id : unpaid) {
+    auto it = std::find_if(players_.begin(), players_.end(),
+                           [&](const Player& p) { return p.member->userId() == id; });
+    if (it == players_.end()) continue;
+    const std::shared_ptr<Member> member = it->member;
+    refuse(*member, rt::errors::kStakeUnpaid, "Not enough balance for the stake.");
+    member->backToMaster();
+    member->send(encoded(rt::LeftRoom{}));
+    member->send(encoded(rt::ConnectedToMaster{member->userId()}));
+    removePlayer(it);
+  }
+  revealIfOver();  // the players left may have ended the match
+  if (settlePending_) settle();
+}
+
+void Room::settle() {
+  // Prizes are paid from stakes taken: they wait until the stakes are answered.
+  if (stakesPending_) {
+    settlePending_ = true;
+    return;
+  }
+  settlePending_ = false;
+  const rules::Match* m = referee_.match();
+  records_->settle(MatchResult{name_, matchIdOf(dice_.digest()), referee_.stake(),
+                               m ? m->seatCount() : 0, referee_.places(), referee_.currency()});
+}
+
 void Room::revealIfOver() {
   if (!referee_.isOver() || dice_.isRevealed()) return;
   reveal();
   // The stake is settled by the referee's places, once: the reveal happens once.
-  if (records_ && referee_.stake() > 0) {
-    const rules::Match* m = referee_.match();
-    records_->settle(MatchResult{name_, matchIdOf(dice_.digest()), referee_.stake(),
-                                 m ? m->seatCount() : 0, referee_.places()});
-  }
+  if (records_ && referee_.stake() > 0) settle();
 }
 
 Referee::RoomView Room::refereeView() const {

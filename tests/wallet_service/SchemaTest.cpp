@@ -24,7 +24,8 @@ TEST(ServerSchema, OneListWithFixedNumbersHoldsEveryMigration) {
   }
   EXPECT_EQ(count(wallet::kWalletSchema), 1);
   EXPECT_EQ(count(wallet::kMatchPrizesSchema), 1);
-  EXPECT_EQ(all.size(), backend::migrations().size() + 2);
+  EXPECT_EQ(count(wallet::kMatchStakesSchema), 1);
+  EXPECT_EQ(all.size(), backend::migrations().size() + 3);
 }
 
 }  // namespace
