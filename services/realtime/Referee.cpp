@@ -100,6 +100,11 @@ void Referee::start(const RoomView& room) {
   playBots();
 }
 
+bool Referee::startsMatch(int code) {
+  return code == static_cast<int>(EnumPhoton::StartGame) ||
+         code == static_cast<int>(EnumPhoton::BeginPrivateGame);
+}
+
 Referee::Verdict Referee::onEvent(const std::string& userId, int code,
                                   const rt::EventContent& content, const RoomView& room) {
   switch (code) {

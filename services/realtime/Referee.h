@@ -35,6 +35,8 @@ class Referee {
     Illegal,      // a move the drawn value does not allow
   };
 
+  // Whether an event of `code` starts the match: only then does the referee read the room.
+  static bool startsMatch(int code);
   // The referee reads a relayed event before it goes out: the start of the match sets it up,
   // a move is checked and played, a turn hand-back moves the turn on (bots play at once).
   Verdict onEvent(const std::string& userId, int code,

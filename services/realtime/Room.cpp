@@ -209,7 +209,8 @@ void Room::raiseEvent(std::shared_ptr<Member> member, rt::RaiseEvent event) {
                           "Dice rolls are drawn by the server: ask for the roll.");
     }
     const Referee::Verdict verdict = self->referee_.onEvent(
-        member->userId(), event.code, event.content, self->refereeView());
+        member->userId(), event.code, event.content,
+        Referee::startsMatch(event.code) ? self->refereeView() : Referee::RoomView{});
     if (verdict != Referee::Verdict::Relay) return self->refuse(*member, verdict);
     self->chargeStakes();
     // The sender is the server's record of who sent it, never a field of the request.
