@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "services/backend/Schema.h"
+#include "services/realtime/MatchStoreSchema.h"
 #include "services/wallet/WalletSchema.h"
 
 namespace vn::server {
@@ -199,7 +200,8 @@ std::span<const Migration> serverPostgresMigrations() {
         {3, kWallet},
         {4, backend[2].sql},  // the social stand-in's passwords
         {5, wallet::kMatchPrizesSchema},
-        {6, wallet::kMatchStakesSchema},
+        {6, realtime::kMatchRecordsPgSchema},
+        {7, wallet::kMatchStakesSchema},
     };
   }();
   return kMigrations;
