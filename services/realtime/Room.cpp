@@ -236,6 +236,12 @@ void Room::setProperties(std::shared_ptr<Member> member, rt::Properties changes)
       return self->refuse(*member, rt::errors::kReadOnly,
                           "The dice digest and the bot script are set by the server.");
     }
+    // What the match is played for (its mode and stake, its currency) is what the players
+    // joined: nobody changes it afterwards.
+    if (changes.contains("m") || changes.contains(rt::kPlayWithKey)) {
+      return self->refuse(*member, rt::errors::kReadOnly,
+                          "The matchmaking key and the currency are set when the room is made.");
+    }
     if (!applyChanges(self->properties_, changes)) {
       member->send(encoded(rt::ErrorReport{
           {std::string(rt::errors::kBadRequest), "The room would hold too many properties."}}));

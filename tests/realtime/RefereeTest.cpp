@@ -376,6 +376,13 @@ TEST_F(RefereeMoneyTest, TheWalletPaysTheRefereesPlacesOnceAndNoPlayerSetsHisOwn
     bySeat[seat] = order[seat] == 0 ? a.get() : b.get();
   }
 
+  // The creator cannot raise the stake or change its currency once the others joined.
+  for (const rt::Properties& change :
+       {rt::Properties{{"m", std::string("ClassicTwoPlayer5000")}},
+        rt::Properties{{"pw", std::string("Cash")}}, rt::Properties{{"m", nullptr}}}) {
+    a->send(rt::SetRoomProperties{change});
+    expectRefusedAlone(*a, rt::errors::kReadOnly);
+  }
   // Before any match a player who states his own new balance or stake is refused.
   EXPECT_EQ(claimPrize(ids[0], "999999999"), 4);
   EXPECT_EQ(stateStake(ids[0], "100"), 4);
