@@ -52,6 +52,7 @@ inline constexpr std::string_view kSeatGone = "seat_gone";
 inline constexpr std::string_view kNotYourSeat = "not_your_seat";
 inline constexpr std::string_view kLogTrimmed = "log_trimmed";
 inline constexpr std::string_view kSpectator = "spectator";
+inline constexpr std::string_view kStakeUnpaid = "stake_unpaid";
 }  // namespace errors
 
 // --- requests ---------------------------------------------------------------------------

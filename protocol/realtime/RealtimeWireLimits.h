@@ -48,6 +48,9 @@ inline constexpr int kSeatMax = 3;
 inline constexpr char kDiceDigestKey[] = "dd";
 inline constexpr char kContributionKey[] = "dc";
 inline constexpr char kBotScriptKey[] = "bt";
+// The room property that names what a staked room plays for: "Coin" or "Cash", as the
+// creating device set it; random joins expect it too, so coins and cash never share a pot.
+inline constexpr char kPlayWithKey[] = "pw";
 
 // A room ticket from another node, and the address of that node.
 inline constexpr std::size_t kRoomTicketMax = 1024;

@@ -111,6 +111,12 @@ class Room : public std::enable_shared_from_this<Room> {
   // The referee's answer to a request it refused, sent to the sender alone.
   void refuse(const Member& member, Referee::Verdict verdict);
   Referee::RoomView refereeView() const;
+  // A staked match takes its players' stakes once, as it starts.
+  void chargeStakes();
+  // The stakes are taken: players who could not pay leave the room (none plays for a pot he
+  // did not pay into), and a match that ended meanwhile is settled now.
+  void onStakesTaken(const std::vector<std::string>& unpaid);
+  void settle();
   // Ends the dice and tells every player the seed; once.
   void reveal();
   void revealIfOver();
@@ -131,6 +137,10 @@ class Room : public std::enable_shared_from_this<Room> {
   int masterActor_ = 0;
   // Set when the last player left: the room takes no one in any more.
   bool ended_ = false;
+  bool stakesTaken_ = false;
+  // The stakes were handed on and have not been answered yet; the prizes wait for them.
+  bool stakesPending_ = false;
+  bool settlePending_ = false;
   RoomLog log_;
   // From the start of a refereed match: what its record will hold.
   std::optional<MatchTape> tape_;

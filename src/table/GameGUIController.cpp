@@ -267,6 +267,7 @@ void GameGUIController::Apply(const Settlement& s) {
       wallet->UpdateBalance(myId, s.wallet->amount);
     }
   }
+  Match().myPlayerData.ApplyToLoadedRecords(s.balance);
   if (!s.updates.empty()) {
     PlayerDataService(Match().backendClient, Match().myPlayerData).UpdateUserData(s.updates);
   }
