@@ -129,8 +129,10 @@ void Room::doJoin(const std::shared_ptr<Member>& member, JoinKind kind) {
     }
     return;
   }
+  member->moveHere();
   ++nextActor_;
   players_.push_back(Player{actor, member, {}});
+  seatsChanged();
   if (masterActor_ == 0) masterActor_ = actor;
 
   if (kind == JoinKind::Created) member->send(encoded(rt::CreatedRoom{name_}));
@@ -162,6 +164,7 @@ void Room::removePlayer(std::vector<Player>::iterator it) {
   const int actor = it->actor;
   referee_.onLeft(it->member->userId());
   players_.erase(it);
+  seatsChanged();
   if (players_.empty()) {
     ended_ = true;
     seatTimer_.reset();
@@ -209,7 +212,7 @@ void Room::raiseEvent(std::shared_ptr<Member> member, rt::RaiseEvent event) {
                           "Dice rolls are drawn by the server: ask for the roll.");
     }
     const Referee::Verdict verdict = self->referee_.onEvent(
-        member->userId(), event.code, event.content, self->refereeView());
+        member->userId(), event.code, event.content, self->view_);
     if (verdict != Referee::Verdict::Relay) return self->refuse(*member, verdict);
     // The sender is the server's record of who sent it, never a field of the request.
     const Audience audience = event.receivers == rt::Receivers::All ? Audience::all()
@@ -371,12 +374,11 @@ void Room::revealIfOver() {
   }
 }
 
-Referee::RoomView Room::refereeView() const {
-  Referee::RoomView view;
-  for (const Player& p : players_) view.userIds.push_back(p.member->userId());
-  view.maxPlayers = maxPlayers_;
-  view.properties = &properties_;
-  return view;
+void Room::seatsChanged() {
+  view_.userIds.clear();
+  for (const Player& p : players_) view_.userIds.push_back(p.member->userId());
+  view_.maxPlayers = maxPlayers_;
+  view_.properties = &properties_;
 }
 
 void Room::refuse(const Member& member, Referee::Verdict verdict) {
@@ -490,6 +492,7 @@ void Room::doRejoin(const std::shared_ptr<Member>& member, int actor, std::int64
     return refuse(rt::errors::kLogTrimmed, "The room no longer keeps what this device missed.");
   }
   if (!member->enterRoom(shared_from_this(), actor)) return;  // closed meanwhile: seat stays
+  member->moveHere();
   const bool wasAway = it->awayUntil.has_value();
   std::shared_ptr<Member> previous = std::exchange(it->member, member);
   it->awayUntil.reset();
@@ -522,6 +525,7 @@ void Room::doWatch(const std::shared_ptr<Member>& member) {
     return refuse(rt::errors::kLogTrimmed, "The room no longer keeps its match from the start.");
   }
   if (!member->enterRoom(shared_from_this(), 0)) return;
+  member->moveHere();
   spectators_.push_back(member);
   rt::JoinedRoom joined;
   joined.room = rt::RoomInfo{name_, maxPlayers_, isOpen_, isVisible_, masterActor_, properties_};

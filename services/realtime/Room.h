@@ -104,7 +104,9 @@ class Room : public std::enable_shared_from_this<Room> {
   protocol::dice::MatchRecord record() const;
   // The referee's answer to a request it refused, sent to the sender alone.
   void refuse(const Member& member, Referee::Verdict verdict);
-  Referee::RoomView refereeView() const;
+  // Keeps the referee's view of the seats in step with the players: read at every event,
+  // built only when someone comes or goes.
+  void seatsChanged();
   // Ends the dice and tells every player the seed; once.
   void reveal();
   void revealIfOver();
@@ -121,6 +123,7 @@ class Room : public std::enable_shared_from_this<Room> {
   protocol::realtime::Properties properties_;
   const std::vector<std::string> lobbyProperties_;
   std::vector<Player> players_;  // in joining order
+  Referee::RoomView view_;
   int nextActor_ = 1;
   int masterActor_ = 0;
   // Set when the last player left: the room takes no one in any more.
