@@ -450,9 +450,10 @@ class WebSocketSession final : public WebSocketPeer,
     handler_->onMessage(std::string_view(static_cast<const char*>(data.data()), data.size()));
     buffer_.consume(buffer_.size());
     reading_ = false;
-    // Between two messages nothing is pending on the socket but the writes: the moment to
-    // move, once they are done.
-    if (moveTarget_) return tryMove();
+    // Between two messages with no write on its way nothing is pending on the socket: the
+    // moment to move. Otherwise the next message is read here and the move waits for the
+    // one after: reading never waits for a move.
+    if (moveTarget_ && tryMove()) return;
     doRead();
   }
 
@@ -461,32 +462,31 @@ class WebSocketSession final : public WebSocketPeer,
   void requestMove(net::io_context* target) {
     if (!home_.load(std::memory_order_relaxed)) return;
     moveTarget_ = target;
-    if (!reading_) tryMove();
   }
 
-  // Moves the connection to moveTarget_ once nothing but its parked read is left; called
-  // again when a write or a ping ends. Reading waits meanwhile, so the peer's next message
-  // is read on the new thread.
-  void tryMove() {
-    if (!moveTarget_ || reading_) return;
+  // Moves the connection to moveTarget_ when nothing is pending on its socket (called
+  // between two reads); true when it moved, and its reading goes on on the new thread.
+  bool tryMove() {
     net::io_context* current = home_.load(std::memory_order_relaxed);
     if (moveTarget_ == current || !open_ || closing_ || closeAsked_ || finished_) {
       moveTarget_ = nullptr;
-      if (!finished_) doRead();
-      return;
+      return false;
     }
-    if (writing_ || flushing_ || pinging_) return;
+    // A write waiting for this thread's round may stay behind: the round finds the
+    // connection gone from the thread and leaves it alone, and resume() writes it.
+    if (writing_ || pinging_) return false;
     net::io_context* target = std::exchange(moveTarget_, nullptr);
     retireTicker();
     if (!ws_.next_layer().moveTo(*target)) {
       serverLog().warn("websocket from {} could not move between threads; closing", remote_);
       open_ = false;
       finish();
-      return;
+      return true;
     }
     // Nothing on this thread touches the connection after this store.
     home_.store(target, std::memory_order_release);
     net::post(*target, [self = shared_from_this()] { self->resume(); });
+    return true;
   }
 
   // On the new thread: the ticker and the reading start again there.
@@ -494,6 +494,8 @@ class WebSocketSession final : public WebSocketPeer,
     if (finished_) return;
     startTicker();
     doRead();
+    flushing_ = false;
+    if (!writing_ && !queue_.empty() && open_) doWrite();
   }
 
   // --- the silent peer watch -------------------------------------------------------------
@@ -512,7 +514,11 @@ class WebSocketSession final : public WebSocketPeer,
   }
 
   void armTicker() {
-    ticker_->timer.expires_after(idle_ / 2);
+    // A close waits for the peer's answer no longer than a handshake may take.
+    const auto step = closing_ ? std::min<std::chrono::seconds>(
+                                     idle_ / 2, limits::kWebSocketHandshakeTimeout)
+                               : idle_ / 2;
+    ticker_->timer.expires_after(step);
     ticker_->timer.async_wait(
         [weak = weak_from_this(), ticker = ticker_](const boost::system::error_code& ec) {
           if (ec || ticker->retired.load(std::memory_order_acquire)) return;
@@ -536,7 +542,6 @@ class WebSocketSession final : public WebSocketPeer,
       pinging_ = true;
       ws_.async_ping({}, [self = shared_from_this()](beast::error_code) {
         self->pinging_ = false;
-        self->tryMove();
       });
     }
     armTicker();
@@ -579,12 +584,10 @@ class WebSocketSession final : public WebSocketPeer,
   }
 
   void flush() {
+    net::io_context* home = home_.load(std::memory_order_acquire);
+    if (home && home != IoPool::current()) return;  // moved on since: resume() writes
     flushing_ = false;
-    if (!writing_ && !queue_.empty() && open_) {
-      doWrite();
-    } else {
-      tryMove();
-    }
+    if (!writing_ && !queue_.empty() && open_) doWrite();
   }
 
   // Messages waiting for this connection leave in one frame, one JSON text a line: a busy
@@ -623,27 +626,21 @@ class WebSocketSession final : public WebSocketPeer,
     if (ec) {
       queue_.clear();
       queuedBytes_ = 0;
-      tryMove();  // ends a parked read: the read side then sees the failure and finishes
-      return;
+      return;  // the read side sees the failure and finishes
     }
     if (!queue_.empty()) {
       doWrite();
     } else if (closing_) {
       sendClose();
-    } else {
-      tryMove();
     }
   }
 
   void beginClose() {
     if (!open_ || closing_) return;
     closing_ = true;
-    if (moveTarget_ && !reading_) {
-      // A move that waited is off: the parked read goes on, to see the peer's answer.
-      moveTarget_ = nullptr;
-      doRead();
-    }
+    moveTarget_ = nullptr;
     if (!writing_ && !flushing_ && queue_.empty()) sendClose();
+    if (ticker_) armTicker();
   }
 
   void sendClose() {
@@ -653,9 +650,9 @@ class WebSocketSession final : public WebSocketPeer,
                     });
   }
 
-  // Closes the socket at once. A pending read then fails and finishes the connection; a
-  // parked one is finished here, after the handlers of this round (which may be iterating
-  // over the room this connection is in).
+  // Closes the socket at once. A pending read then fails and finishes the connection; one
+  // between reads (or on its way to another thread) is finished here, after the handlers of
+  // this round (which may be iterating over the room this connection is in).
   void closeSocket() {
     beast::error_code ignored;
     ws_.next_layer().socket().close(ignored);
