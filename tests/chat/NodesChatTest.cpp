@@ -88,6 +88,44 @@ TEST_F(NodesChatTest, StatusesAndPrivateMessagesCrossNodes) {
   ASSERT_TRUE(bob->until("alice", wire::kStatusOffline));
 }
 
+// A public channel is one channel on every node: each subscriber hears every message once,
+// stamped with its publisher's user id, and nobody outside it hears any.
+TEST_F(NodesChatTest, ChannelMessagesCrossNodesOnce) {
+  auto alice = online(0, "alice");
+  auto bob = online(1, "bob");
+  auto carol = online(1, "carol");
+  alice->send(wire::Subscribe{{"table-7"}});
+  alice->expect<wire::Subscribed>();
+  bob->send(wire::Subscribe{{"table-7", "invitationsChannel"}});
+  bob->expect<wire::Subscribed>();
+  carol->send(wire::Subscribe{{"invitationsChannel"}});
+  carol->expect<wire::Subscribed>();
+
+  alice->send(wire::Publish{"table-7", "hello"});
+  const auto own = alice->expect<wire::ChannelMessage>();
+  EXPECT_EQ(own.sender, "alice");
+  EXPECT_EQ(own.message, "hello");
+  const auto heard = bob->expect<wire::ChannelMessage>();
+  EXPECT_EQ(heard.channel, "table-7");
+  EXPECT_EQ(heard.sender, "alice");
+  EXPECT_EQ(heard.message, "hello");
+
+  // Alice's next message is bob's answer, not her own "hello" a second time.
+  bob->send(wire::Publish{"table-7", "hi"});
+  EXPECT_EQ(bob->expect<wire::ChannelMessage>().message, "hi");
+  const auto answer = alice->expect<wire::ChannelMessage>();
+  EXPECT_EQ(answer.sender, "bob");
+  EXPECT_EQ(answer.message, "hi");
+
+  // Carol, on bob's node but not in the channel, heard neither: her first message is the
+  // one of her own channel.
+  carol->send(wire::Publish{"invitationsChannel", "here"});
+  const auto first = carol->expect<wire::ChannelMessage>();
+  EXPECT_EQ(first.channel, "invitationsChannel");
+  EXPECT_EQ(first.message, "here");
+  EXPECT_EQ(bob->expect<wire::ChannelMessage>().sender, "carol");
+}
+
 // The newest connection of a user wins wherever it is: the older one, on the other node,
 // is told so and closed; the new one gets the user's messages.
 TEST_F(NodesChatTest, ASecondLoginOnAnotherNodeReplacesTheFirst) {
