@@ -22,7 +22,7 @@ constexpr std::size_t kNodeIdMax = 64;
 
 std::optional<ChannelNotice> parseChannelNotice(std::string_view redisChannel,
                                                 std::string_view text) {
-  // "vn:channel:APP NAME": application ids hold no spaces, channel names may.
+  // "vn:channel:APP NAME": application ids and channel names hold no spaces.
   if (!redisChannel.starts_with(SharedChannels::kPrefix)) return std::nullopt;
   const std::string_view rest = redisChannel.substr(SharedChannels::kPrefix.size());
   const auto space = rest.find(' ');
