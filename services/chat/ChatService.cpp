@@ -137,7 +137,7 @@ std::uint64_t ChatService::nextConnectionId() {
 std::shared_ptr<ChatApp> ChatService::appFor(const std::string& appId) {
   return apps_.findOrMake(appId, [&] {
     auto app = std::make_shared<ChatApp>();
-    app->presence = std::make_shared<Presence>(io_, cluster_, appId);
+    app->presence = std::make_shared<Presence>(io_, cluster_, appId, clock_);
     if (cluster_) app->sharedChannels = std::make_shared<SharedChannels>(cluster_, appId);
     return app;
   });

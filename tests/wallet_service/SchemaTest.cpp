@@ -25,8 +25,9 @@ TEST(ServerSchema, OneListWithFixedNumbersHoldsEveryMigration) {
   }
   EXPECT_EQ(count(wallet::kWalletSchema), 1);
   EXPECT_EQ(count(wallet::kMatchPrizesSchema), 1);
+  EXPECT_EQ(count(wallet::kMatchStakesSchema), 1);
   EXPECT_EQ(count(realtime::kMatchRecordsSchema), 1);
-  EXPECT_EQ(all.size(), backend::migrations().size() + 3);
+  EXPECT_EQ(all.size(), backend::migrations().size() + 4);
 }
 
 }  // namespace
