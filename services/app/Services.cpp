@@ -56,7 +56,7 @@ Result<Stores> openStores(const ServiceContext& context) {
     auto db = PostgresDatabase::open(context.databaseUrl, serverPostgresMigrations(), connections);
     if (!db) return db.error();
     std::shared_ptr<PostgresDatabase> database = std::move(db.value());
-    return Stores{std::make_shared<backend::PgBackendStore>(database),
+    return Stores{std::make_shared<backend::PgBackendStore>(database, context.durability),
                   std::make_shared<social::PgSocialStore>(database),
                   std::make_shared<wallet::PgWalletStore>(database),
                   std::make_shared<realtime::PgMatchStore>(database)};

@@ -110,6 +110,7 @@ void PgBackendStore::createSession(std::string_view ticketHash, std::string_view
 }
 
 std::optional<Session> PgBackendStore::findSession(std::string_view ticketHash, std::int64_t now) {
+  if (auto known = sessions_.find(ticketHash, now)) return known;
   auto lease = db_->acquire();
   pqxx::nontransaction tx(lease.conn());  // one statement, one state
   auto r = tx.exec_params(
@@ -117,7 +118,10 @@ std::optional<Session> PgBackendStore::findSession(std::string_view ticketHash, 
       "WHERE ticket_hash = $1 AND expires_at > $2",
       text(ticketHash), now);
   if (r.empty()) return std::nullopt;
-  return Session{r[0][0].as<std::string>(), r[0][1].as<std::string>(), r[0][2].as<std::int64_t>()};
+  Session session{r[0][0].as<std::string>(), r[0][1].as<std::string>(),
+                  r[0][2].as<std::int64_t>()};
+  sessions_.keep(ticketHash, session, now);
+  return session;
 }
 
 bool PgBackendStore::queueRecoveryMail(std::string_view email, std::string_view subject,
@@ -223,6 +227,9 @@ WriteResult PgBackendStore::writeUserData(std::string_view playFabId,
                                           std::size_t maxRecords) {
   auto lease = db_->acquire();
   pqxx::work tx(lease.conn());
+  // Profile records are play data: a crash of the database may lose the last fraction of a
+  // second of them, never make them inconsistent. Money never takes this path.
+  if (durability_ == Durability::Normal) tx.exec0("SET LOCAL synchronous_commit TO OFF");
   // Writers of one account queue on its row, so the record count is checked against a
   // state no other writer changes before this commit.
   if (!lockAccount(tx, playFabId)) return {WriteOutcome::NoAccount, 0};

@@ -97,6 +97,9 @@ TEST_P(BackendStoreTest, ASessionEndsAtItsExpiryAndOldOnesAreSwept) {
   EXPECT_EQ(accounts().findSession("ticket-b", kNow), std::nullopt);
   accounts().createSession("ticket-b", id, kTitle, kNow + 300, kNow + 200);
   EXPECT_EQ(Count("SELECT COUNT(*) FROM sessions"), 1);
+  // Asked for before it was made, it is found once it is.
+  ASSERT_TRUE(accounts().findSession("ticket-b", kNow + 200));
+  EXPECT_EQ(accounts().findSession("ticket-b", kNow + 300), std::nullopt);
 }
 
 TEST_P(BackendStoreTest, ASocialLinkMovesOnlyWhenForced) {
