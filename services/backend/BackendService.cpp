@@ -96,14 +96,25 @@ std::optional<Failure> BackendService::admitLogin(const IncomingRequest& req) {
   return std::nullopt;
 }
 
+BackendService::IssuedTicket BackendService::issueTicket(const std::string& titleId) {
+  IssuedTicket issued{randomSecret(32), {}};
+  issued.session = NewSession{secretHash(issued.ticket), titleId,
+                              clock_->nowSeconds() + options_.sessionLifetimeSeconds};
+  return issued;
+}
+
+nlohmann::json BackendService::loginResult(const std::string& playFabId, const IssuedTicket& issued,
+                                           bool newlyCreated) {
+  return toJson(
+      wire::LoginResult{playFabId, issued.ticket, newlyCreated, issued.session.expiresAt});
+}
+
 nlohmann::json BackendService::startSession(const std::string& playFabId,
                                             const std::string& titleId, bool newlyCreated) {
-  const std::int64_t now = clock_->nowSeconds();
-  wire::LoginResult result{playFabId, randomSecret(32), newlyCreated,
-                           now + options_.sessionLifetimeSeconds};
-  store_->createSession(secretHash(result.sessionTicket), playFabId, titleId,
-                        result.ticketExpiresAt, now);
-  return toJson(result);
+  const IssuedTicket issued = issueTicket(titleId);
+  store_->createSession(issued.session.ticketHash, playFabId, titleId, issued.session.expiresAt,
+                        clock_->nowSeconds());
+  return loginResult(playFabId, issued, newlyCreated);
 }
 
 std::variant<Session, Failure> BackendService::authenticate(const IncomingRequest& req) {
@@ -128,14 +139,16 @@ Outcome BackendService::loginWithCustomId(const IncomingRequest& req) {
   if (!isCustomId(r.customId)) return invalidField("customId");
   if (auto f = admitLogin(req)) return *f;
 
-  auto account = store_->loginWithCustomId(r.customId, r.createAccount, clock_->nowSeconds());
+  const IssuedTicket issued = issueTicket(r.titleId);
+  auto account =
+      store_->loginWithCustomId(r.customId, r.createAccount, clock_->nowSeconds(), issued.session);
   if (!account) {
     return fail(http::status::not_found, errors::kAccountNotFound,
                 "No account has this device id.");
   }
   if (account->newlyCreated)
     serverLog().info("account {} created for a device id", account->playFabId);
-  return startSession(account->playFabId, r.titleId, account->newlyCreated);
+  return loginResult(account->playFabId, issued, account->newlyCreated);
 }
 
 Outcome BackendService::loginWithSocial(const IncomingRequest& req) {
@@ -152,14 +165,15 @@ Outcome BackendService::loginWithSocial(const IncomingRequest& req) {
     return fail(http::status::unauthorized, errors::kInvalidSocialToken,
                 "The social network login is no longer valid. Please log in again.");
   }
-  auto account = store_->loginWithSocial(grant->userId, r.createAccount, now);
+  const IssuedTicket issued = issueTicket(r.titleId);
+  auto account = store_->loginWithSocial(grant->userId, r.createAccount, now, issued.session);
   if (!account) {
     return fail(http::status::not_found, errors::kAccountNotFound,
                 "No account is linked to this social network account.");
   }
   if (account->newlyCreated)
     serverLog().info("account {} created for a social login", account->playFabId);
-  return startSession(account->playFabId, r.titleId, account->newlyCreated);
+  return loginResult(account->playFabId, issued, account->newlyCreated);
 }
 
 Outcome BackendService::loginWithEmail(const IncomingRequest& req) {

@@ -25,8 +25,8 @@ struct BackendOptions {
   // Wrong passwords for one e-mail address from one client address: ten in a row start a
   // wait of 30 s for that pair, doubling with each further one up to 15 minutes. The owner
   // elsewhere is not held up.
-  BackoffPolicy passwordBackoff{.freeFailures = 9, .firstDelaySeconds = 30,
-                                .maxDelaySeconds = 15 * 60};
+  BackoffPolicy passwordBackoff{
+      .freeFailures = 9, .firstDelaySeconds = 30, .maxDelaySeconds = 15 * 60};
   std::int64_t sessionLifetimeSeconds = 24 * 3600;
   // Realtime and chat reconnect with the same token, so it outlives a long session.
   std::int64_t realtimeTokenLifetimeSeconds = 24 * 3600;
@@ -62,6 +62,15 @@ class BackendService {
   using Method = Outcome (BackendService::*)(const IncomingRequest&);
   std::variant<Session, Failure> authenticate(const IncomingRequest& req);
   std::optional<Failure> admitLogin(const IncomingRequest& req);
+  // A fresh session ticket; the store keeps only its hash.
+  struct IssuedTicket {
+    std::string ticket;
+    NewSession session;
+  };
+  IssuedTicket issueTicket(const std::string& titleId);
+  nlohmann::json loginResult(const std::string& playFabId, const IssuedTicket& issued,
+                             bool newlyCreated);
+  // Opens a session for an account found or made before.
   nlohmann::json startSession(const std::string& playFabId, const std::string& titleId,
                               bool newlyCreated);
 

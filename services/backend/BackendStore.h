@@ -34,6 +34,14 @@ struct StoredRecord {
   std::int64_t updatedAt = 0;
 };
 
+// A session opened by a login in the login's own transaction: one commit for both. The
+// store keeps only the ticket's hash.
+struct NewSession {
+  std::string ticketHash;
+  std::string titleId;
+  std::int64_t expiresAt = 0;
+};
+
 struct FriendRow {
   std::string playFabId;
   std::string displayName;
@@ -56,12 +64,16 @@ class BackendStore {
   virtual ~BackendStore() = default;
 
   // The account behind a device's custom id; made when `create` is set and none exists.
-  // nullopt: none exists and none was made.
-  virtual std::optional<AccountLogin> loginWithCustomId(std::string_view customId, bool create,
-                                                        std::int64_t now) = 0;
-  // The account linked to a social-network user, made (and linked) when `create` is set.
-  virtual std::optional<AccountLogin> loginWithSocial(std::string_view socialUserId, bool create,
-                                                      std::int64_t now) = 0;
+  // With `session`, that session is opened for the account in the same transaction.
+  // nullopt: none exists and none was made (and no session was opened).
+  virtual std::optional<AccountLogin> loginWithCustomId(
+      std::string_view customId, bool create, std::int64_t now,
+      const std::optional<NewSession>& session = std::nullopt) = 0;
+  // The account linked to a social-network user, made (and linked) when `create` is set;
+  // `session` as for loginWithCustomId.
+  virtual std::optional<AccountLogin> loginWithSocial(
+      std::string_view socialUserId, bool create, std::int64_t now,
+      const std::optional<NewSession>& session = std::nullopt) = 0;
   virtual std::optional<EmailCredentials> findEmailLogin(std::string_view email) = 0;
   // A new account with an e-mail login; nullopt when the address is taken.
   virtual std::optional<std::string> registerEmail(std::string_view email,

@@ -16,15 +16,16 @@ bool accountExists(SqliteDatabase::Lease& lease, std::string_view id) {
   return q->executeStep();
 }
 
-std::string newAccount(SqliteDatabase::Lease& lease, std::int64_t now) {
-  // 64 random bits: a clash is practically impossible, and the primary key would refuse one.
-  std::string id = randomHexId(kAccountIdBytes);
+// `id` is drawn before the write, so that the single writer does not wait for the random source.
+void newAccount(SqliteDatabase::Lease& lease, const std::string& id, std::int64_t now) {
   auto q = lease.statement("INSERT INTO accounts (id, created_at) VALUES (?, ?)");
   q->bind(1, id);
   q->bind(2, static_cast<std::int64_t>(now));
   q->exec();
-  return id;
 }
+
+// 64 random bits: a clash is practically impossible, and the primary key would refuse one.
+std::string drawAccountId() { return randomHexId(kAccountIdBytes); }
 
 std::optional<std::string> lookup(SqliteDatabase::Lease& lease, const char* sql,
                                   std::string_view key) {
@@ -34,57 +35,75 @@ std::optional<std::string> lookup(SqliteDatabase::Lease& lease, const char* sql,
   return q->getColumn(0).getString();
 }
 
-}  // namespace
+void openSession(SqliteDatabase::Lease& w, std::string_view playFabId, std::string_view ticketHash,
+                 std::string_view titleId, std::int64_t expiresAt, std::int64_t now) {
+  // Expired tickets are swept as new ones are made, so the table does not grow forever.
+  auto sweep = w.statement("DELETE FROM sessions WHERE expires_at <= ?");
+  sweep->bind(1, static_cast<std::int64_t>(now));
+  sweep->exec();
+  auto q = w.statement(
+      "INSERT INTO sessions (ticket_hash, account_id, title_id, expires_at) "
+      "VALUES (?, ?, ?, ?)");
+  q->bind(1, text(ticketHash));
+  q->bind(2, text(playFabId));
+  q->bind(3, text(titleId));
+  q->bind(4, static_cast<std::int64_t>(expiresAt));
+  q->exec();
+}
 
-std::optional<AccountLogin> SqliteBackendStore::loginWithCustomId(std::string_view customId,
-                                                                  bool create, std::int64_t now) {
-  constexpr const char* kFind = "SELECT account_id FROM custom_ids WHERE custom_id = ?";
-  {
-    auto lease = db_->acquire();
-    if (auto id = lookup(lease, kFind, customId)) return AccountLogin{*id, false};
+// The account behind a login key (`find` reads it, `insert` links a new account to it),
+// made when `create` is set. A login that opens a session goes to the writer at once: the
+// account, its key and the session commit together, one wait for the writer per login.
+std::optional<AccountLogin> loginWithKey(SqliteDatabase& db, const char* find, const char* insert,
+                                         std::string_view key, bool create, std::int64_t now,
+                                         const std::optional<NewSession>& session) {
+  if (!session) {
+    auto lease = db.acquire();
+    if (auto id = lookup(lease, find, key)) return AccountLogin{*id, false};
+    if (!create) return std::nullopt;
   }
-  if (!create) return std::nullopt;
+  const std::string candidate = create ? drawAccountId() : std::string();
   std::optional<AccountLogin> login;
-  db_->write([&](SqliteDatabase::Lease& w) {
-    // Another request may have made it between the read and the write.
-    if (auto id = lookup(w, kFind, customId)) {
+  db.write([&](SqliteDatabase::Lease& w) {
+    login.reset();
+    // Another request may have made it since the read.
+    if (auto id = lookup(w, find, key)) {
       login = AccountLogin{*id, false};
-      return WriteEnd::Keep;
+    } else if (create) {
+      newAccount(w, candidate, now);
+      auto q = w.statement(insert);
+      q->bind(1, text(key));
+      q->bind(2, candidate);
+      q->exec();
+      login = AccountLogin{candidate, true};
+    } else {
+      return WriteEnd::Undo;
     }
-    std::string id = newAccount(w, now);
-    auto q = w.statement("INSERT INTO custom_ids (custom_id, account_id) VALUES (?, ?)");
-    q->bind(1, text(customId));
-    q->bind(2, id);
-    q->exec();
-    login = AccountLogin{id, true};
+    if (session) {
+      openSession(w, login->playFabId, session->ticketHash, session->titleId, session->expiresAt,
+                  now);
+    }
     return WriteEnd::Keep;
   });
   return login;
 }
 
-std::optional<AccountLogin> SqliteBackendStore::loginWithSocial(std::string_view socialUserId,
-                                                                bool create, std::int64_t now) {
-  constexpr const char* kFind = "SELECT account_id FROM social_links WHERE social_user_id = ?";
-  {
-    auto lease = db_->acquire();
-    if (auto id = lookup(lease, kFind, socialUserId)) return AccountLogin{*id, false};
-  }
-  if (!create) return std::nullopt;
-  std::optional<AccountLogin> login;
-  db_->write([&](SqliteDatabase::Lease& w) {
-    if (auto id = lookup(w, kFind, socialUserId)) {
-      login = AccountLogin{*id, false};
-      return WriteEnd::Keep;
-    }
-    std::string id = newAccount(w, now);
-    auto q = w.statement("INSERT INTO social_links (social_user_id, account_id) VALUES (?, ?)");
-    q->bind(1, text(socialUserId));
-    q->bind(2, id);
-    q->exec();
-    login = AccountLogin{id, true};
-    return WriteEnd::Keep;
-  });
-  return login;
+}  // namespace
+
+std::optional<AccountLogin> SqliteBackendStore::loginWithCustomId(
+    std::string_view customId, bool create, std::int64_t now,
+    const std::optional<NewSession>& session) {
+  return loginWithKey(*db_, "SELECT account_id FROM custom_ids WHERE custom_id = ?",
+                      "INSERT INTO custom_ids (custom_id, account_id) VALUES (?, ?)", customId,
+                      create, now, session);
+}
+
+std::optional<AccountLogin> SqliteBackendStore::loginWithSocial(
+    std::string_view socialUserId, bool create, std::int64_t now,
+    const std::optional<NewSession>& session) {
+  return loginWithKey(*db_, "SELECT account_id FROM social_links WHERE social_user_id = ?",
+                      "INSERT INTO social_links (social_user_id, account_id) VALUES (?, ?)",
+                      socialUserId, create, now, session);
 }
 
 std::optional<EmailCredentials> SqliteBackendStore::findEmailLogin(std::string_view email) {
@@ -99,19 +118,20 @@ std::optional<std::string> SqliteBackendStore::registerEmail(std::string_view em
                                                              std::string_view passwordHash,
                                                              std::int64_t now) {
   std::optional<std::string> account;
+  const std::string id = drawAccountId();
   db_->write([&](SqliteDatabase::Lease& w) {
     account.reset();
     if (lookup(w, "SELECT account_id FROM email_logins WHERE email = ?", email)) {
       return WriteEnd::Undo;
     }
-    std::string id = newAccount(w, now);
-    auto q = w.statement(
-        "INSERT INTO email_logins (email, account_id, password_hash) VALUES (?, ?, ?)");
+    newAccount(w, id, now);
+    auto q =
+        w.statement("INSERT INTO email_logins (email, account_id, password_hash) VALUES (?, ?, ?)");
     q->bind(1, text(email));
     q->bind(2, id);
     q->bind(3, text(passwordHash));
     q->exec();
-    account = std::move(id);
+    account = id;
     return WriteEnd::Keep;
   });
   return account;
@@ -121,18 +141,7 @@ void SqliteBackendStore::createSession(std::string_view ticketHash, std::string_
                                        std::string_view titleId, std::int64_t expiresAt,
                                        std::int64_t now) {
   db_->write([&](SqliteDatabase::Lease& w) {
-    // Expired tickets are swept as new ones are made, so the table does not grow forever.
-    auto sweep = w.statement("DELETE FROM sessions WHERE expires_at <= ?");
-    sweep->bind(1, static_cast<std::int64_t>(now));
-    sweep->exec();
-    auto q = w.statement(
-        "INSERT INTO sessions (ticket_hash, account_id, title_id, expires_at) "
-        "VALUES (?, ?, ?, ?)");
-    q->bind(1, text(ticketHash));
-    q->bind(2, text(playFabId));
-    q->bind(3, text(titleId));
-    q->bind(4, static_cast<std::int64_t>(expiresAt));
-    q->exec();
+    openSession(w, playFabId, ticketHash, titleId, expiresAt, now);
     return WriteEnd::Keep;
   });
 }
@@ -188,7 +197,7 @@ LinkOutcome SqliteBackendStore::linkSocial(std::string_view playFabId,
     auto holder =
         lookup(w, "SELECT account_id FROM social_links WHERE social_user_id = ?", socialUserId);
     outcome = holder && !force && *holder != playFabId ? LinkOutcome::InUseElsewhere
-                                                        : LinkOutcome::Linked;
+                                                       : LinkOutcome::Linked;
     if (holder && *holder == playFabId) return WriteEnd::Undo;
     if (holder && !force) return WriteEnd::Undo;
     auto drop = w.statement("DELETE FROM social_links WHERE social_user_id = ? OR account_id = ?");
