@@ -44,7 +44,9 @@ class BackendService {
   // Registers every /backend operation; the router's handlers keep this service alive.
   static void install(Router& router, std::shared_ptr<BackendService> service);
 
-  Outcome loginWithCustomId(const IncomingRequest& req);
+  // Answers its outcome through `answer`, perhaps later and from another thread.
+  using Answer = std::function<void(Outcome)>;
+  void loginWithCustomId(const IncomingRequest& req, Answer answer);
   Outcome loginWithSocial(const IncomingRequest& req);
   Outcome loginWithEmail(const IncomingRequest& req);
   Outcome registerAccount(const IncomingRequest& req);
@@ -60,6 +62,7 @@ class BackendService {
 
  private:
   using Method = Outcome (BackendService::*)(const IncomingRequest&);
+  using MethodThen = void (BackendService::*)(const IncomingRequest&, Answer);
   std::variant<Session, Failure> authenticate(const IncomingRequest& req);
   std::optional<Failure> admitLogin(const IncomingRequest& req);
   // A fresh session ticket; the store keeps only its hash.
@@ -68,8 +71,8 @@ class BackendService {
     NewSession session;
   };
   IssuedTicket issueTicket(const std::string& titleId);
-  nlohmann::json loginResult(const std::string& playFabId, const IssuedTicket& issued,
-                             bool newlyCreated);
+  static nlohmann::json loginResult(const std::string& playFabId, const IssuedTicket& issued,
+                                    bool newlyCreated);
   // Opens a session for an account found or made before.
   nlohmann::json startSession(const std::string& playFabId, const std::string& titleId,
                               bool newlyCreated);

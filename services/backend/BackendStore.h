@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -59,9 +61,21 @@ struct WriteResult {
   std::int64_t dataVersion = 0;
 };
 
+// How a store call answered without its caller waiting: the value, or (with a default
+// value) what the call threw.
+template <class T>
+using StoreDone = std::function<void(T value, std::exception_ptr error)>;
+
 class BackendStore {
  public:
   virtual ~BackendStore() = default;
+
+  // As loginWithCustomId with a session, answered through `done` instead of returned: the
+  // request's thread does not wait for the commit. `done` may run on another thread, or
+  // before this returns. By default the call runs at once on the caller's thread.
+  virtual void loginWithCustomIdThen(std::string customId, bool create, std::int64_t now,
+                                     NewSession session,
+                                     StoreDone<std::optional<AccountLogin>> done);
 
   // The account behind a device's custom id; made when `create` is set and none exists.
   // With `session`, that session is opened for the account in the same transaction.
@@ -120,5 +134,18 @@ class BackendStore {
                                   std::int64_t now) = 0;
   virtual FriendOutcome removeFriend(std::string_view playFabId, std::string_view friendId) = 0;
 };
+
+inline void BackendStore::loginWithCustomIdThen(std::string customId, bool create, std::int64_t now,
+                                                NewSession session,
+                                                StoreDone<std::optional<AccountLogin>> done) {
+  std::optional<AccountLogin> login;
+  std::exception_ptr error;
+  try {
+    login = loginWithCustomId(customId, create, now, session);
+  } catch (...) {
+    error = std::current_exception();
+  }
+  done(std::move(login), error);
+}
 
 }  // namespace vn::server::backend

@@ -1,5 +1,7 @@
 #include "services/backend/SqliteBackendStore.h"
 
+#include <memory>
+
 #include "services/common/Secrets.h"
 
 namespace vn::server::backend {
@@ -51,28 +53,28 @@ void openSession(SqliteDatabase::Lease& w, std::string_view playFabId, std::stri
   q->exec();
 }
 
-// The account behind a login key (`find` reads it, `insert` links a new account to it),
-// made when `create` is set. A login that opens a session goes to the writer at once: the
-// account, its key and the session commit together, one wait for the writer per login.
-std::optional<AccountLogin> loginWithKey(SqliteDatabase& db, const char* find, const char* insert,
-                                         std::string_view key, bool create, std::int64_t now,
-                                         const std::optional<NewSession>& session) {
-  if (!session) {
-    auto lease = db.acquire();
-    if (auto id = lookup(lease, find, key)) return AccountLogin{*id, false};
-    if (!create) return std::nullopt;
-  }
-  const std::string candidate = create ? drawAccountId() : std::string();
+// One login's write: the account behind a login key (`find` reads it, `insert` links a new
+// account to it), made when `create` is set, and the login's session, committed together.
+// It owns copies of its inputs, so that it can run after its request's thread moved on.
+struct LoginWrite {
+  const char* find;
+  const char* insert;
+  std::string key;
+  bool create;
+  std::int64_t now;
+  std::optional<NewSession> session;
+  std::string candidate;  // drawn before the write, so the writer never waits for it
   std::optional<AccountLogin> login;
-  db.write([&](SqliteDatabase::Lease& w) {
+
+  WriteEnd operator()(SqliteDatabase::Lease& w) {
     login.reset();
-    // Another request may have made it since the read.
+    // Another request may have made it since any read before.
     if (auto id = lookup(w, find, key)) {
       login = AccountLogin{*id, false};
     } else if (create) {
       newAccount(w, candidate, now);
       auto q = w.statement(insert);
-      q->bind(1, text(key));
+      q->bind(1, key);
       q->bind(2, candidate);
       q->exec();
       login = AccountLogin{candidate, true};
@@ -84,18 +86,60 @@ std::optional<AccountLogin> loginWithKey(SqliteDatabase& db, const char* find, c
                   now);
     }
     return WriteEnd::Keep;
-  });
-  return login;
+  }
+};
+
+std::shared_ptr<LoginWrite> loginWrite(const char* find, const char* insert, std::string_view key,
+                                       bool create, std::int64_t now,
+                                       std::optional<NewSession> session) {
+  return std::make_shared<LoginWrite>(LoginWrite{find,
+                                                 insert,
+                                                 text(key),
+                                                 create,
+                                                 now,
+                                                 std::move(session),
+                                                 create ? drawAccountId() : std::string(),
+                                                 {}});
 }
+
+SqliteDatabase::GroupedWrite runs(const std::shared_ptr<LoginWrite>& write) {
+  return [write](SqliteDatabase::Lease& w) { return (*write)(w); };
+}
+
+// A login that opens a session goes to the writer at once: the account, its key and the
+// session commit together, one wait for the writer per login.
+std::optional<AccountLogin> loginWithKey(SqliteDatabase& db, const char* find, const char* insert,
+                                         std::string_view key, bool create, std::int64_t now,
+                                         const std::optional<NewSession>& session) {
+  if (!session) {
+    auto lease = db.acquire();
+    if (auto id = lookup(lease, find, key)) return AccountLogin{*id, false};
+    if (!create) return std::nullopt;
+  }
+  auto write = loginWrite(find, insert, key, create, now, session);
+  db.write(runs(write));
+  return write->login;
+}
+
+constexpr const char* kFindCustomId = "SELECT account_id FROM custom_ids WHERE custom_id = ?";
+constexpr const char* kInsertCustomId =
+    "INSERT INTO custom_ids (custom_id, account_id) VALUES (?, ?)";
 
 }  // namespace
 
 std::optional<AccountLogin> SqliteBackendStore::loginWithCustomId(
     std::string_view customId, bool create, std::int64_t now,
     const std::optional<NewSession>& session) {
-  return loginWithKey(*db_, "SELECT account_id FROM custom_ids WHERE custom_id = ?",
-                      "INSERT INTO custom_ids (custom_id, account_id) VALUES (?, ?)", customId,
-                      create, now, session);
+  return loginWithKey(*db_, kFindCustomId, kInsertCustomId, customId, create, now, session);
+}
+
+void SqliteBackendStore::loginWithCustomIdThen(std::string customId, bool create, std::int64_t now,
+                                               NewSession session,
+                                               StoreDone<std::optional<AccountLogin>> done) {
+  auto write = loginWrite(kFindCustomId, kInsertCustomId, customId, create, now, session);
+  db_->writeThen(runs(write), [write, done = std::move(done)](std::exception_ptr error) {
+    done(error ? std::nullopt : write->login, error);
+  });
 }
 
 std::optional<AccountLogin> SqliteBackendStore::loginWithSocial(

@@ -19,6 +19,9 @@ class SqliteBackendStore final : public BackendStore {
   std::optional<AccountLogin> loginWithSocial(std::string_view socialUserId, bool create,
                                               std::int64_t now,
                                               const std::optional<NewSession>& session) override;
+  void loginWithCustomIdThen(std::string customId, bool create, std::int64_t now,
+                             NewSession session,
+                             StoreDone<std::optional<AccountLogin>> done) override;
   std::optional<EmailCredentials> findEmailLogin(std::string_view email) override;
   std::optional<std::string> registerEmail(std::string_view email, std::string_view passwordHash,
                                            std::int64_t now) override;
