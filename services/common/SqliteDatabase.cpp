@@ -216,25 +216,39 @@ void SqliteDatabase::writeThen(GroupedWrite work, WriteDone done) {
 
 void SqliteDatabase::enqueue(Pending w) {
   {
+    std::lock_guard lock(unfinishedMutex_);
+    ++unfinished_;
+  }
+  {
     std::lock_guard lock(groupMutex_);
     groupQueue_.push_back(std::move(w));
   }
   groupWanted_.notify_one();
 }
 
-void SqliteDatabase::tell(PendingWrite& w) {
+void SqliteDatabase::tell(Pending w) {
   try {
-    w.done(w.error);
+    w->done(w->error);
   } catch (...) {
     // A caller's report must not stop the thread that tells it; the write has ended.
   }
+  // Let go of what the report holds (a reply holds its connection) before the write
+  // counts as finished: waitForWrites() promises that nothing of it is left.
+  w.reset();
+  std::lock_guard lock(unfinishedMutex_);
+  if (--unfinished_ == 0) allFinished_.notify_all();
+}
+
+void SqliteDatabase::waitForWrites() {
+  std::unique_lock lock(unfinishedMutex_);
+  allFinished_.wait(lock, [this] { return unfinished_ == 0; });
 }
 
 void SqliteDatabase::finish(Pending& w, std::exception_ptr error) {
   Pending ended = std::move(w);
   ended->error = std::move(error);
   if (ended->answer == Answer::kByWriter) {
-    tell(*ended);
+    tell(std::move(ended));
     return;
   }
   {
@@ -252,7 +266,7 @@ void SqliteDatabase::runAnswers() {
     if (answerQueue_.empty()) return;
     batch.swap(answerQueue_);
     lock.unlock();
-    for (Pending& w : batch) tell(*w);
+    for (Pending& w : batch) tell(std::move(w));
     batch.clear();
     lock.lock();
   }

@@ -119,6 +119,10 @@ class SqliteDatabase {
   // it may hand work to other threads.
   void writeThen(GroupedWrite work, WriteDone done);
 
+  // Returns once every write handed over so far has ended and its caller has been told:
+  // at shutdown, before the threads its callers answer on go away.
+  void waitForWrites();
+
   // Held by every writing transaction of this process, so that our own writers queue here
   // instead of meeting SQLite's lock, whose busy handler backs off by sleeping.
   std::mutex& writeMutex() { return writeMutex_; }
@@ -147,7 +151,7 @@ class SqliteDatabase {
   using Pending = std::unique_ptr<PendingWrite>;
   // Answers the write (or hands it to the answering thread) and lets it go.
   void finish(Pending& w, std::exception_ptr error);
-  static void tell(PendingWrite& w);
+  void tell(Pending w);
   void enqueue(Pending w);
   void runAnswers();
 
@@ -188,6 +192,11 @@ class SqliteDatabase {
   std::vector<Pending> answerQueue_;
   bool answersStopping_ = false;
   std::thread answerer_;
+
+  // Writes handed over and not yet told how they ended.
+  std::mutex unfinishedMutex_;
+  std::condition_variable allFinished_;
+  int unfinished_ = 0;
 };
 
 // BEGIN IMMEDIATE: a writing transaction takes the write lock up front, so that two
