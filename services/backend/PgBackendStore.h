@@ -21,9 +21,11 @@ class PgBackendStore final : public BackendStore {
       : db_(std::move(db)), durability_(durability) {}
 
   std::optional<AccountLogin> loginWithCustomId(std::string_view customId, bool create,
-                                                std::int64_t now) override;
+                                                std::int64_t now,
+                                                const std::optional<NewSession>& session) override;
   std::optional<AccountLogin> loginWithSocial(std::string_view socialUserId, bool create,
-                                              std::int64_t now) override;
+                                              std::int64_t now,
+                                              const std::optional<NewSession>& session) override;
   std::optional<EmailCredentials> findEmailLogin(std::string_view email) override;
   std::optional<std::string> registerEmail(std::string_view email, std::string_view passwordHash,
                                            std::int64_t now) override;
