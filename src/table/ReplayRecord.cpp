@@ -142,6 +142,8 @@ rules::Parsed<ReplayRecord> parseReplayRecord(std::string_view text) {
     const Json& events = Field(j, "events");
     if (!events.is_array() || events.size() > kReplayEventsMax)
       return Result::fail("events must be a list of at most 10000");
+    // The server keeps no moves of a match too long to store them all.
+    if (events.empty()) return Result::fail("its record keeps no moves");
     for (const Json& e : events) {
       if (!e.is_object()) return Result::fail("an event must be an object");
       ReplayEvent ev;

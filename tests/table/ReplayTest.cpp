@@ -289,6 +289,8 @@ TEST(ReplayRecordTest, ARecordPlaysOnlyWhenItReadsAndItsDiceCheckOut) {
        "is not the server's roll"},
       {"a roll left out of the events", [](json& j) { j["events"].erase(2); }, "leave out"},
       {"no events", [](json& j) { j.erase("events"); }, "missing events"},
+      {"a match too long to keep its moves", [](json& j) { j["events"] = json::array(); },
+       "keeps no moves"},
       {"an unknown mode", [](json& j) { j["mode"] = "Blitz"; }, "mode"},
       {"one seat", [](json& j) { j["seats"].erase(1); }, "two to four"},
       {"seats out of turn order",
