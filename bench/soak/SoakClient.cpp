@@ -57,6 +57,10 @@ struct Settings {
   std::string host = "127.0.0.1";
   std::uint16_t port = 0;
   int clients = 10'000;
+  // Several soak processes share one run (their players meet in the same rooms) and number
+  // their players from their own first id, so each process stays under its descriptor limit.
+  std::string run;
+  int firstId = 0;
   double minutes = 10;
   int threads = 4;
   double rampSeconds = 60;
@@ -340,6 +344,15 @@ int main(int argc, char** argv) {
   app.add_option("--port", s.port)->required();
   app.add_option("--clients", s.clients)->check(CLI::Range(1, 100'000))->capture_default_str();
   app.add_option("--minutes", s.minutes)->check(CLI::Range(0.1, 24 * 60.0))->capture_default_str();
+  app.add_option("--run", s.run, "a run id shared by several soak processes (default: a fresh one)")
+      ->check([](const std::string& v) {
+        const bool digits = !v.empty() && v.size() <= 12 &&
+                            v.find_first_not_of("0123456789") == std::string::npos;
+        return digits ? std::string() : std::string("up to 12 digits");
+      });
+  app.add_option("--first-id", s.firstId, "the number of this process's first player")
+      ->check(CLI::Range(0, 10'000'000))
+      ->capture_default_str();
   app.add_option("--threads", s.threads)->check(CLI::Range(1, 64))->capture_default_str();
   app.add_option("--ramp-seconds", s.rampSeconds, "players start spread over this time")
       ->check(CLI::Range(0.0, 3600.0))
@@ -371,13 +384,13 @@ int main(int argc, char** argv) {
   const auto start = Clock::now();
   const auto end = start + std::chrono::duration_cast<Clock::duration>(
                                std::chrono::duration<double>(s.minutes * 60));
-  const std::string run = std::to_string(nowNs() % 1'000'000'007);
+  const std::string run = s.run.empty() ? std::to_string(nowNs() % 1'000'000'007) : s.run;
   std::vector<std::unique_ptr<net::io_context>> ios;
   for (int t = 0; t < s.threads; ++t) ios.push_back(std::make_unique<net::io_context>(1));
   std::vector<std::unique_ptr<Player>> players;
   for (int c = 0; c < s.clients; ++c) {
     net::io_context& io = *ios[static_cast<std::size_t>(c % s.threads)];
-    players.push_back(std::make_unique<Player>(io, s, stats, c, run, end));
+    players.push_back(std::make_unique<Player>(io, s, stats, s.firstId + c, run, end));
     const auto startAfter = std::chrono::duration_cast<Clock::duration>(
         std::chrono::duration<double>(s.rampSeconds * c / s.clients));
     net::co_spawn(io, players.back()->play(startAfter), net::detached);

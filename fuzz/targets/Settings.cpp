@@ -56,8 +56,11 @@ int preferenceStore(const std::uint8_t* data, std::size_t size) {
     store::PlayerPrefs prefs(dir, [](std::string_view) {});
     // What loads must save and load back the same.
     const auto entries = prefs.Entries();
-    prefs.SetInt("fuzz", 1);
-    prefs.DeleteKey("fuzz");
+    // A key the loaded file does not hold, set and removed again.
+    std::string key = "fuzz";
+    while (entries.contains(key)) key += '_';
+    prefs.SetInt(key, 1);
+    prefs.DeleteKey(key);
     check(prefs.Save(), "loaded preferences save");
     store::PlayerPrefs again(dir, [](std::string_view) {});
     check(again.Entries() == entries, "saved preferences load back the same");

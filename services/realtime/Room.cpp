@@ -60,6 +60,7 @@ Room::Room(net::any_io_executor home, std::weak_ptr<Lobby> lobby, std::string na
       isVisible_(options.isVisible),
       properties_(options.properties),
       lobbyProperties_(options.lobbyProperties) {
+  log_.setMatchBegun(!isOpen_);
   // Null values in a new room mean nothing.
   std::erase_if(properties_,
                 [](const auto& kv) { return std::holds_alternative<std::nullptr_t>(kv.second); });
@@ -243,7 +244,10 @@ void Room::setProperties(std::shared_ptr<Member> member, rt::Properties changes)
 void Room::setFlags(std::shared_ptr<Member> member, rt::SetRoomFlags flags) {
   net::dispatch(home_, [self = shared_from_this(), member = std::move(member), flags] {
     if (!self->find(*member)) return;
-    if (flags.isOpen) self->isOpen_ = *flags.isOpen;
+    if (flags.isOpen) {
+      self->isOpen_ = *flags.isOpen;
+      self->log_.setMatchBegun(!self->isOpen_);
+    }
     if (flags.isVisible) self->isVisible_ = *flags.isVisible;
     self->publish(rt::RoomPropertiesChanged{{}, self->isOpen_, self->isVisible_},
                   Audience::all());

@@ -13,12 +13,18 @@ std::shared_ptr<const std::string> RoomLog::append(rt::Report report, Audience a
   auto text = std::make_shared<const std::string>(rt::encodeReport(report));
   bytes_ += text->size();
   entries_.push_back(Entry{seq, audience, matchEvent, text});
-  while (entries_.size() > kRoomLogEntriesMax ||
-         (bytes_ > kRoomLogBytesMax && entries_.size() > 1)) {
+  const std::size_t entriesMax = matchBegun_ ? kRoomLogEntriesMax : kRoomLogEntriesBeforeMatch;
+  const std::size_t bytesMax = matchBegun_ ? kRoomLogBytesMax : kRoomLogBytesBeforeMatch;
+  while (entries_.size() > entriesMax || (bytes_ > bytesMax && entries_.size() > 1)) {
     bytes_ -= entries_.front().text->size();
     entries_.pop_front();
   }
   return text;
+}
+
+void RoomLog::setMatchBegun(bool begun) {
+  if (begun && !matchBegun_) startSeq_ = nextSeq_;
+  matchBegun_ = begun;
 }
 
 bool RoomLog::covers(std::int64_t seq) const {

@@ -18,6 +18,11 @@ namespace vn::server::realtime {
 // once stays below what a connection may fall behind by (limits::kWebSocketBytesBehindMax).
 inline constexpr std::size_t kRoomLogEntriesMax = 8192;
 inline constexpr std::size_t kRoomLogBytesMax = 768 * 1024;
+// Before its match begins a room keeps only a short tail: a lobby sends a few dozen reports,
+// no seat is kept for a player who drops there, and a room whose players come and go without
+// ever starting must not hold the match-sized log (ten thousand such rooms would hold GBs).
+inline constexpr std::size_t kRoomLogEntriesBeforeMatch = 256;
+inline constexpr std::size_t kRoomLogBytesBeforeMatch = 64 * 1024;
 
 // Who a report went to. Spectators have actor 0: they see what every player sees.
 struct Audience {
@@ -57,8 +62,11 @@ class RoomLog {
   std::int64_t lastSeq() const { return nextSeq_ - 1; }
   // Whether every report after `seq` is still kept (and `seq` is not in the future).
   bool covers(std::int64_t seq) const;
-  // Whether the log still holds the room's first report.
-  bool holdsStart() const { return entries_.empty() || entries_.front().seq == 1; }
+  // Whether the log still holds the start of the room's match (of the room, before one).
+  bool holdsStart() const { return entries_.empty() || entries_.front().seq <= startSeq_; }
+  // The room's match begins (the room closed) or the room opens again: the match-sized
+  // bounds apply from the next report on, and that report is where the match starts.
+  void setMatchBegun(bool begun);
 
   // The kept reports after `seq`, oldest first.
   template <class F>
@@ -72,6 +80,8 @@ class RoomLog {
   std::deque<Entry> entries_;
   std::size_t bytes_ = 0;
   std::int64_t nextSeq_ = 1;
+  std::int64_t startSeq_ = 1;
+  bool matchBegun_ = false;
 };
 
 }  // namespace vn::server::realtime

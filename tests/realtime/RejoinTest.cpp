@@ -220,6 +220,7 @@ TEST_F(RejoinTest, ASpectatorSeesTheMatchFromItsStartAndLiveButCannotAct) {
 
 TEST(RoomLogTest, ForgetsTheOldestReportsBeyondItsBoundsAndSaysSo) {
   server::realtime::RoomLog log;
+  log.setMatchBegun(true);
   const auto all = server::realtime::Audience::all();
   for (std::size_t i = 0; i < server::realtime::kRoomLogEntriesMax + 10; ++i) {
     log.append(rt::EventReport{172, std::int32_t{1}, 1}, all);
@@ -240,10 +241,35 @@ TEST(RoomLogTest, ForgetsTheOldestReportsBeyondItsBoundsAndSaysSo) {
 
   // Large reports are bounded by bytes too.
   server::realtime::RoomLog big;
+  big.setMatchBegun(true);
   const std::string text(1000, 'x');
   for (int i = 0; i < 2000; ++i) big.append(rt::EventReport{175, text, 1}, all);
   EXPECT_FALSE(big.holdsStart());
   EXPECT_FALSE(big.covers(1000 - 1));
+}
+
+TEST(RoomLogTest, ARoomWhosePlayersComeAndGoWithoutAMatchKeepsOnlyAShortTail) {
+  namespace sr = server::realtime;
+  sr::RoomLog log;
+  const auto all = sr::Audience::all();
+  for (std::size_t i = 0; i < sr::kRoomLogEntriesMax; ++i) {
+    log.append(rt::EventReport{172, std::int32_t{1}, 1}, all);
+  }
+  std::size_t kept = 0;
+  log.forEachAfter(0, [&](const sr::RoomLog::Entry&) { ++kept; });
+  EXPECT_EQ(kept, sr::kRoomLogEntriesBeforeMatch);
+
+  // The match begins: its reports are kept from its first on, and a spectator may watch.
+  log.setMatchBegun(true);
+  const std::int64_t start = log.lastSeq() + 1;
+  for (std::size_t i = 0; i < sr::kRoomLogEntriesBeforeMatch * 4; ++i) {
+    log.append(rt::EventReport{172, std::int32_t{1}, 1}, all);
+  }
+  EXPECT_TRUE(log.holdsStart());
+  EXPECT_TRUE(log.covers(start - 1));
+  kept = 0;
+  log.forEachAfter(0, [&](const sr::RoomLog::Entry&) { ++kept; });
+  EXPECT_EQ(kept, sr::kRoomLogEntriesBeforeMatch * 5);
 }
 
 }  // namespace
