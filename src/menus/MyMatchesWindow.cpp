@@ -198,6 +198,7 @@ GameObject* BuildMyMatchesWindow(GameObject* canvas, ReplayOpener openReplay) {
   scroll->content = list;
   Text* status = ui::Label(panel, "StatusText", {{0, 60}, {420, 60}}, "", 24, kInk);
   status->bestFit = true;
+  status->align = Text::Align::Center;
   Button* again = ui::MakeButton(panel, "TryAgainButton", {{0, -40}, {220, 64}}, "button_green",
                                  "TRY AGAIN", 24);
   again->onClick.AddListener([self = Handle<MyMatchesController>(controller)] {

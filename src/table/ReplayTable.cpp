@@ -181,7 +181,10 @@ void ReplayGameGUIController::Update() {
     return;
   }
   idleSeconds_ += Time::deltaTime();
-  if (idleSeconds_ < kReplayStallSeconds) return;
+  const ReplayRecord& r = session->record;
+  const double endMs = r.endedAt > r.startedAt ? static_cast<double>(r.endedAt - r.startedAt) : 0;
+  const bool pastTheEnd = endMs > 0 && session->room->clockMs() > endMs + kReplayEndGraceMs;
+  if (!pastTheEnd && idleSeconds_ < kReplayStallSeconds) return;
   Debug::Log("Replay: the record ends here");
   StopTimers();
   ShowGameFinishWindow();

@@ -19,6 +19,9 @@
 namespace vn {
 
 inline constexpr const char* kReplayScene = "ReplayScene";
+// A record whose last event leaves a person's turn open (the match ended with seats leaving)
+// shows its places this long after the recorded end.
+inline constexpr double kReplayEndGraceMs = 3000;
 
 // One replay: the record, the table's own match state (the player's menu set-up stays as it
 // was) and the room that plays the events.

@@ -232,6 +232,39 @@ TEST_P(WholeReplayTest, AReplayAt4xEndsOnTheRecordedBoardAndPlaces) {
   EXPECT_FLOAT_EQ(Time::timeScale(), 1);
 }
 
+// The record ends while a person's turn is open (his device left the match): once the recorded
+// end has passed, the results window shows the recorded places.
+TEST(CutReplayTest, ARecordThatStopsMidMatchEndsWithTheRecordedPlaces) {
+  testing::TableSetUp setUp;
+  setUp.bots = {"x_BOT", "m_BOT"};
+  testing::TableFixture fixture(setUp);
+  ReplayRecord record = PlayAndRecord(fixture, setUp.mode).record;
+  for (GameObject* c : {GameObject::Find("Canvas0"), GameObject::Find("Canvas1")})
+    GameObject::Destroy(c);
+  fixture.game.world().Advance(0.1);
+  record.events.resize(record.events.size() / 3);
+  record.startedAt = 1'000'000;
+  record.endedAt = record.startedAt + record.events.back().atMs + 2000;
+  auto session = SetUpReplay(record, "bob", GameManager());
+  ASSERT_TRUE(session) << session.error;
+  ReplayGameGUIController* replay = nullptr;
+  {
+    World::BuildScope scope;
+    GameObject* canvas = GameObject::Create("Canvas");
+    canvas->rect().SetCentered({0, 0}, World::kCanvasSize);
+    replay = BuildReplayTable(canvas, *session.value);
+  }
+  double waited = 0;
+  for (; waited < 600 && !replay->FinishWindowActive; waited += 0.25)
+    fixture.game.world().Advance(0.25);
+  ASSERT_TRUE(replay->FinishWindowActive) << DescribeReplay();
+  EXPECT_LT(waited * 1000, record.endedAt - record.startedAt + kReplayEndGraceMs + 30'000)
+      << "no longer than a bot turn after the recorded end";
+  EXPECT_LT(replay->playersFinished().size(), 4u) << "the board did not end by itself";
+  EXPECT_EQ(PlacesOf(*replay, replay->resultOrder()), record.places);
+  EXPECT_EQ(replay->GameFinishWindow->Names[0]->text, record.seats[replay->resultOrder()[0]].name);
+}
+
 INSTANTIATE_TEST_SUITE_P(Modes, WholeReplayTest,
                          ::testing::Values(MyGameMode::Quick, MyGameMode::Classic));
 
