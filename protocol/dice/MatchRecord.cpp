@@ -45,6 +45,86 @@ std::int64_t integer(const Json& v, const char* what, std::int64_t lo, std::int6
 
 bool isHex64(std::string_view s) { return fromHex(s, 32).has_value(); }
 
+std::int64_t optionalInteger(const Json& o, const char* key, std::int64_t lo, std::int64_t hi) {
+  auto it = o.find(key);
+  if (it == o.end() || it->is_null()) return 0;
+  return integer(*it, key, lo, hi);
+}
+
+const Json* optionalList(const Json& o, const char* key, std::size_t max) {
+  auto it = o.find(key);
+  if (it == o.end() || it->is_null()) return nullptr;
+  if (!it->is_array()) throw BadRecord{std::string(key) + " must be a list"};
+  if (it->size() > max) throw BadRecord{std::string(key) + " holds too many entries"};
+  return &*it;
+}
+
+RecordedContent contentOf(const Json& e) {
+  auto it = e.find("content");
+  if (it == e.end() || it->is_null()) return std::monostate{};
+  if (it->is_number_integer()) {
+    return static_cast<std::int32_t>(integer(*it, "content", INT32_MIN, INT32_MAX));
+  }
+  if (it->is_string()) return text(e, "content", kRecordContentMax, true);
+  throw BadRecord{"an event's content must be nothing, a whole number or a text"};
+}
+
+// The refereed match around the dice, when the record holds it: every field bounded.
+void parseMatch(const Json& j, MatchRecord& r) {
+  r.mode = text(j, "mode", 16, false);
+  if (!r.mode.empty() && r.mode != "Classic" && r.mode != "Master" && r.mode != "Quick")
+    throw BadRecord{"mode must be Classic, Master or Quick"};
+  const auto seatMax = static_cast<std::int64_t>(kRecordSeatsMax) - 1;
+  r.firstSeat = static_cast<int>(optionalInteger(j, "firstSeat", 0, seatMax));
+  r.stake = optionalInteger(j, "stake", 0, kRecordStakeMax);
+  r.currency = text(j, "currency", 8, false);
+  if (!r.currency.empty() && r.currency != kCurrencyCoins && r.currency != kCurrencyCash)
+    throw BadRecord{"currency must be coins or cash"};
+  r.startedAt = optionalInteger(j, "startedAt", 0, INT64_MAX / 2);
+  r.endedAt = optionalInteger(j, "endedAt", 0, INT64_MAX / 2);
+  if (const Json* seats = optionalList(j, "seats", kRecordSeatsMax)) {
+    for (const Json& s : *seats) {
+      if (!s.is_object()) throw BadRecord{"a seat must be an object"};
+      RecordedSeat seat;
+      seat.seat = static_cast<int>(integer(field(s, "seat"), "seat", 0, seatMax));
+      seat.id = text(s, "id", kRecordIdMax, true);
+      seat.name = text(s, "name", kRecordNameMax, false);
+      if (auto bot = s.find("bot"); bot != s.end() && !bot->is_null()) {
+        if (!bot->is_boolean()) throw BadRecord{"bot must be true or false"};
+        seat.bot = bot->get<bool>();
+      }
+      r.seats.push_back(std::move(seat));
+    }
+  }
+  if (const Json* events = optionalList(j, "events", kRecordEventsMax)) {
+    for (const Json& e : *events) {
+      if (!e.is_object()) throw BadRecord{"an event must be an object"};
+      RecordedEvent event;
+      event.seq = integer(field(e, "seq"), "seq", 1, INT64_MAX / 2);
+      event.at = optionalInteger(e, "at", 0, INT64_MAX / 2);
+      event.code = static_cast<int>(integer(field(e, "code"), "code", 0, 255));
+      event.content = contentOf(e);
+      event.actor = static_cast<int>(optionalInteger(e, "actor", 0, INT32_MAX));
+      if (!r.events.empty() && event.seq <= r.events.back().seq)
+        throw BadRecord{"events must be in sequence order"};
+      r.events.push_back(std::move(event));
+    }
+  }
+  if (const Json* places = optionalList(j, "places", kRecordSeatsMax)) {
+    for (const Json& p : *places) {
+      if (!p.is_string() || p.get_ref<const std::string&>().size() > kRecordIdMax)
+        throw BadRecord{"a place must be a seat id"};
+      r.places.push_back(p.get<std::string>());
+    }
+  }
+}
+
+Json contentJson(const RecordedContent& content) {
+  if (const auto* n = std::get_if<std::int32_t>(&content)) return *n;
+  if (const auto* s = std::get_if<std::string>(&content)) return *s;
+  return nullptr;
+}
+
 }  // namespace
 
 std::variant<MatchRecord, std::string> parseMatchRecord(std::string_view text_) {
@@ -88,6 +168,7 @@ std::variant<MatchRecord, std::string> parseMatchRecord(std::string_view text_) 
       rr.value = static_cast<int>(integer(field(roll, "value"), "value", 1, 6));
       r.rolls.push_back(rr);
     }
+    parseMatch(j, r);
     return r;
   } catch (const BadRecord& bad) {
     return bad.why;
@@ -108,7 +189,31 @@ std::string encodeMatchRecord(const MatchRecord& r) {
     j["bt"] = r.botScript;
     j["playerTime"] = r.playerTime;
   }
-  return j.dump();
+  if (r.hasMatch()) {
+    Json seats = Json::array();
+    for (const RecordedSeat& s : r.seats) {
+      seats.push_back({{"seat", s.seat}, {"id", s.id}, {"name", s.name}, {"bot", s.bot}});
+    }
+    Json events = Json::array();
+    for (const RecordedEvent& e : r.events) {
+      events.push_back({{"seq", e.seq},
+                        {"at", e.at},
+                        {"code", e.code},
+                        {"content", contentJson(e.content)},
+                        {"actor", e.actor}});
+    }
+    j["mode"] = r.mode;
+    j["firstSeat"] = r.firstSeat;
+    j["stake"] = r.stake;
+    j["currency"] = r.currency;
+    j["startedAt"] = r.startedAt;
+    j["endedAt"] = r.endedAt;
+    j["seats"] = std::move(seats);
+    j["events"] = std::move(events);
+    j["places"] = r.places;
+  }
+  // Names and event texts come from players: a broken character is replaced, never thrown.
+  return j.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
 RollCheck verifyRolls(const MatchRecord& record) {

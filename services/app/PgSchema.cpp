@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "services/backend/Schema.h"
+#include "services/realtime/MatchStoreSchema.h"
 #include "services/wallet/WalletSchema.h"
 
 namespace vn::server {
@@ -199,6 +200,7 @@ std::span<const Migration> serverPostgresMigrations() {
         {3, kWallet},
         {4, backend[2].sql},  // the social stand-in's passwords
         {5, wallet::kMatchPrizesSchema},
+        {6, realtime::kMatchRecordsPgSchema},
     };
   }();
   return kMigrations;

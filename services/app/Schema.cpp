@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "services/backend/Schema.h"
+#include "services/realtime/MatchStoreSchema.h"
 #include "services/wallet/WalletSchema.h"
 
 namespace vn::server {
@@ -30,6 +31,7 @@ std::span<const Migration> serverMigrations() {
         {3, wallet::kWalletSchema},
         {4, backend[2].sql},
         {5, wallet::kMatchPrizesSchema},
+        {6, realtime::kMatchRecordsSchema},
     };
   }();
   return kMigrations;

@@ -16,7 +16,9 @@
 #include "services/common/Limits.h"
 #include "services/common/Secrets.h"
 #include "services/common/WorkQueue.h"
+#include "services/realtime/PgMatchStore.h"
 #include "services/realtime/RealtimeService.h"
+#include "services/realtime/SqliteMatchStore.h"
 #include "services/wallet/PgWalletStore.h"
 #include "services/wallet/SqliteWalletStore.h"
 #include "services/wallet/WalletService.h"
@@ -43,6 +45,7 @@ struct Stores {
   std::shared_ptr<backend::BackendStore> accounts;
   std::shared_ptr<social::SocialStore> social;
   std::shared_ptr<wallet::WalletStore> wallet;
+  std::shared_ptr<realtime::MatchStore> matches;
 };
 
 Result<Stores> openStores(const ServiceContext& context) {
@@ -55,7 +58,8 @@ Result<Stores> openStores(const ServiceContext& context) {
     std::shared_ptr<PostgresDatabase> database = std::move(db.value());
     return Stores{std::make_shared<backend::PgBackendStore>(database),
                   std::make_shared<social::PgSocialStore>(database),
-                  std::make_shared<wallet::PgWalletStore>(database)};
+                  std::make_shared<wallet::PgWalletStore>(database),
+                  std::make_shared<realtime::PgMatchStore>(database)};
   }
   // Every service keeps its tables in the one database file of the data directory.
   auto db = SqliteDatabase::open(context.dataDir / kDatabaseFileName, serverMigrations(),
@@ -64,7 +68,8 @@ Result<Stores> openStores(const ServiceContext& context) {
   std::shared_ptr<SqliteDatabase> database = std::move(db.value());
   return Stores{std::make_shared<backend::SqliteBackendStore>(database),
                 std::make_shared<social::SqliteSocialStore>(database),
-                std::make_shared<wallet::SqliteWalletStore>(database)};
+                std::make_shared<wallet::SqliteWalletStore>(database),
+                std::make_shared<realtime::SqliteMatchStore>(database)};
 }
 
 void installBackend(Router& router, ServiceContext& context, const Stores& stores) {
@@ -83,19 +88,46 @@ void installBackend(Router& router, ServiceContext& context, const Stores& store
   backend::BackendService::install(router, service);
 }
 
+// Whose live backend session a ticket is: the wallet and "My matches" ask the account store.
+std::function<std::optional<std::string>(std::string_view)> sessionOwnerOf(
+    const Stores& stores, const ServiceContext& context) {
+  return [accounts = stores.accounts,
+          clock = context.clock](std::string_view ticket) -> std::optional<std::string> {
+    if (!backend::isBearer(ticket)) return std::nullopt;
+    auto session = accounts->findSession(secretHash(ticket), clock->nowSeconds());
+    if (!session) return std::nullopt;
+    return session->playFabId;
+  };
+}
+
+// Finished matches go to the database on the storage threads, with each player's public
+// name as his profile shows it to others.
+realtime::MatchService matchServiceOf(const Stores& stores, ServiceContext& context) {
+  realtime::MatchService service;
+  service.keeping.store = stores.matches;
+  service.keeping.storage = context.storage.get_executor();
+  service.keeping.nameOf =
+      [accounts = stores.accounts](const std::string& id) -> std::optional<std::string> {
+    auto data = accounts->readUserData(id, backend::Visibility::PublicOnly);
+    if (!data) return std::nullopt;
+    auto name = data->find("PlayerName");
+    if (name == data->end()) return std::nullopt;
+    return name->second.value;
+  };
+  service.sessionOwner = sessionOwnerOf(stores, context);
+  service.reads = std::make_shared<WorkQueue>(context.storage, limits::kStorageQueueMax,
+                                              Failure{http::status::service_unavailable, "internal",
+                                                      "The server is busy. Please try again."});
+  return service;
+}
+
 // The wallet asks the account store whose session a ticket is.
 std::shared_ptr<wallet::WalletService> installWallet(Router& router, ServiceContext& context,
                                                      const Stores& stores) {
   wallet::WalletConfig config;
   // The wallet protocol names players by their backend account id; the game proves who it
   // is with its backend session ticket.
-  config.sessionOwner = [accounts = stores.accounts, clock = context.clock](
-                            std::string_view ticket) -> std::optional<std::string> {
-    if (!backend::isBearer(ticket)) return std::nullopt;
-    auto session = accounts->findSession(secretHash(ticket), clock->nowSeconds());
-    if (!session) return std::nullopt;
-    return session->playFabId;
-  };
+  config.sessionOwner = sessionOwnerOf(stores, context);
   config.publicBaseUrl = context.publicUrl;
   auto service = std::make_shared<wallet::WalletService>(stores.wallet, context.clock, config);
   wallet::installWalletService(router, service, context.storage);
@@ -123,7 +155,8 @@ std::optional<Error> installServices(Router& router, ServiceContext& context) {
   auto wallet = installWallet(router, context, stores.value());
   // Rooms and events, then chat and presence: both accept the backend's realtime tokens.
   realtime::installRealtimeService(router, context.io, context.secret, context.clock,
-                                   context.cluster, settlerOf(wallet, context.storage));
+                                   context.cluster, settlerOf(wallet, context.storage),
+                                   matchServiceOf(stores.value(), context));
   chat::installChatService(router, context.io, context.secret, context.clock, context.cluster);
   return std::nullopt;
 }

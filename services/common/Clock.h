@@ -13,12 +13,19 @@ class Clock {
   virtual ~Clock() = default;
   // Seconds since the Unix epoch.
   virtual std::int64_t nowSeconds() const = 0;
+  // Milliseconds since the Unix epoch, for what players see timed finer than a second.
+  virtual std::int64_t nowMillis() const { return nowSeconds() * 1000; }
 };
 
 class SystemClock final : public Clock {
  public:
   std::int64_t nowSeconds() const override {
     return std::chrono::duration_cast<std::chrono::seconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+  }
+  std::int64_t nowMillis() const override {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
                std::chrono::system_clock::now().time_since_epoch())
         .count();
   }

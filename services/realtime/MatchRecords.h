@@ -1,13 +1,17 @@
 // The revealed dice of recent matches, by match id, so that /verify/<match id> can show any
 // player the proof and let the browser recompute every roll. Rooms on every thread add to
-// it; the HTTP handler reads it.
+// it; the HTTP handler reads it. A refereed match's full record also goes to the database,
+// where every node finds it.
 #pragma once
 
+#include <atomic>
+#include <boost/asio/any_io_executor.hpp>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -15,6 +19,8 @@
 #include <vector>
 
 #include "protocol/dice/MatchRecord.h"
+#include "services/common/Clock.h"
+#include "services/realtime/MatchStore.h"
 
 namespace vn::server::realtime {
 
@@ -37,9 +43,31 @@ struct MatchResult {
   std::vector<std::string> places;  // the seats' ids in finishing order, bots included
 };
 
-class MatchRecords {
+// Finished matches waiting for the storage threads at once; beyond it a record is dropped
+// with a log line rather than queued without limit.
+inline constexpr int kMatchWritesQueuedMax = 1024;
+
+// Where finished matches are kept for good: the database and the threads that write it.
+struct MatchKeeping {
+  std::shared_ptr<MatchStore> store;
+  boost::asio::any_io_executor storage;
+  // A player's public name, or nothing; called on the storage threads.
+  std::function<std::optional<std::string>(const std::string& playerId)> nameOf;
+};
+
+class MatchRecords : public std::enable_shared_from_this<MatchRecords> {
  public:
+  explicit MatchRecords(std::shared_ptr<const Clock> clock = std::make_shared<SystemClock>())
+      : clock_(std::move(clock)) {}
+
   void add(const protocol::dice::MatchRecord& record);
+  // Set once before rooms are made; without it finished matches stay in memory only.
+  void setKeeping(MatchKeeping keeping) { keeping_ = std::move(keeping); }
+  // The full record of a refereed match that just ended, from the room's thread: the
+  // players' names are looked up and the record written on the storage threads, once.
+  void keep(protocol::dice::MatchRecord record);
+  const std::shared_ptr<MatchStore>& store() const { return keeping_.store; }
+  const Clock& clock() const { return *clock_; }
   // Who pays a refereed match's prizes; set once before rooms are made. Called from the
   // room's thread: it hands the work on and returns.
   using Settler = std::function<void(const MatchResult&)>;
@@ -51,11 +79,19 @@ class MatchRecords {
   std::optional<std::string> find(std::string_view matchId) const;
 
  private:
+  // Runs on a storage thread.
+  void write(protocol::dice::MatchRecord record);
+  // Puts the record's text in place of what is kept under its id, or beside the others.
+  void put(const std::string& matchId, std::string text, bool replace);
+
   mutable std::mutex mutex_;
   std::map<std::string, std::string, std::less<>> byId_;
   std::deque<std::string> order_;
   std::size_t bytes_ = 0;
   Settler settler_;
+  std::shared_ptr<const Clock> clock_;
+  MatchKeeping keeping_;
+  std::atomic<int> writesQueued_{0};
 };
 
 }  // namespace vn::server::realtime

@@ -211,7 +211,8 @@ RealtimeService::RealtimeService(net::io_context& io, const ServerSecret& secret
       signer_(secret, kRealtimeTokenPurpose),
       clock_(std::move(clock)),
       cluster_(std::move(cluster)),
-      tickets_(std::make_shared<RoomTickets>(secret)) {}
+      tickets_(std::make_shared<RoomTickets>(secret)),
+      records_(std::make_shared<MatchRecords>(clock_)) {}
 
 std::unique_ptr<WebSocketHandler> RealtimeService::accept(const IncomingRequest&) {
   return std::make_unique<Connection>(shared_from_this());
@@ -240,7 +241,7 @@ void RealtimeService::relayListing(std::string_view channel, std::string_view te
 
 void installRealtimeService(Router& router, net::io_context& io, const ServerSecret& secret,
                             std::shared_ptr<const Clock> clock, std::shared_ptr<Cluster> cluster,
-                            MatchRecords::Settler settler) {
+                            MatchRecords::Settler settler, MatchService matches) {
   auto service = ownByIo(io, std::make_shared<RealtimeService>(io, secret, std::move(clock), cluster));
   if (cluster) {
     cluster->onMessages("vn:lobby:", [service](std::string_view channel, std::string_view text) {
@@ -249,7 +250,12 @@ void installRealtimeService(Router& router, net::io_context& io, const ServerSec
   }
   if (auto s = service.lock()) {
     s->records()->setSettler(std::move(settler));
-    installVerifyPage(router, s->records());
+    const std::shared_ptr<MatchStore> store = matches.keeping.store;
+    s->records()->setKeeping(std::move(matches.keeping));
+    installVerifyPage(router, s->records(), matches.reads);
+    if (store && matches.reads && matches.sessionOwner) {
+      installMatchList(router, store, std::move(matches.sessionOwner), matches.reads);
+    }
   }
   router.registerWebSocket(
       "/realtime", [service](const IncomingRequest& request) -> std::unique_ptr<WebSocketHandler> {

@@ -16,6 +16,8 @@
 #include "services/common/ExpiringTable.h"
 #include "services/common/Router.h"
 #include "services/common/TokenSigner.h"
+#include "services/common/WorkQueue.h"
+#include "services/realtime/MatchList.h"
 #include "services/realtime/MatchRecords.h"
 #include "services/realtime/RealtimeLimits.h"
 #include "services/realtime/RoomTickets.h"
@@ -56,7 +58,15 @@ class RealtimeService : public std::enable_shared_from_this<RealtimeService> {
   std::atomic<std::uint64_t> connections_{0};
   // A lobby lives while a connection is in it.
   ExpiringTable<Lobby> lobbies_{kLobbiesMax};
-  std::shared_ptr<MatchRecords> records_ = std::make_shared<MatchRecords>();
+  std::shared_ptr<MatchRecords> records_;
+};
+
+// How finished matches are kept and listed; left empty, they stay in this node's memory.
+struct MatchService {
+  MatchKeeping keeping;
+  SessionOwner sessionOwner;
+  // Runs the database reads of /verify and /matches/mine.
+  std::shared_ptr<WorkQueue> reads;
 };
 
 // Registers /realtime on the router; the router's factory keeps the service alive.
@@ -64,6 +74,6 @@ class RealtimeService : public std::enable_shared_from_this<RealtimeService> {
 void installRealtimeService(Router& router, boost::asio::io_context& io, const ServerSecret& secret,
                             std::shared_ptr<const Clock> clock,
                             std::shared_ptr<Cluster> cluster = nullptr,
-                            MatchRecords::Settler settler = {});
+                            MatchRecords::Settler settler = {}, MatchService matches = {});
 
 }  // namespace vn::server::realtime

@@ -93,6 +93,7 @@ void Referee::start(const RoomView& room) {
                         ? std::clamp(static_cast<int>(*fp), 0, seats - 1)
                         : 0;
   match_.emplace(*mode, seats, first);
+  firstSeat_ = first;
   stake_ = stakeOf(*room.properties);
   awaiting_ = Awaiting::Roll;
   playBots();

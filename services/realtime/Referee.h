@@ -51,6 +51,9 @@ class Referee {
   std::int64_t stake() const { return stake_; }
   // The seats' ids in turn order, bots included.
   const std::vector<std::string>& seatIds() const { return seatIds_; }
+  bool isBotSeat(int seat) const { return isBot(seat); }
+  // The seat that rolled first.
+  int firstSeat() const { return firstSeat_; }
   const rules::Match* match() const { return match_ ? &*match_ : nullptr; }
 
  private:
@@ -76,6 +79,7 @@ class Referee {
   int value_ = 0;
   bool botsCalled_ = false;
   std::int64_t stake_ = 0;
+  int firstSeat_ = 0;
 };
 
 }  // namespace vn::server::realtime

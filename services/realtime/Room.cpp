@@ -212,6 +212,10 @@ void Room::raiseEvent(std::shared_ptr<Member> member, rt::RaiseEvent event) {
     const Referee::Verdict verdict = self->referee_.onEvent(
         member->userId(), event.code, event.content, self->refereeView());
     if (verdict != Referee::Verdict::Relay) return self->refuse(*member, verdict);
+    if (!self->tape_ && self->records_ && self->referee_.isRefereeing() &&
+        !self->dice_.isRevealed()) {
+      self->tape_.emplace(self->records_->clock().nowMillis());  // the match starts here
+    }
     // The sender is the server's record of who sent it, never a field of the request.
     const Audience audience = event.receivers == rt::Receivers::All ? Audience::all()
                               : event.receivers == rt::Receivers::MasterClient
@@ -367,6 +371,10 @@ void Room::reveal() {
 void Room::revealIfOver() {
   if (!referee_.isOver() || dice_.isRevealed()) return;
   reveal();
+  if (records_ && tape_) {
+    records_->keep(tape_->finish(record(), referee_, records_->clock().nowMillis()));
+    tape_.reset();
+  }
   // The stake is settled by the referee's places, once: the reveal happens once.
   if (records_ && referee_.stake() > 0) {
     const rules::Match* m = referee_.match();
@@ -415,7 +423,12 @@ void Room::reportListing() {
 // --- the room's log, kept seats and spectators ------------------------------------------
 
 void Room::publish(rt::Report report, Audience audience) {
+  // The match's record holds the events every player and spectator saw.
+  const auto* event =
+      tape_ && audience.includes(0) ? std::get_if<rt::EventReport>(&report) : nullptr;
+  std::optional<rt::EventReport> taped = event ? std::optional(*event) : std::nullopt;
   const auto text = log_.append(std::move(report), audience);
+  if (taped) tape_->add(log_.lastSeq(), records_->clock().nowMillis(), *taped);
   for (const Player& p : players_) {
     if (audience.includes(p.actor)) p.member->send(text);
   }

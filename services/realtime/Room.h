@@ -14,6 +14,7 @@
 #include "protocol/realtime/RealtimeMessages.h"
 #include "services/realtime/DiceCommitment.h"
 #include "services/realtime/MatchRecords.h"
+#include "services/realtime/MatchTape.h"
 #include "services/realtime/Member.h"
 #include "services/realtime/Referee.h"
 #include "services/realtime/RoomLog.h"
@@ -126,6 +127,8 @@ class Room : public std::enable_shared_from_this<Room> {
   // Set when the last player left: the room takes no one in any more.
   bool ended_ = false;
   RoomLog log_;
+  // From the start of a refereed match: what its record will hold.
+  std::optional<MatchTape> tape_;
   std::vector<std::shared_ptr<Member>> spectators_;
   std::unique_ptr<boost::asio::steady_timer> seatTimer_;
 };

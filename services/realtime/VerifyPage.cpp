@@ -108,30 +108,57 @@ HttpResponse page(const IncomingRequest& req, http::status status, std::string c
   return res;
 }
 
+// The page or the record of the match, or what says it is not kept.
+HttpResponse answerFor(const IncomingRequest& req, bool asJson, bool emptyId,
+                       const std::optional<std::string>& record) {
+  if (asJson) {
+    if (!record) {
+      return page(req, http::status::not_found, "application/json",
+                  R"({"error":"no record of this match is kept"})");
+    }
+    return page(req, http::status::ok, "application/json", *record);
+  }
+  // An empty id checks a record given after "#"; an unknown one says so on the page.
+  const bool known = record.has_value() || emptyId;
+  std::string body(kPageHead);
+  body += record ? embeddable(*record) : "null";
+  body += kPageTail;
+  return page(req, known ? http::status::ok : http::status::not_found, "text/html; charset=utf-8",
+              std::move(body));
+}
+
+struct Asked {
+  std::string id;  // empty when the address names no valid match
+  bool asJson = false;
+  bool emptyId = false;
+};
+
+Asked askedIn(std::string_view path) {
+  std::string_view id = path.substr(kVerifyPath.size());
+  Asked asked;
+  asked.asJson = id.ends_with(".json");
+  if (asked.asJson) id.remove_suffix(5);
+  asked.emptyId = id.empty();
+  if (isValidMatchId(id)) asked.id = std::string(id);
+  return asked;
+}
+
 }  // namespace
 
-void installVerifyPage(Router& router, std::shared_ptr<const MatchRecords> records) {
-  router.registerHttp(
-      http::verb::get, std::string(kVerifyPath), [records](const IncomingRequest& req) {
-        std::string_view id = req.path.substr(kVerifyPath.size());
-        const bool asJson = id.ends_with(".json");
-        if (asJson) id.remove_suffix(5);
+void installVerifyPage(Router& router, std::shared_ptr<const MatchRecords> records,
+                       std::shared_ptr<WorkQueue> storage) {
+  router.registerHttpAsync(
+      http::verb::get, std::string(kVerifyPath),
+      [records, storage](const IncomingRequest& req, HttpReply done) {
+        const Asked asked = askedIn(req.path);
         std::optional<std::string> record;
-        if (isValidMatchId(id)) record = records->find(id);
-        if (asJson) {
-          if (!record) {
-            return page(req, http::status::not_found, "application/json",
-                        R"({"error":"no record of this match is kept"})");
-          }
-          return page(req, http::status::ok, "application/json", *record);
+        if (!asked.id.empty()) record = records->find(asked.id);
+        if (record || asked.id.empty() || !storage || !records->store()) {
+          return done(answerFor(req, asked.asJson, asked.emptyId, record));
         }
-        // An empty id checks a record given after "#"; an unknown one says so on the page.
-        const bool known = record.has_value() || id.empty();
-        std::string body(kPageHead);
-        body += record ? embeddable(*record) : "null";
-        body += kPageTail;
-        return page(req, known ? http::status::ok : http::status::not_found,
-                    "text/html; charset=utf-8", std::move(body));
+        storage->submit(req, std::move(done), [records, asked](const IncomingRequest& r) {
+          return answerFor(r, asked.asJson, asked.emptyId, records->store()->record(asked.id));
+        });
       });
 }
 

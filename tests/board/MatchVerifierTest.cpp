@@ -116,6 +116,35 @@ TEST(MatchVerifierTest, AGenuineRecordVerifiesEveryRollThroughItsText) {
   EXPECT_TRUE(rules::extractBotMoves(record.botScript).value.has_value());
 }
 
+// The server's stored record of a refereed match: the proof with the match around it.
+TEST(MatchVerifierTest, AStoredMatchReadsBackWholeAndItsDiceStillVerify) {
+  dice::MatchRecord record = genuineRecord(12);
+  record.mode = "Quick";
+  record.firstSeat = 2;
+  record.stake = 500;
+  record.currency = "cash";
+  record.startedAt = 1'766'650'000'000;
+  record.endedAt = 1'766'650'300'000;
+  record.seats = {{0, "A1", "Mira \"<b>\"", false}, {1, "_BOT0", "Guest004711", true}};
+  record.events = {{17, 0, 174, std::monostate{}, 1},
+                   {18, 40, 50, std::string("6;0"), 1},
+                   {19, 900, 172, std::int32_t{0}, 1}};
+  record.places = {"A1", "_BOT0"};
+  auto parsed = dice::parseMatchRecord(dice::encodeMatchRecord(record));
+  ASSERT_TRUE(std::holds_alternative<dice::MatchRecord>(parsed)) << std::get<std::string>(parsed);
+  const auto& back = std::get<dice::MatchRecord>(parsed);
+  EXPECT_EQ(back.mode, record.mode);
+  EXPECT_EQ(back.firstSeat, record.firstSeat);
+  EXPECT_EQ(back.stake, record.stake);
+  EXPECT_EQ(back.currency, record.currency);
+  EXPECT_EQ(back.startedAt, record.startedAt);
+  EXPECT_EQ(back.endedAt, record.endedAt);
+  EXPECT_EQ(back.seats, record.seats);
+  EXPECT_EQ(back.events, record.events);
+  EXPECT_EQ(back.places, record.places);
+  EXPECT_EQ(verifyMatch(back).summary(), "all 12 rolls verified");
+}
+
 TEST(MatchVerifierTest, EveryKindOfTamperingFails) {
   struct Case {
     const char* what;
@@ -165,6 +194,22 @@ TEST(MatchVerifierTest, MalformedRecordsAreRefusedWithAReason) {
       R"({"digest":"xyz","seed":")" + seed + R"(","contributions":[],"rolls":[]})",
       "{" + base + R"(,"contributions":[],"rolls":[],"playerTime":-1})",
       std::string(dice::kRecordCharsMax + 1, ' '),
+      // The stored match around the dice is as strict.
+      "{" + base + R"(,"contributions":[],"rolls":[],"mode":"Ludo"})",
+      "{" + base + R"(,"contributions":[],"rolls":[],"currency":"gold"})",
+      "{" + base + R"(,"contributions":[],"rolls":[],"firstSeat":4})",
+      "{" + base + R"(,"contributions":[],"rolls":[],"stake":-1})",
+      "{" + base + R"(,"contributions":[],"rolls":[],"seats":[{"seat":0,"name":"A"}]})",
+      "{" + base + R"(,"contributions":[],"rolls":[],"seats":[{"seat":0,"id":"a","bot":1}]})",
+      "{" + base + R"(,"contributions":[],"rolls":[],"seats":[)" +
+          R"({"seat":0,"id":"a"},{"seat":1,"id":"b"},{"seat":2,"id":"c"},{"seat":3,"id":"d"},)" +
+          R"({"seat":3,"id":"e"}]})",
+      "{" + base + R"(,"contributions":[],"rolls":[],"events":[{"seq":2,"code":51},{"seq":1,"code":51}]})",
+      "{" + base + R"(,"contributions":[],"rolls":[],"events":[{"seq":1,"code":256}]})",
+      "{" + base + R"(,"contributions":[],"rolls":[],"events":[{"seq":1,"code":51,"content":{}}]})",
+      "{" + base + R"(,"contributions":[],"rolls":[],"events":[{"seq":1,"code":51,"content":")" +
+          std::string(dice::kRecordContentMax + 1, 'x') + R"("}]})",
+      "{" + base + R"(,"contributions":[],"rolls":[],"places":[1]})",
   };
   for (const std::string& text : cases) {
     SCOPED_TRACE(text.substr(0, 120));

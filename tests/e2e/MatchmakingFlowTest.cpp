@@ -2,8 +2,10 @@
 // one device) sign in as guests against one vornelle-server on a loopback port, search or
 // open rooms from the menu through automation, and play their matches on the virtual clock.
 
+#include <curl/curl.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -318,6 +320,40 @@ class NodesMatchmakingFlowTest : public MatchmakingFlowTest {
     }
   }
 
+  // GET of a node's address: the status and the body.
+  std::pair<long, std::string> Get(int node, const std::string& path) {
+    const std::string url = "http://127.0.0.1:" + std::to_string(nodes_[node]->port()) + path;
+    std::string body;
+    long status = 0;
+    CURL* curl = curl_easy_init();
+    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT, 30L);
+    curl_easy_setopt(
+        curl, CURLOPT_WRITEFUNCTION, +[](char* data, size_t size, size_t n, void* out) {
+          static_cast<std::string*>(out)->append(data, size * n);
+          return size * n;
+        });
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
+    if (curl_easy_perform(curl) == CURLE_OK) {
+      curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    }
+    curl_easy_cleanup(curl);
+    return {status, body};
+  }
+
+  // The full record of `match` as `node` serves it; the room's node writes it to the
+  // database on its storage threads just after the reveal, so the first reads may find none.
+  std::pair<long, std::string> StoredRecord(int node, const std::string& match) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    std::pair<long, std::string> got;
+    for (int tries = 0; tries < 2'000; ++tries) {
+      got = Get(node, "/verify/" + match + ".json");
+      if (got.first == 200 && json::parse(got.second, nullptr, false).contains("events")) break;
+      if (std::chrono::steady_clock::now() > deadline) break;
+    }
+    return got;
+  }
+
   std::unique_ptr<test::RedisServer> redis_;
   std::vector<std::unique_ptr<test::ServerProgram>> nodes_;
 };
@@ -341,6 +377,24 @@ TEST_F(NodesMatchmakingFlowTest, DevicesOnTwoNodesMeetThroughTheSearchAndPlayToT
   const auto results = Results(*a);
   EXPECT_FALSE(results.empty());
   EXPECT_EQ(results, Results(*b));
+
+  // The match's record is in the database both nodes share: the node that never held the
+  // room serves the same record, and its proof page, as the node that did.
+  const std::string link = Text(*a, "Canvas/GameFinishWindow/Window/ProofLink");
+  const std::string match = link.substr(link.rfind('/') + 1);
+  ASSERT_EQ(match.size(), 32u) << link;
+  const auto [roomsStatus, roomsRecord] = StoredRecord(0, match);
+  const auto [otherStatus, otherRecord] = StoredRecord(1, match);
+  EXPECT_EQ(roomsStatus, 200) << roomsRecord;
+  EXPECT_EQ(otherStatus, 200) << otherRecord;
+  EXPECT_EQ(otherRecord, roomsRecord);
+  const json record = json::parse(otherRecord, nullptr, false);
+  EXPECT_EQ(record.value("match", ""), match);
+  EXPECT_EQ(record.value("places", json::array()).size(), 2u) << otherRecord;
+  EXPECT_FALSE(record.value("events", json::array()).empty()) << otherRecord;
+  const auto [pageStatus, page] = Get(1, "/verify/" + match);
+  EXPECT_EQ(pageStatus, 200);
+  EXPECT_NE(page.find(match), std::string::npos);
 }
 
 TEST_F(NodesMatchmakingFlowTest, APrivateCodeMadeOnOneNodeIsJoinedFromTheOther) {

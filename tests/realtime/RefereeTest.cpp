@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -22,6 +23,9 @@
 #include "protocol/realtime/RealtimeWireLimits.h"
 #include "protocol/realtime/SeatOrder.h"
 #include "services/common/Config.h"
+#include "tests/support/Process.h"
+#include "tests/support/Programs.h"
+#include "tests/support/TempDir.h"
 #include "wallet/WalletClient.h"
 
 namespace vn::test {
@@ -41,11 +45,18 @@ std::string text(const rt::Properties& props, const char* key) {
 
 class RefereeTest : public RealtimeRoomFixture {
  protected:
+  // The next report of `p`, an event; every event relayed is noted under its number.
+  rt::EventReport seen(RtPlayer& p) {
+    const auto event = p.expect<rt::EventReport>();
+    relayed[event.seq] = event;
+    return event;
+  }
+
   // Everyone in the room but `sender` receives the event `code` next.
   void othersSee(RtPlayer* sender, int code) {
     for (RtPlayer* p : players) {
       if (p != sender) {
-        EXPECT_EQ(p->expect<rt::EventReport>().code, code);
+        EXPECT_EQ(seen(*p).code, code);
       }
     }
   }
@@ -54,7 +65,7 @@ class RefereeTest : public RealtimeRoomFixture {
   void expectRefusedAlone(RtPlayer& sender, std::string_view code) {
     EXPECT_EQ(sender.errorCode(), code);
     sender.send(rt::RaiseEvent{200, std::int32_t{1}, rt::Receivers::All, true});
-    for (RtPlayer* p : players) EXPECT_EQ(p->expect<rt::EventReport>().code, 200);
+    for (RtPlayer* p : players) EXPECT_EQ(seen(*p).code, 200);
   }
 
   RtPlayer* playerOfSeat(int seat) {
@@ -187,6 +198,7 @@ class RefereeTest : public RealtimeRoomFixture {
   std::map<int, RtPlayer*> bySeat;
   int idleSeat = -1;  // a seat whose player never plays
   int idleMisses = 0;
+  std::map<std::int64_t, rt::EventReport> relayed;
 };
 
 TEST_F(RefereeTest, TwoPlayersPlayToTheEndWhileTheRefereeRefusesWhatTheRulesDoNotAllow) {
@@ -378,6 +390,153 @@ TEST_F(RefereeMoneyTest, TheWalletPaysTheRefereesPlacesOnceAndNoPlayerSetsHisOwn
   EXPECT_EQ(q.getColumn(0).getString(), winner);
   EXPECT_EQ(q.getColumn(2).getInt64() - q.getColumn(1).getInt64(), 160);
   EXPECT_FALSE(q.executeStep()) << "the match paid twice";
+}
+
+// Finished matches in the database: the record the room stored once, and each player's list.
+class StoredMatchTest : public RefereeMoneyTest {
+ protected:
+  // A GET with a session ticket (none when empty): its status and its text.
+  std::pair<long, std::string> get(const std::string& path, const std::string& ticket) {
+    net::RequestOptions options;
+    if (!ticket.empty()) options.headers = {{"X-Session-Ticket", ticket}};
+    std::optional<net::HttpResult> result;
+    http.Get(
+        base + path, [&](net::HttpResult r) { result = std::move(r); }, options);
+    EXPECT_TRUE(pollUntil([&] { return result.has_value(); }));
+    if (!result) return {0, ""};
+    return {result->status, result->body};
+  }
+  nlohmann::json myMatches(const std::string& player) {
+    const auto [status, body] = get("/matches/mine", tickets[player]);
+    EXPECT_EQ(status, 200) << body;
+    return nlohmann::json::parse(body, nullptr, false).value("matches", nlohmann::json::array());
+  }
+  void setPublicName(const std::string& player, const std::string& name) {
+    namespace wire = protocol::backend;
+    net::RequestOptions options;
+    options.headers = {{"X-Session-Ticket", tickets[player]}};
+    std::optional<net::HttpResult> result;
+    http.PostJson(
+        base + std::string(wire::kUpdateUserData),
+        nlohmann::json(wire::UpdateUserDataRequest{{{"PlayerName", name}}, {}, "Public"}).dump(),
+        [&](net::HttpResult r) { result = std::move(r); }, options);
+    ASSERT_TRUE(pollUntil([&] { return result.has_value(); }));
+    EXPECT_EQ(result->status, 200) << result->body;
+  }
+  std::int64_t count(const char* sql) {
+    SQLite::Database db((dir_ / server::kDatabaseFileName).string());
+    return db.execAndGet(sql).getInt64();
+  }
+};
+
+TEST_F(StoredMatchTest, AFinishedMatchIsStoredOnceAsRelayedAndListedForEachOfItsPlayers) {
+  const std::string ids[] = {login("device-a"), login("device-b")};
+  setPublicName(ids[0], "Mira Castell");
+  auto a = connect(ids[0]);
+  auto b = connect(ids[1]);
+  rt::CreateRoom options;
+  options.name = "rec00001";
+  options.maxPlayers = 2;
+  options.properties = {{"m", std::string("MasterTwoPlayer0")}, {"fp", std::int64_t{1}}};
+  const auto joined = create(*a, options);
+  joinByName(*b, "rec00001", {a.get()});
+  players = {a.get(), b.get()};
+  const std::vector<int> order = SeatOrder({ids[0], ids[1]});
+  std::vector<std::string> idOfSeat;
+  for (int seat = 0; seat < 2; ++seat) {
+    idOfSeat.push_back(ids[order[seat]]);
+    bySeat[seat] = order[seat] == 0 ? a.get() : b.get();
+  }
+  a->send(rt::RaiseEvent{kStartGame, std::monostate{}, rt::Receivers::Others, true});
+  othersSee(a.get(), kStartGame);
+  rules::Match m(rules::GameMode::Master, 2, 1);
+  const auto rolls = playToTheEnd(m, {});
+  const auto revealed = expectRevealVerifies(joined, rolls);
+  std::vector<std::string> places;
+  for (std::int8_t seat : m.places()) places.push_back(idOfSeat[seat]);
+
+  // Each player's list shows the match once the storage threads wrote it.
+  nlohmann::json listed;
+  EXPECT_TRUE(pollUntil([&] { return !(listed = myMatches(ids[1])).empty(); }));
+  for (int seat = 0; seat < 2; ++seat) {
+    SCOPED_TRACE(seat);
+    const nlohmann::json mine = myMatches(idOfSeat[seat]);
+    ASSERT_EQ(mine.size(), 1u) << mine;
+    EXPECT_EQ(mine[0]["match"], revealed.match);
+    EXPECT_EQ(mine[0]["room"], "rec00001");
+    EXPECT_EQ(mine[0]["mode"], "Master");
+    EXPECT_EQ(mine[0]["stake"], 0);
+    EXPECT_EQ(mine[0]["currency"], "coins");
+    EXPECT_EQ(mine[0]["place"], m.placeOf(seat));
+    for (int s = 0; s < 2; ++s) {
+      const std::string name = idOfSeat[s] == ids[0] ? "Mira Castell" : "";
+      EXPECT_EQ(mine[0]["seats"][s],
+                nlohmann::json({{"seat", s}, {"id", idOfSeat[s]}, {"name", name}, {"bot", false}}));
+    }
+  }
+  EXPECT_EQ(count("SELECT COUNT(*) FROM match_records"), 1);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM match_players"), 2);
+
+  // The record holds the proof, the set-up, every event the players were sent from the start,
+  // in order, and the referee's places.
+  const auto [status, text] = get("/verify/" + revealed.match + ".json", "");
+  ASSERT_EQ(status, 200);
+  auto parsed = dice::parseMatchRecord(text);
+  ASSERT_TRUE(std::holds_alternative<dice::MatchRecord>(parsed)) << std::get<std::string>(parsed);
+  const auto& record = std::get<dice::MatchRecord>(parsed);
+  EXPECT_TRUE(sim::verifyMatch(record).ok());
+  EXPECT_EQ(record.rolls, rolls);
+  EXPECT_EQ(record.mode, "Master");
+  EXPECT_EQ(record.firstSeat, 1);
+  EXPECT_LE(record.startedAt, record.endedAt);
+  EXPECT_EQ(record.places, places);
+  // Anyone can check the stored record with the simulator, as the proof alone before.
+  TempDir dir("vn-stored-record");
+  const auto path = dir.path() / "record.json";
+  std::ofstream(path) << text;
+  Process simulator(SimBinary(), {"--verify", path.string()});
+  EXPECT_EQ(simulator.ReadLine().value_or(""),
+            "all " + std::to_string(rolls.size()) + " rolls verified");
+  EXPECT_EQ(simulator.Wait(), 0);
+  ASSERT_EQ(record.events.size(), relayed.size());
+  auto event = record.events.begin();
+  std::int64_t at = 0;
+  for (const auto& [seq, sent] : relayed) {
+    SCOPED_TRACE(seq);
+    EXPECT_EQ(event->seq, seq);
+    EXPECT_EQ(event->code, sent.code);
+    EXPECT_EQ(event->content, sent.content);
+    EXPECT_EQ(event->actor, sent.sender);
+    EXPECT_GE(event->at, at);
+    at = event->at;
+    ++event;
+  }
+
+  // Only the player's own live session lists his matches, and only as many as he may ask for.
+  std::string forged = tickets[ids[0]];
+  forged[forged.size() / 2] = forged[forged.size() / 2] == 'A' ? 'B' : 'A';
+  struct Case {
+    const char* what;
+    std::string ticket;
+    std::string path;
+    long status;
+  } cases[] = {
+      {"no ticket", "", "/matches/mine", 401},
+      {"a forged ticket", forged, "/matches/mine", 401},
+      {"a ticket of no session", std::string(43, 'A'), "/matches/mine", 401},
+      {"no match", tickets[ids[0]], "/matches/mine?limit=0", 400},
+      {"too many", tickets[ids[0]], "/matches/mine?limit=51", 400},
+      {"not a number", tickets[ids[0]], "/matches/mine?limit=1x", 400},
+      {"one", tickets[ids[0]], "/matches/mine?limit=1", 200},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto [answered, body] = get(c.path, c.ticket);
+    EXPECT_EQ(answered, c.status) << body;
+    const auto reply = nlohmann::json::parse(body, nullptr, false);
+    EXPECT_EQ(reply.contains("matches"), c.status == 200) << body;
+    EXPECT_EQ(reply.contains("error"), c.status != 200) << body;
+  }
 }
 
 }  // namespace

@@ -9,6 +9,8 @@
 #include "services/common/Config.h"
 #include "services/common/PostgresDatabase.h"
 #include "services/common/SqliteDatabase.h"
+#include "services/realtime/PgMatchStore.h"
+#include "services/realtime/SqliteMatchStore.h"
 #include "services/wallet/PgWalletStore.h"
 #include "services/wallet/SqliteWalletStore.h"
 #include "tests/support/PostgresServer.h"
@@ -68,6 +70,11 @@ std::optional<Error> StoreTest::Reopen() {
   }
   open_ = std::move(open);
   return std::nullopt;
+}
+
+std::shared_ptr<realtime::MatchStore> StoreTest::Matches(realtime::MatchRetention retention) {
+  if (open_->sqlite) return std::make_shared<realtime::SqliteMatchStore>(open_->sqlite, retention);
+  return std::make_shared<realtime::PgMatchStore>(open_->postgres, retention);
 }
 
 std::optional<std::string> StoreTest::Exec(const std::string& sql) {

@@ -11,6 +11,7 @@
 #include "services/backend/BackendStore.h"
 #include "services/backend/SocialStore.h"
 #include "services/common/Result.h"
+#include "services/realtime/MatchStore.h"
 #include "services/wallet/WalletStore.h"
 #include "tests/support/TempDir.h"
 
@@ -33,6 +34,8 @@ class StoreTest : public ::testing::TestWithParam<Engine> {
   backend::BackendStore& accounts() { return *accounts_; }
   social::SocialStore& social() { return *social_; }
   wallet::WalletStore& wallet() { return *wallet_; }
+  // The finished matches' store on the same database, keeping what `retention` says.
+  std::shared_ptr<realtime::MatchStore> Matches(realtime::MatchRetention retention = {});
 
   // Closes the database and opens it again, migrating as a starting server does.
   std::optional<Error> Reopen();
