@@ -17,10 +17,8 @@
 
 namespace vn {
 
-// Bounds of what a replay reads: a long four-seat match relays a few thousand events.
-inline constexpr std::size_t kReplayEventsMax = 10'000;
-inline constexpr std::size_t kReplayNameBytesMax = 128;
-// A match longer than a day is no match a player plays.
+// A match longer than a day is no match a player plays (the record's own bounds are the
+// stored record's, protocol/dice/MatchRecord.h).
 inline constexpr std::int64_t kReplayEventAtMsMax = 24LL * 3600 * 1000;
 
 struct ReplaySeat {
@@ -54,8 +52,9 @@ struct ReplayRecord {
   int seatOf(std::string_view id) const;
 };
 
-// The record's text as `GET /verify/<match>.json` answers it. A record without the replay's
-// fields (seats, events, places, mode) is refused: it cannot be played back.
+// The record's text as `GET /verify/<match>.json` answers it, read by the stored record's one
+// parser; a record without the match around its dice (an older one, or one too long to keep
+// its events) is refused, as are seats out of turn order and places that name no seat.
 rules::Parsed<ReplayRecord> parseReplayRecord(std::string_view text);
 
 // What keeps a record from being played: a roll that does not follow from the revealed seed,

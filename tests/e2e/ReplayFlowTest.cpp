@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -50,6 +51,8 @@ TEST_F(ReplayFlowTest, AMatchAgainstTheComputerReplaysAt4xToTheRecordedBoardAndP
                          {"--server", server_->url(), "--seed", std::to_string(83)});
   ASSERT_TRUE(game.Send("click //guestLoginButton")["ok"]);
   ASSERT_TRUE(game.WaitFor("scene MenuScene")) << game.Send("log 30").dump();
+  ASSERT_TRUE(game.WaitFor("log MY DATA LOADED"));
+  const std::string me = Text(game, "//menuCanvas/playerName");
   ASSERT_TRUE(game.Send("click //VsComputerMenuButton")["ok"]);
   ASSERT_TRUE(game.Send("toggle //vsComputerCanvas/Window/Toggles/Quick on")["ok"]);
   ASSERT_TRUE(game.Send("click //vsComputerCanvas/Window/PlayButton")["ok"]);
@@ -79,7 +82,7 @@ TEST_F(ReplayFlowTest, AMatchAgainstTheComputerReplaysAt4xToTheRecordedBoardAndP
   ASSERT_TRUE(listed) << Text(game, window + "StatusText");
   EXPECT_EQ(Text(game, window + "Scroll/List/MatchItem0/Mode"), "Quick  free");
   EXPECT_EQ(Text(game, window + "Scroll/List/MatchItem0/Place"),
-            places.front() == Text(game, "//menuCanvas/playerName") ? "1st" : "2nd");
+            places.front() == me ? "1st" : "2nd");
   EXPECT_FALSE(Shows(game, window + "Scroll/List/MatchItem1")) << "one match played";
 
   ASSERT_TRUE(game.Send("click " + window + "Scroll/List/MatchItem0")["ok"]);
@@ -104,7 +107,15 @@ TEST_F(ReplayFlowTest, AMatchAgainstTheComputerReplaysAt4xToTheRecordedBoardAndP
   EXPECT_EQ(done["delivered"], done["events"]);
   EXPECT_EQ(game.Send("table")["table"]["seats"], played["seats"])
       << "the replay's board and places are the match's";
-  EXPECT_EQ(ResultNames(game), places);
+  // The player's own row stands where it stood (the record names the bots after its digest;
+  // the device drew its own names for them).
+  const std::vector<std::string> replayed = ResultNames(game);
+  ASSERT_EQ(replayed.size(), places.size());
+  const auto row = [&](const std::vector<std::string>& names) {
+    return std::find(names.begin(), names.end(), me) - names.begin();
+  };
+  EXPECT_EQ(row(replayed), row(places)) << me;
+  EXPECT_LT(row(places), static_cast<long>(places.size()));
 
   ASSERT_TRUE(game.Send("click Canvas/LeaveButton")["ok"]);
   ASSERT_TRUE(game.WaitFor("scene MenuScene"));

@@ -321,7 +321,7 @@ TEST(ReplayRecordTest, ARecordPlaysOnlyWhenItReadsAndItsDiceCheckOut) {
        },
        "is not the server's roll"},
       {"a roll left out of the events", [](json& j) { j["events"].erase(2); }, "leave out"},
-      {"no events", [](json& j) { j.erase("events"); }, "missing events"},
+      {"no events", [](json& j) { j.erase("events"); }, "keeps no moves"},
       {"a match too long to keep its moves", [](json& j) { j["events"] = json::array(); },
        "keeps no moves"},
       {"an unknown mode", [](json& j) { j["mode"] = "Blitz"; }, "mode"},
@@ -329,9 +329,14 @@ TEST(ReplayRecordTest, ARecordPlaysOnlyWhenItReadsAndItsDiceCheckOut) {
       {"seats out of turn order",
        [](json& j) { std::swap(j["seats"][0]["id"], j["seats"][1]["id"]); }, "turn order"},
       {"a place naming no seat", [](json& j) { j["places"][0] = "carol"; }, "a place"},
-      {"events out of order", [](json& j) { j["events"][1]["seq"] = 1; }, "in order"},
+      {"events out of order", [](json& j) { j["events"][1]["seq"] = 1; }, "order"},
       {"an event's content too long",
-       [](json& j) { j["events"][0]["content"] = std::string(300, '1'); }, "too long"},
+       [](json& j) { j["events"][0]["content"] = std::string(2000, '1'); }, "too long"},
+      {"the dice alone, as older records",
+       [](json& j) {
+         for (const char* k : {"mode", "seats", "events", "places"}) j.erase(k);
+       },
+       "dice alone"},
       {"a bot seat without a bot's id", [](json& j) { j["seats"][1]["bot"] = true; }, "bot"},
   };
   GameManager profile;
