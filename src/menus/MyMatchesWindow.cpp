@@ -17,6 +17,7 @@ namespace {
 constexpr Color kInk = Color::FromRgb(70, 40, 90);
 constexpr Color kGoldInk = Color::FromRgb(200, 140, 20);
 constexpr Vec2 kItemSize{440, 96};
+constexpr Color kItemColour = Color::FromRgb(232, 222, 246);
 
 std::string ViewerId() {
   const PlayFabManager* m = GameManager::Instance().playfabManager.get();
@@ -40,7 +41,8 @@ std::string PlaceText(int place) {
 
 GameObject* BuildMatchItem(GameObject* list, int k) {
   GameObject* item = ui::Node(list, "MatchItem" + std::to_string(k), {{0, 0}, kItemSize});
-  ui::Picture(item, "Background", {{0, 0}, kItemSize}, "list_item", Color::FromRgb(245, 240, 250));
+  Image* back = ui::Picture(item, "Background", {{0, 0}, kItemSize}, "", kItemColour);
+  back->cornerRadius = 16;
   item->AddComponent<Button>();
   auto label = [&](const char* name, ui::Box box, float size, Text::Align align, bool bold) {
     Text* t = ui::Label(item, name, box, "", size, kInk);
@@ -67,7 +69,7 @@ MatchItemTexts DescribeMatch(const MatchSummary& match, const std::string& viewe
   std::strftime(date, sizeof date, "%Y-%m-%d %H:%M", &local);
   t.date = date;
   t.mode =
-      match.mode + "  " +
+      match.mode + " \u00b7 " + std::to_string(match.seats.size()) + " players \u00b7 " +
       (match.stake == 0 ? std::string("free") : std::to_string(match.stake) + " " + match.currency);
   t.place = PlaceText(match.place);
   std::string names;

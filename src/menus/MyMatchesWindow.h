@@ -55,7 +55,7 @@ class MyMatchesController : public Component {
 // One item's texts, as the list shows them for the player `viewerId`.
 struct MatchItemTexts {
   std::string date;       // "2026-12-25 10:41", local time
-  std::string mode;       // "Classic  500 coins", "Quick  free"
+  std::string mode;       // "Classic · 2 players · 500 coins", "Quick · 4 players · free"
   std::string place;      // "1st" .. "4th", "-" for none
   std::string opponents;  // "vs Bot 1, Bot 2"
 };

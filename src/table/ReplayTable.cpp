@@ -283,6 +283,12 @@ ReplayGameGUIController* BuildReplayTable(GameObject* canvas,
   label->bold = true;
   controls->label = label;
   controls->Refresh();
+  // Under the table's windows (results, player information), above the board: where the
+  // prizes of a live match sit in the drawing order.
+  if (GameObject* prizes = canvas->Child("Prizes")) {
+    bar->SetSiblingIndex(prizes->siblingIndex() + 1);
+    label->gameObject()->SetSiblingIndex(prizes->siblingIndex() + 2);
+  }
   return table;
 }
 

@@ -80,7 +80,8 @@ TEST_F(ReplayFlowTest, AMatchAgainstTheComputerReplaysAt4xToTheRecordedBoardAndP
     }
   }
   ASSERT_TRUE(listed) << Text(game, window + "StatusText");
-  EXPECT_EQ(Text(game, window + "Scroll/List/MatchItem0/Mode"), "Quick  free");
+  EXPECT_EQ(Text(game, window + "Scroll/List/MatchItem0/Mode"),
+            "Quick \u00b7 2 players \u00b7 free");
   EXPECT_EQ(Text(game, window + "Scroll/List/MatchItem0/Place"),
             places.front() == me ? "1st" : "2nd");
   EXPECT_FALSE(Shows(game, window + "Scroll/List/MatchItem1")) << "one match played";

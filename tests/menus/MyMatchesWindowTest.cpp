@@ -104,11 +104,11 @@ TEST_F(MyMatchesWindowTest, TheListLoadsAndShowsEachMatchOrSaysThereAreNone) {
   records.lists[0].ok({Summary(kFirst, 1, 500), Summary(kSecond, 3, 0)});
   game.Run("advance 0.1");
   EXPECT_FALSE(Shown("StatusText"));
-  EXPECT_EQ(TextAt("Scroll/List/MatchItem0/Mode"), "Quick  500 coins");
+  EXPECT_EQ(TextAt("Scroll/List/MatchItem0/Mode"), "Quick \u00b7 3 players \u00b7 500 coins");
   EXPECT_EQ(TextAt("Scroll/List/MatchItem0/Place"), "1st");
   EXPECT_EQ(TextAt("Scroll/List/MatchItem0/Opponents"), "vs Bot 1, Zoe")
       << "the player's own seat is no opponent";
-  EXPECT_EQ(TextAt("Scroll/List/MatchItem1/Mode"), "Quick  free");
+  EXPECT_EQ(TextAt("Scroll/List/MatchItem1/Mode"), "Quick \u00b7 3 players \u00b7 free");
   EXPECT_EQ(TextAt("Scroll/List/MatchItem1/Place"), "3rd");
   EXPECT_EQ(TextAt("Scroll/List/MatchItem0/Date").size(), std::string("2026-12-25 10:41").size());
 
