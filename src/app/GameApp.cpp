@@ -271,11 +271,13 @@ int RunGame(const AppOptions& options) {
   scenes::SetMatchWallet(&matchWallet);
   menus::SetMenuWallet(&walletClient);
   menus::SetMenuMatchRecords(matchRecords.get());
+  SetAccountsWallet(&walletClient);
   struct MatchWalletScope {
     ~MatchWalletScope() {
       scenes::SetMatchWallet(nullptr);
       menus::SetMenuWallet(nullptr);
       menus::SetMenuMatchRecords(nullptr);
+      SetAccountsWallet(nullptr);
     }
   } matchWalletScope;
   Debug::Log("Server: " + serverUrl);
