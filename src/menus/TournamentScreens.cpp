@@ -386,7 +386,7 @@ GameObject* BuildTournamentWindow(GameObject* canvas, wallet::WalletClient* wall
   auto* list = listObject->AddComponent<TournamentDynamicList>();
   list->content = List(listObject, {0, 0}, {460, 700}, {440, 150});
   Text* none = ui::Label(screenPanel, "noTournamentsText", {{0, 100}, {420, 80}},
-                         "No tournaments are open right now. Come back later!", 24, kInk);
+                         "No tournaments are open right now.", 24, kInk);
   none->gameObject()->SetActive(false);
   list->emptyText = none->gameObject();
   list->itemPrefab = BuildTournamentRow;
