@@ -2,7 +2,10 @@
 // the others, at a turn-like pace and at the fastest pace a connection may send. Reports
 // delivered events per second and delivery latency (send to receipt) at p50 and p99. The
 // roll runs ask the server for dice instead and measure the round trip of a roll (request to
-// the roller's own diceRolled report) at the same load.
+// the roller's own diceRolled report) at the same load. The match runs play refereed
+// four-seat matches as the tables would (a roll, a move, a hand-back), so that the server's
+// referee follows every room; run against a server in another process under `perf record
+// -g`, they show the referee's share of the relay's work.
 //
 // The server runs in this process on its own threads, or in another process given by
 // --server=127.0.0.1:PORT --server-data-dir=DIR (its data directory holds the secret the
@@ -35,7 +38,13 @@
 #include <thread>
 #include <vector>
 
+#include <deque>
+
+#include "board/rules/BoardEvents.h"
+#include "board/rules/Match.h"
+#include "protocol/realtime/MatchEventCodes.h"
 #include "protocol/realtime/RealtimeMessages.h"
+#include "protocol/realtime/SeatOrder.h"
 #include "services/app/EmbeddedServer.h"
 #include "services/common/Clock.h"
 #include "services/common/Config.h"
@@ -100,14 +109,22 @@ struct Client {
   SteadyClock::time_point lastDelivery{};
   int seat = 0;  // the client's place in its room; the seat its rolls are asked for
   std::int64_t rollSentNs = 0;
+  // Match runs: the client's replica of its room's match, its seat in the turn order, the
+  // rolls its room has seen, and the texts waiting behind the one write in flight.
+  std::unique_ptr<vn::rules::Match> match;
+  int turnSeat = 0;
+  int rollsSeen = 0;
+  int rollsPerRoom = 0;
+  std::deque<std::string> queue;
 };
 
-// What the clients send: events to the others, or roll requests answered to all.
-enum class Traffic { Events, Rolls };
+// What the clients send: events to the others, roll requests answered to all, or whole
+// refereed matches.
+enum class Traffic { Events, Rolls, Match };
 
 class Load {
  public:
-  explicit Load(int rooms) {
+  explicit Load(int rooms, Traffic kind = Traffic::Events) {
     const Target& where = target();
     const rlim_t sockets = rlim_t(rooms) * kPlayersPerRoom * (where.host.empty() ? 2 : 1);
     const rlim_t available = raiseFileLimit();
@@ -187,9 +204,16 @@ class Load {
                 std::make_unique<Client>(*ios_[std::size_t(r * kPlayersPerRoom + s) % ios_.size()]);
             const std::string user = "u" + run + "_" + std::to_string(r) + "_" + std::to_string(s);
             c->seat = s;
+            // Players join in seat order; the tables (and the referee) sort them by id.
+            std::vector<std::string> ids;
+            for (int k = 0; k < kPlayersPerRoom; ++k) {
+              ids.push_back("u" + run + "_" + std::to_string(r) + "_" + std::to_string(k));
+            }
+            const std::vector<int> order = vn::SeatOrder(ids);
+            c->turnSeat = int(std::find(order.begin(), order.end(), s) - order.begin());
             try {
               setUp(*c, user, signer.sign({user, "bench", expires}),
-                    "bench" + run + "_" + std::to_string(r), s == 0);
+                    "bench" + run + "_" + std::to_string(r), s == 0, kind == Traffic::Match);
             } catch (const std::exception& e) {
               std::lock_guard lock(failure);
               if (error_.empty()) error_ = std::string("client set-up failed: ") + e.what();
@@ -230,6 +254,7 @@ class Load {
     std::uint64_t expected = 0;
     double p50Us = 0;
     double p99Us = 0;
+    std::size_t roomsDone = 0;
   };
 
   // Every client raises `events` events to the others, one each `period`.
@@ -259,9 +284,15 @@ class Load {
       std::unique_lock lock(mutex_);
       done_.wait_until(lock, deadline, [&] { return delivered_.load() >= expected; });
     }
+    Outcome o = collect(start);
+    o.expected = expected;
+    return o;
+  }
+
+  // The deliveries of the run that started at `start`, read on each client's strand.
+  Outcome collect(SteadyClock::time_point start) {
     Outcome o;
     o.delivered = delivered_.load();
-    o.expected = expected;
     // Collected on each client's strand, so no read races a late delivery.
     std::vector<std::uint32_t> all;
     SteadyClock::time_point last = start;
@@ -311,7 +342,7 @@ class Load {
 
   // Blocking set-up before the clients' threads start: authenticate, then create or join.
   void setUp(Client& c, const std::string& user, const std::string& token, const std::string& room,
-             bool creates) {
+             bool creates, bool refereed) {
     auto& socket = beast::get_lowest_layer(c.ws).socket();
     socket.connect({net::ip::make_address(host_), port_});
     socket.set_option(net::ip::tcp::no_delay(true));
@@ -332,6 +363,8 @@ class Load {
       rt::CreateRoom create;
       create.name = room;
       create.maxPlayers = kPlayersPerRoom;
+      // A mode the referee knows, no stake: the room is refereed and moves no money.
+      if (refereed) create.properties = {{"m", std::string("ClassicFourPlayer0")}, {"fp", std::int64_t{0}}};
       exchange(create, "joinedRoom");
     } else {
       exchange(rt::JoinRoom{room}, "joinedRoom");
@@ -357,6 +390,7 @@ class Load {
 
   void received(Client& c, std::string_view text) {
     if (text.find("\"type\":\"error\"") != std::string_view::npos) ++errors_;
+    if (traffic_ == Traffic::Match) return followMatch(c, text);
     std::optional<std::int64_t> sent;
     if (traffic_ == Traffic::Rolls) {
       const std::string own = "\"seat\":" + std::to_string(c.seat) + ",";
@@ -378,6 +412,129 @@ class Load {
     }
   }
 
+  // One write in flight a connection; the rest waits in order.
+  void send(Client& c, std::string text) {
+    c.queue.push_back(std::move(text));
+    if (c.queue.size() == 1) writeNext(c);
+  }
+  void writeNext(Client& c) {
+    c.ws.async_write(net::buffer(c.queue.front()), [this, &c](beast::error_code ec, std::size_t) {
+      if (ec) return;
+      c.queue.pop_front();
+      if (!c.queue.empty()) writeNext(c);
+    });
+  }
+
+  bool roomDone(const Client& c) const {
+    return c.match->isOver() || c.rollsSeen >= c.rollsPerRoom;
+  }
+  // The seat in turn asks for its roll after the pause, as a player would.
+  void rollAfterPause(Client& c) {
+    if (roomDone(c) || c.match->seatInTurn() != c.turnSeat) return;
+    c.timer.expires_after(period_);
+    c.timer.async_wait([this, &c](beast::error_code ec) {
+      if (ec) return;
+      c.rollSentNs = nowNs();
+      send(c, rt::encodeRequest(rt::RequestRoll{c.turnSeat}));
+    });
+  }
+  void handBack(Client& c) {
+    send(c, rt::encodeRequest(rt::RaiseEvent{int(vn::EnumPhoton::NextPlayerTurn),
+                                             std::int32_t{c.turnSeat}, rt::Receivers::Others,
+                                             true}));
+    c.match->passTurn();
+  }
+  void countRoll(Client& c) {
+    ++c.rollsSeen;
+    // The room's creator tells when the room is done.
+    if (c.seat == 0 && roomDone(c) && ++roomsDone_ == roomsTotal_) {
+      std::lock_guard lock(mutex_);
+      done_.notify_one();
+    }
+  }
+  void followMatch(Client& c, std::string_view text) {
+    auto report = rt::decodeReport(text);
+    if (!report) return;
+    if (const auto* rolled = std::get_if<rt::DiceRolled>(&*report)) {
+      if (roomDone(c)) return;
+      const vn::rules::DiceReaction reaction = c.match->onDice(rolled->value);
+      countRoll(c);
+      if (rolled->seat != c.turnSeat) return;
+      const auto us = (nowNs() - c.rollSentNs) / 1000;
+      c.latenciesUs.push_back(static_cast<std::uint32_t>(std::max<std::int64_t>(0, us)));
+      c.lastDelivery = SteadyClock::now();
+      ++delivered_;
+      if (reaction.choice != vn::rules::DiceChoice::Automatic &&
+          reaction.choice != vn::rules::DiceChoice::Choose) {
+        handBack(c);
+        return rollAfterPause(c);
+      }
+      const vn::rules::PawnId pawn = reaction.choice == vn::rules::DiceChoice::Automatic
+                                         ? reaction.pawn
+                                         : reaction.movable[0];
+      send(c, rt::encodeRequest(rt::RaiseEvent{
+                  int(vn::rules::EnumGame::PawnMove),
+                  vn::rules::encodePawnMove({pawn.pawn, c.turnSeat, rolled->value}),
+                  rt::Receivers::Others, true}));
+      const vn::rules::TurnStep step = c.match->move(pawn, rolled->value).step;
+      if (step == vn::rules::TurnStep::MatchOver) return;
+      if (step != vn::rules::TurnStep::RollAgain) handBack(c);
+      return rollAfterPause(c);
+    }
+    const auto* event = std::get_if<rt::EventReport>(&*report);
+    if (!event) return;
+    if (event->code == int(vn::rules::EnumGame::PawnMove)) {
+      const auto* move = std::get_if<std::string>(&event->content);
+      const auto e = move ? vn::rules::parsePawnMove(*move, kPlayersPerRoom)
+                          : vn::rules::Parsed<vn::rules::PawnMoveEvent>{};
+      if (e) c.match->move(vn::rules::pawnId(e.value->seat, e.value->pawn), e.value->value);
+    } else if (event->code == int(vn::EnumPhoton::NextPlayerTurn)) {
+      if (!c.match->isOver()) c.match->passTurn();
+      rollAfterPause(c);
+    } else if (event->code == int(vn::EnumPhoton::StartGame)) {
+      rollAfterPause(c);
+    }
+  }
+
+ public:
+  // Every room plays its match for `rollsPerRoom` rolls (or to its end), each roll after
+  // `pause`; measured as the rolls' round trips.
+  Outcome runMatches(int rollsPerRoom, std::chrono::microseconds pause) {
+    delivered_ = 0;
+    traffic_ = Traffic::Match;
+    period_ = pause;
+    roomsTotal_ = clients_.size() / kPlayersPerRoom;
+    roomsDone_ = 0;
+    const auto start = SteadyClock::now();
+    for (auto& c : clients_) {
+      net::post(c->strand, [this, c = c.get(), rollsPerRoom] {
+        c->latenciesUs.clear();
+        c->match = std::make_unique<vn::rules::Match>(vn::rules::GameMode::Classic,
+                                                      kPlayersPerRoom, 0);
+        c->rollsSeen = 0;
+        c->rollsPerRoom = rollsPerRoom;
+        if (c->seat != 0) return;
+        // The creator starts the match; the others hear it and the seat in turn rolls.
+        send(*c, rt::encodeRequest(rt::RaiseEvent{int(vn::EnumPhoton::StartGame),
+                                                  std::monostate{}, rt::Receivers::Others,
+                                                  true}));
+        rollAfterPause(*c);
+      });
+    }
+    const auto deadline =
+        start + std::chrono::duration_cast<SteadyClock::duration>(pause * rollsPerRoom * 2) +
+        kDeliveryDeadline;
+    {
+      std::unique_lock lock(mutex_);
+      done_.wait_until(lock, deadline, [&] { return roomsDone_.load() >= roomsTotal_; });
+    }
+    Outcome o = collect(start);
+    o.expected = std::uint64_t(roomsTotal_) * std::uint64_t(rollsPerRoom);
+    o.roomsDone = roomsDone_.load();
+    return o;
+  }
+
+ private:
   void schedule(Client& c, std::chrono::microseconds period) {
     if (c.remaining <= 0) return;
     c.timer.expires_at(c.nextSend);
@@ -413,6 +570,9 @@ class Load {
   std::atomic<std::uint64_t> delivered_{0};
   std::atomic<std::uint64_t> expected_{0};
   std::atomic<Traffic> traffic_{Traffic::Events};
+  std::chrono::microseconds period_{0};
+  std::size_t roomsTotal_ = 0;
+  std::atomic<std::size_t> roomsDone_{0};
 
  public:
   std::atomic<std::uint64_t> errors_{0};
@@ -479,9 +639,41 @@ void BM_RoomsRollingServerDice(benchmark::State& state) {
   state.counters["roll_p99_us"] = p99;
 }
 
+// args: rooms, rolls per room, milliseconds of pause before each roll (x10 for 0.1 ms).
+void BM_RoomsPlayingRefereedMatches(benchmark::State& state) {
+  const int rooms = static_cast<int>(state.range(0));
+  Load load(rooms, Traffic::Match);
+  if (!load.error().empty()) {
+    state.SkipWithError(load.error().c_str());
+    for (auto _ : state) {
+    }
+    return;
+  }
+  Load::Outcome o;
+  for (auto _ : state) {
+    o = load.runMatches(static_cast<int>(state.range(1)),
+                        std::chrono::microseconds(state.range(2) * 100));
+    state.SetIterationTime(o.seconds);
+  }
+  state.counters["clients"] = rooms * kPlayersPerRoom;
+  state.counters["rolls_per_s"] = double(o.delivered) / std::max(o.seconds, 1e-9);
+  state.counters["rooms_done"] = double(o.roomsDone);
+  state.counters["refused"] = double(load.errors_.load());
+  state.counters["roll_p50_us"] = o.p50Us;
+  state.counters["roll_p99_us"] = o.p99Us;
+}
+
 // Rolls at a turn-like pace: one roll in flight per client, one every 250 ms.
 BENCHMARK(BM_RoomsRollingServerDice)
     ->Args({1000, 12, 2500})
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+// Refereed four-seat matches, one roll a room every 62.5 ms (each seat's turn comes every
+// 250 ms), 200 rolls a room; once only: a room's match starts once.
+BENCHMARK(BM_RoomsPlayingRefereedMatches)
+    ->Args({1000, 200, 625})
     ->UseManualTime()
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);

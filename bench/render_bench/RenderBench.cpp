@@ -12,6 +12,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/engine/World.h"
 #include "platform/render/Window.h"
@@ -21,7 +22,9 @@ namespace {
 
 using namespace vn;
 
-void BuildTable() {
+// The table; answers its four turn timers.
+std::vector<Image*> BuildTable() {
+  std::vector<Image*> timers;
   static const char* kColors[] = {"yellow", "green", "red", "blue"};
   static const Vec2 kPanels[] = {{-200, -400}, {-200, 400}, {200, 400}, {200, -400}};
   GameObject* canvas = GameObject::Create("Canvas");
@@ -39,11 +42,13 @@ void BuildTable() {
     auto* timer = ui::Picture(panel, "Timer", {{0, 10}, {96, 96}}, "timer_ring");
     timer->fillMethod = Image::FillMethod::Radial360;
     timer->SetFillAmount(0.6f);
+    timers.push_back(timer);
     ui::Picture(panel, "NamePlate", {{0, -50}, {110, 30}}, "avatar_panel");
     ui::Label(panel, "Name", {{0, -50}, {110, 30}}, "Player " + std::to_string(seat + 1), 18);
     ui::Picture(canvas, "Dice" + std::to_string(seat), {{kPanels[seat].x * 0.4f, kPanels[seat].y}, {52, 52}},
                 "dice" + std::to_string(seat + 1));
   }
+  return timers;
 }
 
 // A software-drawn window, or the benchmark skipped with the reason.
@@ -75,6 +80,24 @@ void BM_TableFrame(benchmark::State& state) {
   state.counters["rss_kb"] = static_cast<double>(vn::bench::ResidentKb());
 }
 BENCHMARK(BM_TableFrame)->Unit(benchmark::kMillisecond)->Iterations(300);
+
+// The same table while the turn timers run down, a little every frame, as at a real table.
+void BM_TableFrameTimersRunning(benchmark::State& state) {
+  VirtualClock clock;
+  World world(&clock);
+  auto window = OpenSoftwareWindow(state);
+  if (!window) return;
+  const std::vector<Image*> timers = BuildTable();
+  constexpr int kFramesPerTurn = 1200;  // 20 seconds at 60 frames a second
+  int frame = 0;
+  for (auto _ : state) {
+    const float left = 1.f - static_cast<float>(frame++ % kFramesPerTurn) / kFramesPerTurn;
+    for (Image* timer : timers) timer->SetFillAmount(left);
+    world.Step(World::kVirtualFrameSeconds);
+    window->Render(Window::Redraw::Always);
+  }
+}
+BENCHMARK(BM_TableFrameTimersRunning)->Unit(benchmark::kMillisecond)->Iterations(300);
 
 // The fixed cost of a frame: clearing and showing an empty canvas.
 void BM_EmptyFrame(benchmark::State& state) {

@@ -189,6 +189,7 @@ Request requestFromJson(const Json& j, std::string_view type) {
     r.content = contentFromJson(member(j, "content"));
     r.receivers = receiversFromText(text(j, "receivers", 16, false));
     r.reliable = boolean(j, "reliable").value_or(true);
+    r.n = integer(j, "n", 1, kSequenceMax).value_or(0);
     return r;
   }
   if (type == "setBackgroundTimeout") {
@@ -199,7 +200,7 @@ Request requestFromJson(const Json& j, std::string_view type) {
   if (type == "requestRoll") {
     const auto seat = integer(j, "seat", 0, kSeatMax);
     if (!seat) fail(errors::kBadRequest, "missing seat");
-    return RequestRoll{static_cast<int>(*seat)};
+    return RequestRoll{static_cast<int>(*seat), integer(j, "n", 1, kSequenceMax).value_or(0)};
   }
   if (type == "revealDice") return RevealDice{};
   if (type == "rejoinRoom") {
@@ -266,16 +267,22 @@ struct RequestToJson {
     return {{"type", "setPlayerProperties"}, {"properties", propertiesToJson(r.properties)}};
   }
   Json operator()(const RaiseEvent& r) const {
-    return {{"type", "raiseEvent"},
-            {"code", r.code},
-            {"content", contentToJson(r.content)},
-            {"receivers", receiversName(r.receivers)},
-            {"reliable", r.reliable}};
+    Json j = {{"type", "raiseEvent"},
+              {"code", r.code},
+              {"content", contentToJson(r.content)},
+              {"receivers", receiversName(r.receivers)},
+              {"reliable", r.reliable}};
+    if (r.n > 0) j["n"] = r.n;
+    return j;
   }
   Json operator()(const SetBackgroundTimeout& r) const {
     return {{"type", "setBackgroundTimeout"}, {"seconds", r.seconds}};
   }
-  Json operator()(const RequestRoll& r) const { return {{"type", "requestRoll"}, {"seat", r.seat}}; }
+  Json operator()(const RequestRoll& r) const {
+    Json j = {{"type", "requestRoll"}, {"seat", r.seat}};
+    if (r.n > 0) j["n"] = r.n;
+    return j;
+  }
   Json operator()(const RevealDice&) const { return {{"type", "revealDice"}}; }
   Json operator()(const RejoinRoom& r) const {
     return {{"type", "rejoinRoom"}, {"name", r.name}, {"actor", r.actor}, {"seq", r.seq}};
@@ -379,7 +386,7 @@ struct ReportToJson {
     return withSeq(std::move(j), r);
   }
   Json operator()(const RejoinedRoom& r) const {
-    return {{"type", "rejoinedRoom"}, {"actor", r.actor}, {"seq", r.seq}};
+    return {{"type", "rejoinedRoom"}, {"actor", r.actor}, {"seq", r.seq}, {"taken", r.taken}};
   }
   Json operator()(const PlayerAway& r) const {
     return withSeq({{"type", "playerAway"}, {"actor", r.actor}}, r);
@@ -541,7 +548,8 @@ Report reportBodyFromJson(const Json& j) {
   if (type == "playerLeft") return PlayerLeft{readInt(j.at("actor"))};
   if (type == "masterClientSwitched") return MasterClientSwitched{readInt(j.at("actor"))};
   if (type == "rejoinedRoom") {
-    return RejoinedRoom{readInt(j.at("actor")), j.at("seq").get<std::int64_t>()};
+    return RejoinedRoom{readInt(j.at("actor")), j.at("seq").get<std::int64_t>(),
+                        j.value("taken", std::int64_t{0})};
   }
   if (type == "playerAway") return PlayerAway{readInt(j.at("actor"))};
   if (type == "playerBack") return PlayerBack{readInt(j.at("actor"))};

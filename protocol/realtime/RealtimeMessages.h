@@ -52,6 +52,7 @@ inline constexpr std::string_view kSeatGone = "seat_gone";
 inline constexpr std::string_view kNotYourSeat = "not_your_seat";
 inline constexpr std::string_view kLogTrimmed = "log_trimmed";
 inline constexpr std::string_view kSpectator = "spectator";
+inline constexpr std::string_view kStakeUnpaid = "stake_unpaid";
 }  // namespace errors
 
 // --- requests ---------------------------------------------------------------------------
@@ -95,6 +96,10 @@ struct RaiseEvent {
   EventContent content;
   Receivers receivers = Receivers::Others;
   bool reliable = true;
+  // The sending device's own number for it in this room (1, 2, 3, ...; 0: unnumbered): what
+  // the room already took is not taken again when the device sends it once more after a
+  // rejoin.
+  std::int64_t n = 0;
 };
 struct SetBackgroundTimeout {
   int seconds = 0;
@@ -103,6 +108,7 @@ struct SetBackgroundTimeout {
 // reports it to every device with its counter.
 struct RequestRoll {
   int seat = 0;
+  std::int64_t n = 0;  // numbered with the device's events
 };
 // The match is over: the server reveals the room's seed and draws no more rolls.
 struct RevealDice {};
@@ -172,6 +178,8 @@ struct JoinedRoom {
 struct RejoinedRoom {
   int actor = 0;
   std::int64_t seq = 0;
+  // The last numbered request the room took from this seat: the device sends the rest again.
+  std::int64_t taken = 0;
 };
 // A create, join, random join, rejoin or watch that failed.
 enum class OperationKind : std::uint8_t {

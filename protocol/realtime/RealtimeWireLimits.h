@@ -48,6 +48,9 @@ inline constexpr int kSeatMax = 3;
 inline constexpr char kDiceDigestKey[] = "dd";
 inline constexpr char kContributionKey[] = "dc";
 inline constexpr char kBotScriptKey[] = "bt";
+// The room property that names what a staked room plays for: "Coin" or "Cash", as the
+// creating device set it; random joins expect it too, so coins and cash never share a pot.
+inline constexpr char kPlayWithKey[] = "pw";
 
 // A room ticket from another node, and the address of that node.
 inline constexpr std::size_t kRoomTicketMax = 1024;
@@ -63,6 +66,9 @@ inline constexpr std::size_t kLobbyListMax = 500;
 inline constexpr double kClientMessagesPerSecond = 100.0;
 inline constexpr double kClientMessageBurst = 60.0;
 inline constexpr std::size_t kClientPendingMax = 1024;
+// A device keeps this many of its own numbered requests that left for the room, to send again
+// those the room did not take before a dropped connection; older ones are let go.
+inline constexpr std::size_t kClientUnconfirmedMax = 256;
 
 inline constexpr int kBackgroundTimeoutMinSeconds = 10;
 inline constexpr int kBackgroundTimeoutMaxSeconds = 300;

@@ -201,6 +201,7 @@ std::span<const Migration> serverPostgresMigrations() {
         {4, backend[2].sql},  // the social stand-in's passwords
         {5, wallet::kMatchPrizesSchema},
         {6, realtime::kMatchRecordsPgSchema},
+        {7, wallet::kMatchStakesSchema},
     };
   }();
   return kMigrations;

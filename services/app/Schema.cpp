@@ -32,6 +32,7 @@ std::span<const Migration> serverMigrations() {
         {4, backend[2].sql},
         {5, wallet::kMatchPrizesSchema},
         {6, realtime::kMatchRecordsSchema},
+        {7, wallet::kMatchStakesSchema},
     };
   }();
   return kMigrations;

@@ -134,13 +134,32 @@ std::shared_ptr<wallet::WalletService> installWallet(Router& router, ServiceCont
   return service;
 }
 
+wallet::Currency currencyOf(realtime::StakeCurrency c) {
+  return c == realtime::StakeCurrency::Cash ? wallet::Currency::kCash : wallet::Currency::kCoin;
+}
+
 // A refereed match's prizes are paid on the storage threads, away from the room's.
 realtime::MatchRecords::Settler settlerOf(std::shared_ptr<wallet::WalletService> wallet,
                                           boost::asio::thread_pool& storage) {
   return [wallet = std::move(wallet), &storage](const realtime::MatchResult& r) {
     boost::asio::post(storage, [wallet, m = wallet::RefereedMatch{r.room, r.match, r.stake,
-                                                                   r.seats, r.places}] {
+                                                                   r.seats, r.places,
+                                                                   currencyOf(r.currency)}] {
       wallet->settleMatch(m);
+    });
+  };
+}
+
+// A refereed match's stakes are taken on the storage threads too; the room hears who could
+// not pay.
+realtime::MatchRecords::Charger chargerOf(std::shared_ptr<wallet::WalletService> wallet,
+                                          boost::asio::thread_pool& storage) {
+  return [wallet = std::move(wallet), &storage](const realtime::MatchStart& s,
+                                                realtime::MatchRecords::Unpaid unpaid) {
+    boost::asio::post(storage, [wallet, unpaid = std::move(unpaid),
+                                m = wallet::StartedMatch{s.room, s.match, s.stake,
+                                                         currencyOf(s.currency), s.players}] {
+      unpaid(wallet->chargeMatch(m));
     });
   };
 }
@@ -156,7 +175,8 @@ std::optional<Error> installServices(Router& router, ServiceContext& context) {
   // Rooms and events, then chat and presence: both accept the backend's realtime tokens.
   realtime::installRealtimeService(router, context.io, context.secret, context.clock,
                                    context.cluster, settlerOf(wallet, context.storage),
-                                   matchServiceOf(stores.value(), context));
+                                   matchServiceOf(stores.value(), context),
+                                   chargerOf(wallet, context.storage));
   chat::installChatService(router, context.io, context.secret, context.clock, context.cluster);
   return std::nullopt;
 }

@@ -4,12 +4,16 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 
 namespace vn::server::chat {
 
 inline constexpr std::chrono::seconds kAuthenticateTimeout{10};
 // A client that answers no ping for this long is gone, and shown offline.
 inline constexpr std::chrono::seconds kDisconnectTimeout{30};
+// A connection that drops and comes back within this long is not shown offline to friends:
+// a short drop of the network does not flap the user's presence.
+inline constexpr std::int64_t kPresenceGraceSeconds = 10;
 
 inline constexpr double kMessagesPerSecond = 20.0;
 inline constexpr double kMessageBurst = 40.0;

@@ -136,7 +136,7 @@ std::uint64_t ChatService::nextConnectionId() {
 std::shared_ptr<ChatApp> ChatService::appFor(const std::string& appId) {
   return apps_.findOrMake(appId, [&] {
     auto app = std::make_shared<ChatApp>();
-    app->presence = std::make_shared<Presence>(io_, cluster_, appId);
+    app->presence = std::make_shared<Presence>(io_, cluster_, appId, clock_);
     return app;
   });
 }

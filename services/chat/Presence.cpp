@@ -5,6 +5,7 @@
 
 #include "protocol/chat/ChatMessages.h"
 #include "protocol/chat/ChatWireLimits.h"
+#include "services/chat/ChatLimits.h"
 
 namespace vn::server::chat {
 
@@ -17,8 +18,11 @@ std::shared_ptr<const std::string> encoded(const wire::Report& report) {
 }
 }  // namespace
 
-Presence::Presence(net::io_context& io, std::shared_ptr<Cluster> cluster, std::string app)
-    : strand_(net::make_strand(io)), cluster_(std::move(cluster)) {
+Presence::Presence(net::io_context& io, std::shared_ptr<Cluster> cluster, std::string app,
+                   std::shared_ptr<const Clock> clock)
+    : strand_(net::make_strand(io)),
+      cluster_(std::move(cluster)),
+      clock_(clock ? std::move(clock) : std::make_shared<SystemClock>()) {
   if (!cluster_) return;
   shared_ = std::make_unique<SharedPresence>(*cluster_, std::move(app));
   redis_.emplace(cluster_->redisStrand());
@@ -37,9 +41,14 @@ bool Presence::isCurrent(const ChatMember& member) const {
 
 void Presence::connect(std::shared_ptr<ChatMember> member) {
   net::post(strand_, [self = shared_from_this(), member = std::move(member)] {
+    self->expireAway();
     User& user = self->users_[member->userId()];
     if (user.connection) self->replace(user);
-    user = User{member, 0, 0, 0};
+    // Back within the grace: the friends saw nothing, and the status goes on.
+    const int status = user.awayUntil ? user.status : 0;
+    user = User{};
+    user.connection = member;
+    user.status = status;
     self->following_[member->id()].member = member;
     member->send(encoded(wire::Connected{member->userId()}));
     if (!self->shared_) return;
@@ -70,21 +79,63 @@ void Presence::disconnect(std::shared_ptr<ChatMember> member) {
       }
       self->following_.erase(it);
     }
+    self->expireAway();
     // A replaced connection's end says nothing: the user is still here.
     if (!self->isCurrent(*member)) return;
-    const std::string userId = member->userId();
-    self->users_.erase(userId);
-    self->publish(userId, wire::kStatusOffline);
-    if (self->shared_) {
-      self->onRedis([member](const std::shared_ptr<Presence>& self) {
-        self->shared_->disconnect(member->userId(), member->id());
-      });
+    User& user = self->users_[member->userId()];
+    user.connection.reset();
+    user.awayUntil = self->clock_->nowSeconds() + kPresenceGraceSeconds;
+    user.awayConnection = member->id();
+    self->awayEnds_.emplace(*user.awayUntil, member->userId());
+    self->armAwayTimer();
+  });
+}
+
+void Presence::expireAway() {
+  const std::int64_t now = clock_->nowSeconds();
+  while (!awayEnds_.empty() && awayEnds_.begin()->first <= now) {
+    const auto [end, userId] = *awayEnds_.begin();
+    awayEnds_.erase(awayEnds_.begin());
+    auto it = users_.find(userId);
+    if (it == users_.end() || it->second.awayUntil != end) continue;  // back, or away anew
+    const std::uint64_t connection = it->second.awayConnection;
+    const int status = it->second.status;
+    users_.erase(it);
+    goOffline(userId, connection, status);
+  }
+}
+
+void Presence::armAwayTimer() {
+  if (awayEnds_.empty()) {
+    awayTimer_.reset();
+    return;
+  }
+  if (!awayTimer_) awayTimer_ = std::make_unique<net::steady_timer>(strand_);
+  const std::int64_t left =
+      std::max<std::int64_t>(0, awayEnds_.begin()->first - clock_->nowSeconds());
+  // The clock counts whole seconds: wake a second late rather than a moment early.
+  awayTimer_->expires_after(std::chrono::seconds(left + 1));
+  awayTimer_->async_wait([weak = weak_from_this()](const boost::system::error_code& ec) {
+    if (ec) return;
+    if (auto self = weak.lock()) {
+      self->expireAway();
+      self->armAwayTimer();
     }
+  });
+}
+
+void Presence::goOffline(const std::string& userId, std::uint64_t connection, int lastStatus) {
+  // A user who said offline before leaving was published so then.
+  if (lastStatus != wire::kStatusOffline) publish(userId, wire::kStatusOffline);
+  if (!shared_) return;
+  onRedis([userId, connection](const std::shared_ptr<Presence>& self) {
+    self->shared_->disconnect(userId, connection);
   });
 }
 
 void Presence::setStatus(std::shared_ptr<ChatMember> member, int status) {
   net::post(strand_, [self = shared_from_this(), member = std::move(member), status] {
+    self->expireAway();
     if (!self->isCurrent(*member)) return;
     self->users_[member->userId()].status = status;
     self->publish(member->userId(), status);
@@ -99,6 +150,7 @@ void Presence::setStatus(std::shared_ptr<ChatMember> member, int status) {
 void Presence::follow(std::shared_ptr<ChatMember> member, std::vector<std::string> userIds) {
   net::post(strand_,
             [self = shared_from_this(), member = std::move(member), userIds = std::move(userIds)] {
+              self->expireAway();
               auto it = self->following_.find(member->id());
               if (it == self->following_.end()) return;
               auto& followed = it->second.userIds;
@@ -190,6 +242,11 @@ void Presence::noticed(PresenceNotice notice) {
     if (!self->cluster_ || notice.node == self->cluster_->nodeId()) return;
     if (notice.kind == PresenceNotice::Kind::Connected) {
       auto it = self->users_.find(notice.userId);
+      if (it != self->users_.end() && !it->second.connection) {
+        // Came back on another node within the grace: that node has the user now.
+        self->users_.erase(it);
+        it = self->users_.end();
+      }
       if (it != self->users_.end()) {
         User& user = it->second;
         user.newestElsewhere = std::max(user.newestElsewhere, notice.generation);

@@ -4,7 +4,9 @@
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/asio/strand.hpp>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -14,18 +16,22 @@
 
 #include "services/chat/ChatMember.h"
 #include "services/chat/SharedPresence.h"
+#include "services/common/Clock.h"
 #include "services/common/Cluster.h"
 
 namespace vn::server::chat {
 
 class Presence : public std::enable_shared_from_this<Presence> {
  public:
-  // With `cluster`, the application's users on every node are one presence.
+  // With `cluster`, the application's users on every node are one presence. `clock` times
+  // the grace of a dropped connection (the system clock when null).
   explicit Presence(boost::asio::io_context& io, std::shared_ptr<Cluster> cluster = nullptr,
-                    std::string app = {});
+                    std::string app = {}, std::shared_ptr<const Clock> clock = nullptr);
 
   // Each posts to the strand. A user's newer connection replaces the older one, which is
-  // told so and closed.
+  // told so and closed. A user whose connection dropped keeps the status friends see for
+  // the grace; coming back within it shows nothing, and only after it the user reads
+  // offline.
   void connect(std::shared_ptr<ChatMember> member);
   void disconnect(std::shared_ptr<ChatMember> member);
   void setStatus(std::shared_ptr<ChatMember> member, int status);
@@ -46,6 +52,10 @@ class Presence : public std::enable_shared_from_this<Presence> {
     // another node announced meanwhile.
     std::uint64_t generation = 0;
     std::uint64_t newestElsewhere = 0;
+    // Set while the connection is gone and the grace runs: until then on the clock, and the
+    // id of the connection that dropped.
+    std::optional<std::int64_t> awayUntil;
+    std::uint64_t awayConnection = 0;
   };
   // A followed user who is connected to another node.
   struct RemoteUser {
@@ -60,6 +70,10 @@ class Presence : public std::enable_shared_from_this<Presence> {
   void publish(const std::string& userId, int status);
   bool isCurrent(const ChatMember& member) const;
   void replace(User& user);
+  // Users whose grace ran out read offline; the timer wakes for the next one.
+  void expireAway();
+  void armAwayTimer();
+  void goOffline(const std::string& userId, std::uint64_t connection, int lastStatus);
   // Runs f(self) on the Redis strand, in order, unless the presence is gone by then: work
   // waiting for Redis never keeps it alive.
   template <class F>
@@ -77,6 +91,10 @@ class Presence : public std::enable_shared_from_this<Presence> {
   std::unique_ptr<SharedPresence> shared_;
   std::optional<Cluster::RedisStrand> redis_;
   std::unordered_map<std::string, RemoteUser> remote_;
+  std::shared_ptr<const Clock> clock_;
+  // Users in their grace by its end; an entry whose user came back meanwhile is skipped.
+  std::multimap<std::int64_t, std::string> awayEnds_;
+  std::unique_ptr<boost::asio::steady_timer> awayTimer_;
 };
 
 }  // namespace vn::server::chat

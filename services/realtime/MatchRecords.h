@@ -21,6 +21,7 @@
 #include "protocol/dice/MatchRecord.h"
 #include "services/common/Clock.h"
 #include "services/realtime/MatchStore.h"
+#include "services/realtime/Referee.h"
 
 namespace vn::server::realtime {
 
@@ -41,6 +42,16 @@ struct MatchResult {
   std::int64_t stake = 0;
   int seats = 0;
   std::vector<std::string> places;  // the seats' ids in finishing order, bots included
+  StakeCurrency currency = StakeCurrency::Coin;
+};
+
+// A staked match the referee has just set up: every player's stake is taken at once.
+struct MatchStart {
+  std::string room;
+  std::string match;
+  std::int64_t stake = 0;
+  StakeCurrency currency = StakeCurrency::Coin;
+  std::vector<std::string> players;  // the players' ids, bots left out
 };
 
 // Finished matches waiting for the storage threads at once; beyond it a record is dropped
@@ -75,6 +86,18 @@ class MatchRecords : public std::enable_shared_from_this<MatchRecords> {
   void settle(const MatchResult& result) const {
     if (settler_) settler_(result);
   }
+  // Who takes a staked match's stakes when it starts; set once before rooms are made. Called
+  // from the room's thread: it hands the work on and answers later, on any thread, with the
+  // players who could not pay (nobody is charged then; none named when storage failed).
+  using Unpaid = std::function<void(std::vector<std::string> unpaid)>;
+  using Charger = std::function<void(const MatchStart&, Unpaid)>;
+  void setCharger(Charger charger) { charger_ = std::move(charger); }
+  // False when nobody takes stakes here (nothing is charged, `unpaid` never runs).
+  bool charge(const MatchStart& start, Unpaid unpaid) const {
+    if (!charger_) return false;
+    charger_(start, std::move(unpaid));
+    return true;
+  }
   // The record's JSON text, or nothing when the match is unknown or forgotten.
   std::optional<std::string> find(std::string_view matchId) const;
 
@@ -92,6 +115,7 @@ class MatchRecords : public std::enable_shared_from_this<MatchRecords> {
   std::shared_ptr<const Clock> clock_;
   MatchKeeping keeping_;
   std::atomic<int> writesQueued_{0};
+  Charger charger_;
 };
 
 }  // namespace vn::server::realtime

@@ -241,7 +241,8 @@ void RealtimeService::relayListing(std::string_view channel, std::string_view te
 
 void installRealtimeService(Router& router, net::io_context& io, const ServerSecret& secret,
                             std::shared_ptr<const Clock> clock, std::shared_ptr<Cluster> cluster,
-                            MatchRecords::Settler settler, MatchService matches) {
+                            MatchRecords::Settler settler, MatchService matches,
+                            MatchRecords::Charger charger) {
   auto service = ownByIo(io, std::make_shared<RealtimeService>(io, secret, std::move(clock), cluster));
   if (cluster) {
     cluster->onMessages("vn:lobby:", [service](std::string_view channel, std::string_view text) {
@@ -250,6 +251,7 @@ void installRealtimeService(Router& router, net::io_context& io, const ServerSec
   }
   if (auto s = service.lock()) {
     s->records()->setSettler(std::move(settler));
+    s->records()->setCharger(std::move(charger));
     const std::shared_ptr<MatchStore> store = matches.keeping.store;
     s->records()->setKeeping(std::move(matches.keeping));
     installVerifyPage(router, s->records(), matches.reads);

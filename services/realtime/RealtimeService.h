@@ -70,10 +70,12 @@ struct MatchService {
 };
 
 // Registers /realtime on the router; the router's factory keeps the service alive.
-// `settler` pays the prizes of refereed matches (none: nothing is paid).
+// `settler` pays the prizes of refereed matches and `charger` takes their stakes (none:
+// nothing is paid or taken).
 void installRealtimeService(Router& router, boost::asio::io_context& io, const ServerSecret& secret,
                             std::shared_ptr<const Clock> clock,
                             std::shared_ptr<Cluster> cluster = nullptr,
-                            MatchRecords::Settler settler = {}, MatchService matches = {});
+                            MatchRecords::Settler settler = {}, MatchService matches = {},
+                            MatchRecords::Charger charger = {});
 
 }  // namespace vn::server::realtime

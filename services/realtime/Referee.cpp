@@ -95,8 +95,15 @@ void Referee::start(const RoomView& room) {
   match_.emplace(*mode, seats, first);
   firstSeat_ = first;
   stake_ = stakeOf(*room.properties);
+  const std::string* playWith = textOf(*room.properties, rt::kPlayWithKey);
+  currency_ = playWith && *playWith == "Cash" ? StakeCurrency::Cash : StakeCurrency::Coin;
   awaiting_ = Awaiting::Roll;
   playBots();
+}
+
+bool Referee::startsMatch(int code) {
+  return code == static_cast<int>(EnumPhoton::StartGame) ||
+         code == static_cast<int>(EnumPhoton::BeginPrivateGame);
 }
 
 Referee::Verdict Referee::onEvent(const std::string& userId, int code,
@@ -219,6 +226,14 @@ void Referee::playBots() {
     if (roll.step == rules::TurnStep::PassTurn) match_->passTurn();
   }
   awaiting_ = Awaiting::Roll;
+}
+
+std::vector<std::string> Referee::players() const {
+  std::vector<std::string> out;
+  for (size_t s = 0; s < seatIds_.size(); ++s) {
+    if (!bots_[s]) out.push_back(seatIds_[s]);
+  }
+  return out;
 }
 
 std::vector<std::string> Referee::places() const {

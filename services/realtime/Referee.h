@@ -15,6 +15,9 @@
 
 namespace vn::server::realtime {
 
+// What a staked room plays for: coins (the wallet and the "Coins" record) or cash.
+enum class StakeCurrency : std::uint8_t { Coin, Cash };
+
 class Referee {
  public:
   // What the room knows when its match starts: its players' user ids (in joining order),
@@ -32,6 +35,8 @@ class Referee {
     Illegal,      // a move the drawn value does not allow
   };
 
+  // Whether an event of `code` starts the match: only then does the referee read the room.
+  static bool startsMatch(int code);
   // The referee reads a relayed event before it goes out: the start of the match sets it up,
   // a move is checked and played, a turn hand-back moves the turn on (bots play at once).
   Verdict onEvent(const std::string& userId, int code,
@@ -49,6 +54,10 @@ class Referee {
   std::vector<std::string> places() const;
   // The stake the room's matchmaking key ends with (0 when it names none).
   std::int64_t stake() const { return stake_; }
+  // What the stake is in: the room's "pw" ("Cash"), coins when it names nothing else.
+  StakeCurrency currency() const { return currency_; }
+  // The players' ids among the seats, in seat order (bots left out).
+  std::vector<std::string> players() const;
   // The seats' ids in turn order, bots included.
   const std::vector<std::string>& seatIds() const { return seatIds_; }
   bool isBotSeat(int seat) const { return isBot(seat); }
@@ -80,6 +89,7 @@ class Referee {
   bool botsCalled_ = false;
   std::int64_t stake_ = 0;
   int firstSeat_ = 0;
+  StakeCurrency currency_ = StakeCurrency::Coin;
 };
 
 }  // namespace vn::server::realtime

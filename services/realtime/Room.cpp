@@ -197,12 +197,20 @@ Room::Player* Room::find(const Member& member) {
   return nullptr;
 }
 
+bool Room::takeOnce(Player& player, std::int64_t n) {
+  if (n == 0) return true;
+  if (n <= player.lastTaken) return false;
+  player.lastTaken = n;
+  return true;
+}
+
 void Room::raiseEvent(std::shared_ptr<Member> member, rt::RaiseEvent event) {
   net::dispatch(home_, [self = shared_from_this(), member = std::move(member),
                       event = std::move(event)]() mutable {
     self->expireSeats();
-    const Player* sender = self->find(*member);
+    Player* sender = self->find(*member);
     if (!sender) return;  // left meanwhile: the event belongs to no room any more
+    if (!takeOnce(*sender, event.n)) return;
     // Online rolls are drawn by the server: a device that told the others its own roll could
     // roll what it likes.
     if (event.code == static_cast<int>(rules::EnumGame::DiceRoll)) {
@@ -210,12 +218,14 @@ void Room::raiseEvent(std::shared_ptr<Member> member, rt::RaiseEvent event) {
                           "Dice rolls are drawn by the server: ask for the roll.");
     }
     const Referee::Verdict verdict = self->referee_.onEvent(
-        member->userId(), event.code, event.content, self->refereeView());
+        member->userId(), event.code, event.content,
+        Referee::startsMatch(event.code) ? self->refereeView() : Referee::RoomView{});
     if (verdict != Referee::Verdict::Relay) return self->refuse(*member, verdict);
     if (!self->tape_ && self->records_ && self->referee_.isRefereeing() &&
         !self->dice_.isRevealed()) {
       self->tape_.emplace(self->records_->clock().nowMillis());  // the match starts here
     }
+    self->chargeStakes();
     // The sender is the server's record of who sent it, never a field of the request.
     const Audience audience = event.receivers == rt::Receivers::All ? Audience::all()
                               : event.receivers == rt::Receivers::MasterClient
@@ -233,6 +243,12 @@ void Room::setProperties(std::shared_ptr<Member> member, rt::Properties changes)
     if (changes.contains(rt::kDiceDigestKey) || changes.contains(rt::kBotScriptKey)) {
       return self->refuse(*member, rt::errors::kReadOnly,
                           "The dice digest and the bot script are set by the server.");
+    }
+    // What the match is played for (its mode and stake, its currency) is what the players
+    // joined: nobody changes it afterwards.
+    if (changes.contains("m") || changes.contains(rt::kPlayWithKey)) {
+      return self->refuse(*member, rt::errors::kReadOnly,
+                          "The matchmaking key and the currency are set when the room is made.");
     }
     if (!applyChanges(self->properties_, changes)) {
       member->send(encoded(rt::ErrorReport{
@@ -305,8 +321,9 @@ std::optional<std::string> Room::takeContribution(const Player& player,
 
 void Room::requestRoll(std::shared_ptr<Member> member, rt::RequestRoll request) {
   net::dispatch(home_, [self = shared_from_this(), member = std::move(member), request] {
-    const Player* sender = self->find(*member);
+    Player* sender = self->find(*member);
     if (!sender) return;
+    if (!takeOnce(*sender, request.n)) return;
     const Referee::Verdict verdict = self->referee_.checkRoll(member->userId(), request.seat);
     if (verdict != Referee::Verdict::Relay) return self->refuse(*member, verdict);
     self->revealIfOver();  // an idle seat's removal may have ended the match
@@ -368,6 +385,48 @@ void Room::reveal() {
   publish(revealed(), Audience::all());
 }
 
+void Room::chargeStakes() {
+  if (stakesTaken_ || !records_ || !referee_.isRefereeing() || referee_.stake() <= 0) return;
+  stakesTaken_ = true;
+  const MatchStart start{name_, matchIdOf(dice_.digest()), referee_.stake(), referee_.currency(),
+                         referee_.players()};
+  // The answer comes on a storage thread; the room stays until it has heard it.
+  stakesPending_ = records_->charge(
+      start, [self = shared_from_this()](std::vector<std::string> unpaid) {
+        net::post(self->home_,
+                  [self, unpaid = std::move(unpaid)] { self->onStakesTaken(unpaid); });
+      });
+}
+
+void Room::onStakesTaken(const std::vector<std::string>& unpaid) {
+  stakesPending_ = false;
+  for (const std::string& id : unpaid) {
+    auto it = std::find_if(players_.begin(), players_.end(),
+                           [&](const Player& p) { return p.member->userId() == id; });
+    if (it == players_.end()) continue;
+    const std::shared_ptr<Member> member = it->member;
+    refuse(*member, rt::errors::kStakeUnpaid, "Not enough balance for the stake.");
+    member->backToMaster();
+    member->send(encoded(rt::LeftRoom{}));
+    member->send(encoded(rt::ConnectedToMaster{member->userId()}));
+    removePlayer(it);
+  }
+  revealIfOver();  // the players left may have ended the match
+  if (settlePending_) settle();
+}
+
+void Room::settle() {
+  // Prizes are paid from stakes taken: they wait until the stakes are answered.
+  if (stakesPending_) {
+    settlePending_ = true;
+    return;
+  }
+  settlePending_ = false;
+  const rules::Match* m = referee_.match();
+  records_->settle(MatchResult{name_, matchIdOf(dice_.digest()), referee_.stake(),
+                               m ? m->seatCount() : 0, referee_.places(), referee_.currency()});
+}
+
 void Room::revealIfOver() {
   if (!referee_.isOver() || dice_.isRevealed()) return;
   reveal();
@@ -376,11 +435,7 @@ void Room::revealIfOver() {
     tape_.reset();
   }
   // The stake is settled by the referee's places, once: the reveal happens once.
-  if (records_ && referee_.stake() > 0) {
-    const rules::Match* m = referee_.match();
-    records_->settle(MatchResult{name_, matchIdOf(dice_.digest()), referee_.stake(),
-                                 m ? m->seatCount() : 0, referee_.places()});
-  }
+  if (records_ && referee_.stake() > 0) settle();
 }
 
 Referee::RoomView Room::refereeView() const {
@@ -516,7 +571,7 @@ void Room::doRejoin(const std::shared_ptr<Member>& member, int actor, std::int64
     previous->backToMaster();
     previous->send(encoded(rt::LeftRoom{}));
   }
-  member->send(encoded(rt::RejoinedRoom{actor, log_.lastSeq()}));
+  member->send(encoded(rt::RejoinedRoom{actor, log_.lastSeq(), it->lastTaken}));
   log_.forEachAfter(seq, [&](const RoomLog::Entry& e) {
     if (e.audience.includes(actor)) member->send(e.text);
   });

@@ -74,12 +74,17 @@ class Room : public std::enable_shared_from_this<Room> {
     // Set while the connection is gone and the seat is kept: until then on that clock.
     std::optional<std::int64_t> awayUntil = std::nullopt;
     std::shared_ptr<const Clock> awayClock = nullptr;
+    // The last numbered request the room took from this seat's device.
+    std::int64_t lastTaken = 0;
   };
 
   void doJoin(const std::shared_ptr<Member>& member, JoinKind kind);
   void doLeave(const std::shared_ptr<Member>& member);
   // The player of `member` in this room, or nullptr: a stale request finds nothing.
   Player* find(const Member& member);
+  // A numbered request is taken once: false for one the room took before (sent again
+  // after a rejoin), which is then dropped unseen.
+  static bool takeOnce(Player& player, std::int64_t n);
   void broadcast(const std::shared_ptr<const std::string>& text, const Member* except = nullptr);
   // Logs the report with its sequence number and sends it to its audience among the players
   // who are here and to the spectators.
@@ -106,6 +111,12 @@ class Room : public std::enable_shared_from_this<Room> {
   // The referee's answer to a request it refused, sent to the sender alone.
   void refuse(const Member& member, Referee::Verdict verdict);
   Referee::RoomView refereeView() const;
+  // A staked match takes its players' stakes once, as it starts.
+  void chargeStakes();
+  // The stakes are taken: players who could not pay leave the room (none plays for a pot he
+  // did not pay into), and a match that ended meanwhile is settled now.
+  void onStakesTaken(const std::vector<std::string>& unpaid);
+  void settle();
   // Ends the dice and tells every player the seed; once.
   void reveal();
   void revealIfOver();
@@ -126,6 +137,10 @@ class Room : public std::enable_shared_from_this<Room> {
   int masterActor_ = 0;
   // Set when the last player left: the room takes no one in any more.
   bool ended_ = false;
+  bool stakesTaken_ = false;
+  // The stakes were handed on and have not been answered yet; the prizes wait for them.
+  bool stakesPending_ = false;
+  bool settlePending_ = false;
   RoomLog log_;
   // From the start of a refereed match: what its record will hold.
   std::optional<MatchTape> tape_;

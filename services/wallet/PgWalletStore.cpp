@@ -61,10 +61,56 @@ class PgWalletTransaction final : public WalletTransaction {
 
   bool addMatchPrize(const MatchPrize& p) override {
     const pqxx::result r = tx_.exec_params(
-        "INSERT INTO wallet_match_prizes (match_id, player_id, room, place, prize, at) "
-        "VALUES ($1, $2, $3, $4, $5, $6) ON CONFLICT (match_id, player_id) DO NOTHING",
-        p.match, p.player, p.room, p.place, p.prize, now_);
+        "INSERT INTO wallet_match_prizes (match_id, player_id, room, place, prize, at, currency) "
+        "VALUES ($1, $2, $3, $4, $5, $6, $7) ON CONFLICT (match_id, player_id) DO NOTHING",
+        p.match, p.player, p.room, p.place, p.prize, now_, std::string(nameOf(p.currency)));
     return r.affected_rows() == 1;
+  }
+
+  bool addMatchStake(const MatchStake& m) override {
+    const pqxx::result r = tx_.exec_params(
+        "INSERT INTO wallet_match_stakes (match_id, player_id, room, currency, stake, at) "
+        "VALUES ($1, $2, $3, $4, $5, $6) ON CONFLICT (match_id, player_id) DO NOTHING",
+        m.match, m.player, m.room, std::string(nameOf(m.currency)), m.stake, now_);
+    return r.affected_rows() == 1;
+  }
+
+  bool hasMatchStake(const std::string& match, const std::string& player) override {
+    return !tx_
+                .exec_params(
+                    "SELECT 1 FROM wallet_match_stakes WHERE match_id = $1 AND player_id = $2",
+                    match, player)
+                .empty();
+  }
+
+  bool acknowledgeMatchStake(const std::string& player, std::int64_t amount) override {
+    const pqxx::result r = tx_.exec_params(
+        "UPDATE wallet_match_stakes SET acknowledged = 1 WHERE (match_id, player_id) = ("
+        "SELECT match_id, player_id FROM wallet_match_stakes WHERE player_id = $1 AND "
+        "stake = $2 AND currency = 'Coin' AND acknowledged = 0 ORDER BY at, match_id LIMIT 1)",
+        player, amount);
+    return r.affected_rows() == 1;
+  }
+
+  std::optional<std::string> profileRecord(const std::string& player,
+                                           std::string_view key) override {
+    auto r = tx_.exec_params("SELECT value FROM user_data WHERE account_id = $1 AND key = $2",
+                             player, std::string(key));
+    if (r.empty()) return std::nullopt;
+    return r[0][0].as<std::string>();
+  }
+
+  bool setProfileRecord(const std::string& player, std::string_view key,
+                        const std::string& value) override {
+    const pqxx::result r = tx_.exec_params(
+        "INSERT INTO user_data (account_id, key, value, permission, updated_at) "
+        "SELECT id, $1, $2, 'Public', $3 FROM accounts WHERE id = $4 "
+        "ON CONFLICT (account_id, key) DO UPDATE SET value = excluded.value, "
+        "updated_at = excluded.updated_at",
+        std::string(key), value, now_, player);
+    if (r.affected_rows() != 1) return false;
+    tx_.exec_params("UPDATE accounts SET data_version = data_version + 1 WHERE id = $1", player);
+    return true;
   }
 
   bool acknowledgeMatchPrize(const std::string& player) override {

@@ -53,15 +53,76 @@ class SqliteWalletTransaction final : public WalletTransaction {
 
   bool addMatchPrize(const MatchPrize& p) override {
     auto insert = lease_.statement(
-        "INSERT INTO wallet_match_prizes (match_id, player_id, room, place, prize, at) "
-        "VALUES (?, ?, ?, ?, ?, ?) ON CONFLICT (match_id, player_id) DO NOTHING");
+        "INSERT INTO wallet_match_prizes (match_id, player_id, room, place, prize, at, "
+        "currency) VALUES (?, ?, ?, ?, ?, ?, ?) ON CONFLICT (match_id, player_id) DO NOTHING");
     insert->bind(1, p.match);
     insert->bind(2, p.player);
     insert->bind(3, p.room);
     insert->bind(4, p.place);
     insert->bind(5, static_cast<std::int64_t>(p.prize));
     insert->bind(6, static_cast<std::int64_t>(now_));
+    insert->bind(7, std::string(nameOf(p.currency)));
     return insert->exec() == 1;
+  }
+
+  bool addMatchStake(const MatchStake& m) override {
+    auto insert = lease_.statement(
+        "INSERT INTO wallet_match_stakes (match_id, player_id, room, currency, stake, at) "
+        "VALUES (?, ?, ?, ?, ?, ?) ON CONFLICT (match_id, player_id) DO NOTHING");
+    insert->bind(1, m.match);
+    insert->bind(2, m.player);
+    insert->bind(3, m.room);
+    insert->bind(4, std::string(nameOf(m.currency)));
+    insert->bind(5, static_cast<std::int64_t>(m.stake));
+    insert->bind(6, static_cast<std::int64_t>(now_));
+    return insert->exec() == 1;
+  }
+
+  bool hasMatchStake(const std::string& match, const std::string& player) override {
+    auto q = lease_.statement(
+        "SELECT 1 FROM wallet_match_stakes WHERE match_id = ? AND player_id = ?");
+    q->bind(1, match);
+    q->bind(2, player);
+    return q->executeStep();
+  }
+
+  bool acknowledgeMatchStake(const std::string& player, std::int64_t amount) override {
+    auto update = lease_.statement(
+        "UPDATE wallet_match_stakes SET acknowledged = 1 WHERE rowid = ("
+        "SELECT rowid FROM wallet_match_stakes WHERE player_id = ? AND stake = ? "
+        "AND currency = 'Coin' AND acknowledged = 0 ORDER BY at, rowid LIMIT 1)");
+    update->bind(1, player);
+    update->bind(2, static_cast<std::int64_t>(amount));
+    return update->exec() == 1;
+  }
+
+  std::optional<std::string> profileRecord(const std::string& player,
+                                           std::string_view key) override {
+    auto q = lease_.statement("SELECT value FROM user_data WHERE account_id = ? AND key = ?");
+    q->bind(1, player);
+    q->bind(2, std::string(key));
+    if (!q->executeStep()) return std::nullopt;
+    return q->getColumn(0).getString();
+  }
+
+  bool setProfileRecord(const std::string& player, std::string_view key,
+                        const std::string& value) override {
+    // The record keeps the permission the game gave it; a new one is public like the game's.
+    auto upsert = lease_.statement(
+        "INSERT INTO user_data (account_id, key, value, permission, updated_at) "
+        "SELECT id, ?, ?, 'Public', ? FROM accounts WHERE id = ? "
+        "ON CONFLICT (account_id, key) DO UPDATE SET value = excluded.value, "
+        "updated_at = excluded.updated_at");
+    upsert->bind(1, std::string(key));
+    upsert->bind(2, value);
+    upsert->bind(3, static_cast<std::int64_t>(now_));
+    upsert->bind(4, player);
+    if (upsert->exec() != 1) return false;
+    auto version =
+        lease_.statement("UPDATE accounts SET data_version = data_version + 1 WHERE id = ?");
+    version->bind(1, player);
+    version->exec();
+    return true;
   }
 
   bool acknowledgeMatchPrize(const std::string& player) override {

@@ -2,6 +2,8 @@
 
 #include <sodium.h>
 
+#include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <ctime>
 
@@ -21,6 +23,53 @@ Json ok(std::string_view message) { return refusal(WalletStatus::kOk, message); 
 // The coins a player may still spend: what withdrawal requests have not yet claimed.
 std::int64_t spendable(WalletTransaction& tx, const std::string& player, std::int64_t balance) {
   return balance - tx.pendingWithdrawals(player);
+}
+
+constexpr std::string_view kCoinsRecord = "Coins";
+constexpr std::string_view kCashRecord = "Cash";
+
+// A profile record read as an amount: a decimal whole number from 0 to the balance limit.
+std::optional<std::int64_t> amountOf(const std::optional<std::string>& record) {
+  if (!record || record->empty() || record->size() > limits::kMaxDecimalDigits) return std::nullopt;
+  std::int64_t value = 0;
+  const char* end = record->data() + record->size();
+  auto [ptr, ec] = std::from_chars(record->data(), end, value);
+  if (ec != std::errc() || ptr != end || value < 0 || value > limits::kMaxAmount) {
+    return std::nullopt;
+  }
+  return value;
+}
+
+// The player's coins as the wallet holds them. A player who has no wallet yet (a guest never
+// sends CreateNewUser) gets one holding the coins of his profile, the first time coins move:
+// the wallet never starts from nothing over coins he has.
+std::optional<std::int64_t> coinsOf(WalletTransaction& tx, const std::string& player) {
+  if (auto balance = tx.balanceOf(player)) return balance;
+  auto coins = amountOf(tx.profileRecord(player, kCoinsRecord));
+  if (!coins) return std::nullopt;
+  tx.openAccount({player, {}, false, {}, *coins}, "OpenedFromProfile");
+  return coins;
+}
+
+// Moves the wallet's coins from `balance` to `next`, and the profile's "Coins" record by the
+// same amount (to the wallet's balance when the record is no amount), so the game shows them.
+void moveCoins(WalletTransaction& tx, const std::string& player, std::int64_t balance,
+               std::int64_t next, std::string_view what) {
+  tx.setBalance(player, balance, next, what);
+  const auto record = amountOf(tx.profileRecord(player, kCoinsRecord));
+  const std::int64_t shown = record ? std::clamp(*record + (next - balance), std::int64_t{0},
+                                                 limits::kMaxAmount)
+                                    : next;
+  tx.setProfileRecord(player, kCoinsRecord, std::to_string(shown));
+}
+
+std::string matchLabel(std::string_view what, const std::string& room, const std::string& match) {
+  std::string label(what);
+  label += " room ";
+  label += room;
+  label += " match ";
+  label += match;
+  return label;
 }
 
 // The answer to an outcome that every request words the same way.
@@ -52,6 +101,10 @@ Json refusal(WalletStatus status, std::string_view message) {
   return Json{{"status", static_cast<int>(status)}, {"message", std::string(message)}};
 }
 
+std::string_view nameOf(Currency currency) {
+  return currency == Currency::kCash ? "Cash" : "Coin";
+}
+
 Access accessOf(const WalletRequest& request) {
   return std::holds_alternative<GetBalance>(request) ? Access::kRead : Access::kWrite;
 }
@@ -72,7 +125,10 @@ Json replyOf(const CreateNewUser&, const Decision& result) {
 }
 
 BalanceResult handle(const GetBalance& r, WalletTransaction& tx, const HandlerContext&) {
+  // A player without a wallet yet holds the coins of his profile: the game writes the answer
+  // over them, so it must not be anything else.
   auto balance = tx.balanceOf(r.playerId);
+  if (!balance) balance = amountOf(tx.profileRecord(r.playerId, kCoinsRecord));
   if (!balance) return {Outcome::kNoWallet};
   return {Outcome::kDone, *balance};
 }
@@ -127,14 +183,67 @@ std::vector<MatchPrize> prizesOf(const RefereedMatch& match, const WalletConfig&
   return out;
 }
 
+ChargeResult charge(const StartedMatch& match, WalletTransaction& tx, const HandlerContext&) {
+  struct Charge {
+    std::string player;
+    std::int64_t balance;
+  };
+  std::vector<Charge> charges;
+  ChargeResult result;
+  if (match.stake <= 0 || match.stake > limits::kMaxAmount) return result;
+  for (const std::string& player : match.players) {
+    const bool listed = std::any_of(charges.begin(), charges.end(),
+                                    [&](const Charge& c) { return c.player == player; });
+    if (listed || IsBotSeatId(player) || tx.hasMatchStake(match.match, player)) continue;
+    std::optional<std::int64_t> balance;
+    if (match.currency == Currency::kCoin) {
+      balance = coinsOf(tx, player);
+      if (balance) balance = spendable(tx, player, *balance);
+    } else {
+      balance = amountOf(tx.profileRecord(player, kCashRecord));
+    }
+    if (!balance || *balance < match.stake) {
+      result.unpaid.push_back(player);
+      continue;
+    }
+    charges.push_back({player, *balance});
+  }
+  if (!result.unpaid.empty()) {
+    serverLog().warn("wallet: match {} of room {} not staked: {} player(s) cannot pay {}",
+                     match.match, match.room, result.unpaid.size(), match.stake);
+    return {Outcome::kNotEnoughBalance, std::move(result.unpaid)};
+  }
+  const std::string what = matchLabel("MatchStake", match.room, match.match);
+  for (const Charge& c : charges) {
+    tx.addMatchStake({match.match, c.player, match.room, match.currency, match.stake});
+    if (match.currency == Currency::kCoin) {
+      const std::int64_t balance = *tx.balanceOf(c.player);
+      moveCoins(tx, c.player, balance, balance - match.stake, what);
+    } else {
+      tx.setProfileRecord(c.player, kCashRecord, std::to_string(c.balance - match.stake));
+    }
+  }
+  return result;
+}
+
 Decision settle(const RefereedMatch& match, WalletTransaction& tx, const HandlerContext& ctx) {
-  for (const MatchPrize& prize : prizesOf(match, ctx.config)) {
-    auto balance = tx.balanceOf(prize.player);
-    if (!balance) continue;  // a player without a wallet is paid into his profile only
-    if (*balance > limits::kMaxAmount - prize.prize) return {Outcome::kBalanceLimit};
-    if (!tx.addMatchPrize(prize)) continue;  // this match paid this player already
-    tx.setBalance(prize.player, *balance, *balance + prize.prize,
-                  "MatchPrize room " + prize.room + " match " + prize.match);
+  for (MatchPrize prize : prizesOf(match, ctx.config)) {
+    // Prizes come out of a pot the players paid into: one who paid nothing wins nothing.
+    if (!tx.hasMatchStake(match.match, prize.player)) continue;
+    prize.currency = match.currency;
+    const std::string what = matchLabel("MatchPrize", prize.room, prize.match);
+    if (match.currency == Currency::kCoin) {
+      auto balance = tx.balanceOf(prize.player);
+      if (!balance) continue;  // a stake was taken from it: it exists
+      if (*balance > limits::kMaxAmount - prize.prize) return {Outcome::kBalanceLimit};
+      if (!tx.addMatchPrize(prize)) continue;  // this match paid this player already
+      moveCoins(tx, prize.player, *balance, *balance + prize.prize, what);
+    } else {
+      const auto cash = amountOf(tx.profileRecord(prize.player, kCashRecord)).value_or(0);
+      if (cash > limits::kMaxAmount - prize.prize) return {Outcome::kBalanceLimit};
+      if (!tx.addMatchPrize(prize)) continue;
+      tx.setProfileRecord(prize.player, kCashRecord, std::to_string(cash + prize.prize));
+    }
   }
   return {};
 }
@@ -161,16 +270,21 @@ Json replyOf(const UpdateBalanceTopUp&, const PaymentUrlResult& result) {
 }
 
 Decision handle(const DeductWallet& r, WalletTransaction& tx, const HandlerContext&) {
-  auto balance = tx.balanceOf(r.playerId);
-  if (!balance) return {Outcome::kNoWallet};
-  if (spendable(tx, r.playerId, *balance) < r.amount) return {Outcome::kNotEnoughBalance};
-  tx.setBalance(r.playerId, *balance, *balance - r.amount, "DeductWallet");
+  // The game states the stake of the table it opened. The server took that stake itself when
+  // the match started: the request is acknowledged once for a coin stake of that amount the
+  // server took from the player, and moves no money; any other is refused.
+  if (!tx.acknowledgeMatchStake(r.playerId, r.amount)) {
+    serverLog().warn("wallet: DeductWallet of {} for {} refused: no match took that stake",
+                     r.playerId, r.amount);
+    return {Outcome::kNoMatchStake};
+  }
   return {};
 }
 
 Json replyOf(const DeductWallet&, const Decision& result) {
-  if (result.outcome == Outcome::kNotEnoughBalance) {
-    return refusal(WalletStatus::kNotEnoughBalance, "Not enough balance.");
+  if (result.outcome == Outcome::kNoMatchStake) {
+    return refusal(WalletStatus::kRefused,
+                   "Match stakes are taken by the server when the match starts.");
   }
   return result.outcome == Outcome::kDone ? ok("Stake deducted.") : commonRefusal(result.outcome);
 }
@@ -340,11 +454,12 @@ PaymentPageResult confirmPayment(const std::string& paymentId, WalletTransaction
   if (!payment) return {Outcome::kNoSuchPayment};
   // The payment leaves "pending" exactly once, so a second confirmation credits nothing.
   if (!tx.confirmPayment(paymentId)) return {Outcome::kAlreadyPaid, payment->amount};
-  if (auto balance = tx.balanceOf(payment->playerId)) {
+  // A first top-up of a player without a wallet adds to the coins his profile holds.
+  if (auto balance = coinsOf(tx, payment->playerId)) {
     if (*balance > limits::kMaxAmount - payment->amount) {
       return {Outcome::kBalanceLimit, payment->amount};
     }
-    tx.setBalance(payment->playerId, *balance, *balance + payment->amount, "TopUp");
+    moveCoins(tx, payment->playerId, *balance, *balance + payment->amount, "TopUp");
   } else {
     tx.openAccount({payment->playerId, {}, false, {}, payment->amount}, "TopUp");
   }

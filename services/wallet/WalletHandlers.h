@@ -42,6 +42,7 @@ enum class Outcome {
   kAlreadyPaid,
   kUnavailable,  // the store failed; nothing was changed
   kNoMatchPrize,  // a match prize asked for that the referee's places did not give
+  kNoMatchStake,  // a stake stated that no refereed match took from the player
 };
 
 struct Decision {
@@ -94,10 +95,27 @@ struct RefereedMatch {
   std::int64_t stake = 0;
   int seats = 0;
   std::vector<std::string> places;
+  Currency currency = Currency::kCoin;
 };
+// A refereed match that has just started: its players' ids (bots left out) and its stake.
+struct StartedMatch {
+  std::string room;
+  std::string match;
+  std::int64_t stake = 0;
+  Currency currency = Currency::kCoin;
+  std::vector<std::string> players;
+};
+struct ChargeResult {
+  Outcome outcome = Outcome::kDone;
+  std::vector<std::string> unpaid;  // the players who cannot pay (kNotEnoughBalance)
+};
+// Takes every player's stake, all or none: when one cannot pay, nobody is charged and the
+// result names those who cannot. A player charged for the match already is not charged again.
+ChargeResult charge(const StartedMatch& match, WalletTransaction& tx, const HandlerContext& ctx);
 // The prizes the referee's places give, by the configured percentages, to players only.
 std::vector<MatchPrize> prizesOf(const RefereedMatch& match, const WalletConfig& config);
-// Pays them into the players' wallets, each once, with a ledger row naming room and match.
+// Pays them to the players who paid their stake, each once: coins into the wallet and the
+// "Coins" record with a ledger row naming room and match, cash into the "Cash" record.
 Decision settle(const RefereedMatch& match, WalletTransaction& tx, const HandlerContext& ctx);
 Decision handle(const WithdrawalRequest& r, WalletTransaction& tx, const HandlerContext& ctx);
 TournamentListResult handle(const TournamentDetails& r, WalletTransaction& tx,

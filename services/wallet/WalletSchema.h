@@ -87,4 +87,22 @@ CREATE TABLE wallet_match_prizes (
 CREATE INDEX wallet_match_prizes_player ON wallet_match_prizes (player_id, acknowledged);
 )sql";
 
+// The stakes the server took when refereed matches started: one row a player and match, so a
+// match charges once and pays prizes only to those who paid; the game's own stake request for
+// it is acknowledged once against its row. Prizes say what they were paid in.
+inline constexpr std::string_view kMatchStakesSchema = R"sql(
+CREATE TABLE wallet_match_stakes (
+  match_id     TEXT NOT NULL,
+  player_id    TEXT NOT NULL,
+  room         TEXT NOT NULL,
+  currency     TEXT NOT NULL CHECK (currency IN ('Coin', 'Cash')),
+  stake        BIGINT NOT NULL CHECK (stake > 0),
+  acknowledged INTEGER NOT NULL DEFAULT 0,
+  at           BIGINT NOT NULL,
+  PRIMARY KEY (match_id, player_id)
+);
+CREATE INDEX wallet_match_stakes_player ON wallet_match_stakes (player_id, acknowledged);
+ALTER TABLE wallet_match_prizes ADD COLUMN currency TEXT NOT NULL DEFAULT 'Coin';
+)sql";
+
 }  // namespace vn::server::wallet

@@ -113,6 +113,22 @@ void WalletService::settleMatch(const RefereedMatch& match) {
   }
 }
 
+std::vector<std::string> WalletService::chargeMatch(const StartedMatch& match) {
+  const HandlerContext ctx{config_, clock_->nowSeconds()};
+  std::optional<ChargeResult> result;
+  auto error = store_->run(Access::kWrite, ctx.now, randomHex(kRequestIdBytes),
+                           [&](WalletTransaction& tx) {
+                             result = charge(match, tx, ctx);
+                             return result->outcome == Outcome::kDone ? Commit::kYes : Commit::kNo;
+                           });
+  if (error || !result) {
+    serverLog().error("wallet: stakes of match {} of room {} not taken: {}", match.match,
+                      match.room, error ? error->message : "no result");
+    return {};
+  }
+  return std::move(result->unpaid);
+}
+
 std::string WalletService::paymentPage(std::string_view paymentId, PageAction action,
                                        int* httpStatus) {
   if (!isPaymentId(paymentId)) {

@@ -41,6 +41,11 @@ class WalletService {
   // Pays a refereed match's prizes by its places. Runs on the calling thread and may wait on
   // storage; a match pays each player once, however often it is given.
   void settleMatch(const RefereedMatch& match);
+  // Takes a refereed match's stakes as it starts, in one transaction, all or none; answers
+  // the players who cannot pay (none charged then). Runs on the calling thread and may wait
+  // on storage; a match charges each player once, however often it is given. When storage
+  // fails nobody is charged, nobody is named, and the match pays no prizes.
+  std::vector<std::string> chargeMatch(const StartedMatch& match);
 
   // Operator commands.
   Result<std::int64_t> createTournament(const NewTournament& tournament);

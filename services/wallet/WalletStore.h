@@ -28,6 +28,11 @@ struct PaymentRow {
   bool confirmed = false;
 };
 
+// What a match is staked in: coins live in the wallet (and the profile's "Coins" record the
+// game shows beside it), cash in the profile's "Cash" record.
+enum class Currency : std::uint8_t { kCoin, kCash };
+std::string_view nameOf(Currency currency);
+
 // A prize the server pays by the referee's places.
 struct MatchPrize {
   std::string match;
@@ -35,6 +40,16 @@ struct MatchPrize {
   std::string room;
   int place = 0;
   std::int64_t prize = 0;
+  Currency currency = Currency::kCoin;
+};
+
+// A stake the server took when a refereed match started.
+struct MatchStake {
+  std::string match;
+  std::string player;
+  std::string room;
+  Currency currency = Currency::kCoin;
+  std::int64_t stake = 0;
 };
 
 struct NewTournament {
@@ -111,6 +126,20 @@ class WalletTransaction {
   virtual bool addMatchPrize(const MatchPrize& prize) = 0;
   // Marks the player's oldest first-place prize not yet acknowledged; false when none waits.
   virtual bool acknowledgeMatchPrize(const std::string& player) = 0;
+
+  // Records a stake taken; false (nothing written) when this match took this player's already.
+  virtual bool addMatchStake(const MatchStake& stake) = 0;
+  virtual bool hasMatchStake(const std::string& match, const std::string& player) = 0;
+  // Marks the player's oldest coin stake of `amount` not yet acknowledged; false when none.
+  virtual bool acknowledgeMatchStake(const std::string& player, std::int64_t amount) = 0;
+
+  // A record of the player's profile (the backend's user data the game reads): nothing when
+  // the account or the record does not exist.
+  virtual std::optional<std::string> profileRecord(const std::string& player,
+                                                   std::string_view key) = 0;
+  // Writes one, as the backend would; false (nothing written) when there is no such account.
+  virtual bool setProfileRecord(const std::string& player, std::string_view key,
+                                const std::string& value) = 0;
 };
 
 enum class Access { kRead, kWrite };

@@ -28,6 +28,7 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/InputField.h"
 #include "platform/ui/Text.h"
+#include "wallet/WalletClient.h"
 
 namespace vn {
 namespace {
@@ -392,6 +393,7 @@ void PlayFabManager::LoginWithFacebook() {
             {std::string(user_data_keys::kFacebookID), socialId}};
         if (result.newlyCreated) {
           records.emplace_back(std::string(MyPlayerData::PlayerName), gm.nameMy);
+          SaveUserToDatabase(PlayFabId, gm.nameMy, "true", socialId);
         } else if (BackendClient* b = backend()) {
           // A nickname chosen in the game survives later social logins.
           BeginLoginStep();
@@ -533,6 +535,24 @@ void PlayFabManager::resetPassword() {
 }
 
 // --- H. first-login data ---
+
+namespace {
+wallet::WalletClient* gAccountsWallet = nullptr;
+}  // namespace
+
+void SetAccountsWallet(wallet::WalletClient* client) { gAccountsWallet = client; }
+
+void PlayFabManager::SaveUserToDatabase(const std::string& id, const std::string& name,
+                                        const std::string& isSocial,
+                                        const std::string& facebookId) {
+  if (!gAccountsWallet) return;
+  // The services manager lives across scenes: the exchange is never abandoned.
+  gAccountsWallet->SaveUserToDatabase(
+      id, name, isSocial, facebookId, wallet::ExchangeOwner::Forever(),
+      [](const wallet::WalletReply& reply) {
+        Debug::Log("Response : status " + std::to_string(reply.status) + " " + reply.message);
+      });
+}
 
 void PlayFabManager::setInitNewAccountData(bool fb) {
   WriteDuringLogin(MyPlayerData::InitialUserData(fb));

@@ -22,8 +22,16 @@
 
 namespace vn {
 
+namespace wallet {
+class WalletClient;
+}
+
 class FacebookManager;
 class GameManager;
+
+// The wallet client that registers new social-network accounts (none: nothing is sent);
+// set by the program before the login scene, cleared before the client goes.
+void SetAccountsWallet(wallet::WalletClient* client);
 
 // The game's own time (virtual under --virtual-time), for the chat's reconnection waits.
 class GameTimeClock final : public Clock {
@@ -80,6 +88,10 @@ class PlayFabManager : public Component,
   void resetPassword();
   void CheckIfFirstTitleLogin(const std::string& id, bool fb);
   void setInitNewAccountData(bool fb);
+  // Registers a new social-network account with the wallet service (CreateNewUser); the
+  // answer is only logged and changes nothing in the login.
+  void SaveUserToDatabase(const std::string& id, const std::string& name,
+                          const std::string& isSocial, const std::string& facebookId);
   void getPlayerDataRequest();
   void loadSceneMenu();
   void switchUser();

@@ -259,10 +259,12 @@ int RunGame(const AppOptions& options) {
   world.AddPreFrameHook([&walletHttp] { walletHttp.Poll(); });
   scenes::SetMatchWallet(&matchWallet);
   menus::SetMenuWallet(&walletClient);
+  SetAccountsWallet(&walletClient);
   struct MatchWalletScope {
     ~MatchWalletScope() {
       scenes::SetMatchWallet(nullptr);
       menus::SetMenuWallet(nullptr);
+      SetAccountsWallet(nullptr);
     }
   } matchWalletScope;
   Debug::Log("Server: " + serverUrl);

@@ -64,6 +64,11 @@ void GameDiceController::SetDiceValue() {
   if (isMyDice || lc->currentSeatIsBot()) lc->HighlightPawnsToMove(player, steps);
 }
 
+bool GameDiceController::rolling() const {
+  const GameObject* anim = diceAnim.get();
+  return anim && anim->activeInHierarchy();
+}
+
 void GameDiceController::EnableShot() {
   LudoGameController* lc = controller();
   if (lc && lc->currentSeatIsBot()) {
@@ -103,7 +108,11 @@ void DiceController2::Start() {
 }
 
 void DiceController2::FinishAnim() {
-  if (GameDiceController* d = mainDice.get()) d->SetDiceValue();
+  GameDiceController* d = mainDice.get();
+  if (!d) return;
+  d->SetDiceValue();
+  // What the room sent while the dice rolled takes its turn now.
+  if (LudoGameController* lc = d->LudoController.get()) lc->DrainRoomEvents();
 }
 
 }  // namespace vn

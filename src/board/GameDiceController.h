@@ -41,6 +41,8 @@ class GameDiceController : public Component {
   void DisableShot();
   void EnableDiceShadow();
   void DisableDiceShadow();
+  // The rolling animation plays (a hidden dice does not roll).
+  bool rolling() const;
 
  protected:
   LudoGameController* controller() const { return LudoController.get(); }

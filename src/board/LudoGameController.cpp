@@ -8,11 +8,17 @@
 
 namespace vn {
 
+static bool IsBoardEvent(std::uint8_t code) {
+  return code >= static_cast<std::uint8_t>(rules::EnumGame::DiceRoll) &&
+         code <= static_cast<std::uint8_t>(rules::EnumGame::PawnRemove);
+}
+
 void LudoGameController::Start() {
   if (realtime && subscription_ == 0) {
     subscription_ = realtime->Subscribe(
         [token = token(), this](std::uint8_t code, const EventContent& content, int sender) {
-          if (!token.expired()) OnEvent(code, content, sender);
+          // The table's own events reach the queue through the table.
+          if (!token.expired() && IsBoardEvent(code)) OnEvent(code, content, sender);
         });
   }
 }
@@ -294,73 +300,121 @@ void LudoGameController::RaisePawnMove(int pawn, int seat, int value) {
 // --- board events from the room ---
 
 void LudoGameController::OnEvent(std::uint8_t code, const EventContent& content, int senderId) {
+  BoardTable* t = table();
+  if (!IsBoardEvent(code) && !(t && t->QueuedWithBoardEvents(code))) return;
   Debug::Log("Received event Ludo: " + std::to_string(code));
-  if (code < static_cast<std::uint8_t>(rules::EnumGame::DiceRoll) ||
-      code > static_cast<std::uint8_t>(rules::EnumGame::PawnRemove)) {
+  if (roomEvents_.size() >= kMaxQueuedRoomEvents) {
+    Debug::LogError("Board event dropped: " + std::to_string(roomEvents_.size()) +
+                    " events wait already");
     return;
   }
-  const auto* text = std::get_if<std::string>(&content);
+  roomEvents_.push_back({code, content, senderId});
+  DrainRoomEvents();
+}
+
+void LudoGameController::DrainRoomEvents() {
+  // An event applied here may itself end in a turn change that drains: the outer loop goes on.
+  if (draining_) return;
+  draining_ = true;
+  while (!roomEvents_.empty()) {
+    const RoomEvent& e = roomEvents_.front();
+    BoardTable* t = table();
+    const RoomEventOutcome outcome = IsBoardEvent(e.code) ? ApplyBoardEvent(e)
+                                     : t ? t->ApplyQueuedEvent(e.code, e.content, e.sender)
+                                         : RoomEventOutcome::Dropped;
+    if (outcome == RoomEventOutcome::Wait) break;
+    roomEvents_.pop_front();
+  }
+  draining_ = false;
+}
+
+bool LudoGameController::boardBusy() const {
+  if (anyPawnTravelling()) return true;
+  for (const auto& d : dice) {
+    if (const GameDiceController* c = d.get(); c && c->rolling()) return true;
+  }
+  return false;
+}
+
+bool LudoGameController::behindOnBotTurn(int seat) const {
+  return match_ && seat != currentSeat() && currentSeatIsBot() && match_->isPlaying(currentSeat());
+}
+
+RoomEventOutcome LudoGameController::ApplyBoardEvent(const RoomEvent& event) {
+  using enum RoomEventOutcome;
+  const auto* text = std::get_if<std::string>(&event.content);
   if (!text || !match_ || !table()) {
     Debug::LogError("Board event dropped: no text content");
-    return;
+    return Dropped;
   }
   const int seatCount = board().seatCount();
   // Only the player of the seat in turn rolls and moves; anything else is forged or stale.
-  const int senderSeat = table()->SeatOfActor(senderId);
-  auto fromSeatInTurn = [&](int seat) {
-    if (seat == senderSeat && seat == currentSeat() && !table()->IsBotSeat(seat)) return true;
-    Debug::LogError("Board event dropped: seat " + std::to_string(seat) +
-                    " is not the sender's turn");
-    return false;
+  // A device ahead of this one speaks for its seat before this board got there: the event
+  // waits until this board caught up, and only then must its seat be the one in turn.
+  const int senderSeat = table()->SeatOfActor(event.sender);
+  auto check = [&](int seat) {
+    if (seat != senderSeat || table()->IsBotSeat(seat)) {
+      Debug::LogError("Board event dropped: seat " + std::to_string(seat) + " is not the sender's");
+      return Dropped;
+    }
+    if (boardBusy() || behindOnBotTurn(seat)) return Wait;
+    if (seat != currentSeat()) {
+      Debug::LogError("Board event dropped: seat " + std::to_string(seat) +
+                      " is not the sender's turn");
+      return Dropped;
+    }
+    return Applied;
   };
-  switch (static_cast<rules::EnumGame>(code)) {
+  switch (static_cast<rules::EnumGame>(event.code)) {
     case rules::EnumGame::DiceRoll: {
       const auto e = rules::parseDiceRoll(*text, seatCount);
       if (!e) {
         Debug::LogError("Board event dropped: " + e.error);
-        return;
+        return Dropped;
       }
-      if (!fromSeatInTurn(e.value->seat)) return;
+      if (const RoomEventOutcome c = check(e.value->seat); c != Applied) return c;
       PauseTurnTimer();
       steps = e.value->value;
       if (GameDiceController* d = diceOfSeat(e.value->seat)) d->RollDiceStart(e.value->value);
-      return;
+      return Applied;
     }
     case rules::EnumGame::PawnMove: {
       const auto e = rules::parsePawnMove(*text, seatCount);
       if (!e) {
         Debug::LogError("Board event dropped: " + e.error);
-        return;
+        return Dropped;
       }
-      if (!fromSeatInTurn(e.value->seat)) return;
+      if (const RoomEventOutcome c = check(e.value->seat); c != Applied) return c;
       const rules::PawnId p = rules::pawnId(e.value->seat, e.value->pawn);
-      if (board().pawn(p).travelling || !rules::canMove(board(), p, e.value->value)) {
+      if (!rules::canMove(board(), p, e.value->value)) {
         Debug::LogError("Board event dropped: pawn " + std::to_string(e.value->pawn) +
                         " cannot move " + std::to_string(e.value->value));
-        return;
+        return Dropped;
       }
       steps = e.value->value;
       if (LudoPawnController* pawn = pawnOf(p)) pawn->MakeMovePC();
-      return;
+      return Applied;
     }
     case rules::EnumGame::PawnRemove: {
       const auto e = rules::parsePawnRemove(*text, seatCount);
       if (!e) {
         Debug::LogError("Board event dropped: " + e.error);
-        return;
+        return Dropped;
       }
       if (senderSeat != e.value->seat) {
         Debug::LogError("Board event dropped: pawn removal for another seat");
-        return;
+        return Dropped;
       }
+      if (boardBusy()) return Wait;
       const rules::PawnId p = rules::pawnId(e.value->seat, e.value->pawn);
-      if (!board().pawn(p).isOnBoard() || board().pawn(p).travelling) return;
+      if (!board().pawn(p).isOnBoard()) return Dropped;
       for (rules::PawnId sent : match_->sendHome(p)) {
         if (LudoPawnController* pawn = pawnOf(sent)) pawn->GoToInitPosition(false);
       }
-      return;
+      return Applied;
     }
   }
+  return Dropped;
 }
 
 }  // namespace vn

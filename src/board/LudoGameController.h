@@ -4,6 +4,7 @@
 // or moving one, plays the bot seats from the room's shared script, and mirrors the local
 // player's rolls and moves to the room as board events.
 #include <array>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
@@ -25,6 +26,9 @@ class LudoGameController : public IMiniGame {
  public:
   static constexpr float kFinishTurnDelay = 1.0f;
   static constexpr int kInitialSteps = 5;
+  // Room events waiting for the board to come to rest; a device that falls further behind
+  // than this drops what comes next (logged).
+  static constexpr size_t kMaxQueuedRoomEvents = 64;
 
   // Scene data: one dice and four pawns per display position, the board's cells by id.
   std::array<Handle<GameDiceController>, rules::kBoardPositions> dice{};
@@ -66,7 +70,22 @@ class LudoGameController : public IMiniGame {
   void movePawn(LudoPawnController* pawn, bool delay);
   void RollDiceWithDelay();
   void sendFinishTurnWithDelay();
+  // Every board event of the room (from the room's subscription), and the table's events
+  // that keep their place among them (handed on by the table), enters here. They are applied in the
+  // order they came, each once the board is at rest (no pawn travels, no dice rolls) and this
+  // device is not still playing a bot turn that the sender's device already played; so every device
+  // ends on the same board whatever the timing. One that is illegal when its turn comes is logged
+  // and dropped.
   void OnEvent(std::uint8_t code, const EventContent& content, int senderId);
+  // Applies the waiting events as far as the board allows: after a landing, a shown roll and
+  // a turn change.
+  void DrainRoomEvents();
+  size_t queuedRoomEvents() const { return roomEvents_.size(); }
+  // A pawn travels or a dice rolls.
+  bool boardBusy() const;
+  // This device still plays the bot in turn while the sender already speaks for `seat`: the
+  // sender's device played that bot turn sooner.
+  bool behindOnBotTurn(int seat) const;
 
   bool nextShotPossible() const { return match_ && match_->turn().nextShotPossible; }
   int SixStepsCount() const { return match_ ? match_->turn().sixStepsCount : 0; }
@@ -99,7 +118,16 @@ class LudoGameController : public IMiniGame {
   Routine MovePawnRoutine(Handle<LudoPawnController> pawn, bool delay);
   void ResetTurn();
 
+  struct RoomEvent {
+    std::uint8_t code;
+    EventContent content;
+    int sender;
+  };
+  RoomEventOutcome ApplyBoardEvent(const RoomEvent& e);
+
   std::optional<rules::Match> match_;
+  std::deque<RoomEvent> roomEvents_;
+  bool draining_ = false;
   rules::BotScript botScript_{};
   std::array<int, rules::kMaxSeats> seatPositions_{0, 1, 2, 3};
   int subscription_ = 0;

@@ -209,6 +209,11 @@ void LudoPawnController::StartMove() {
 }
 
 void LudoPawnController::MoveFinished() {
+  Land();
+  if (LudoGameController* lc = ludoController.get()) lc->DrainRoomEvents();
+}
+
+void LudoPawnController::Land() {
   resetScale();
   LudoGameController* lc = ludoController.get();
   if (!lc || !lc->hasBoard()) return;

@@ -72,6 +72,7 @@ class LudoPawnController : public Component {
   void Highlight(bool active);
   void MakeMove();
   void MakeMovePC();
+  // The last hop ended: the landing, then what the room sent while the pawn travelled.
   void MoveFinished();
 
   // The pawn shows the core's pair link and its single or paired picture.
@@ -85,6 +86,7 @@ class LudoPawnController : public Component {
 
  private:
   void StartMove();
+  void Land();
   // The picture's lift and squash at `t` (0..1) of a hop; t = 1 is the resting look.
   void ShowHopBounce(float t);
   Vec2 CellPosition(int pathIndex) const;

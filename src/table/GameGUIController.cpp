@@ -267,6 +267,7 @@ void GameGUIController::Apply(const Settlement& s) {
       wallet->UpdateBalance(myId, s.wallet->amount);
     }
   }
+  Match().myPlayerData.ApplyToLoadedRecords(s.balance);
   if (!s.updates.empty()) {
     PlayerDataService(Match().backendClient, Match().myPlayerData).UpdateUserData(s.updates);
   }
@@ -418,6 +419,8 @@ void GameGUIController::SetTurn() {
     showDice(2, 0);
     SetOpponentTurn();
   }
+  // What the room sent for the new turn while this device still played the last one.
+  if (LudoGameController* lc = ludo.get()) lc->DrainRoomEvents();
 }
 
 void GameGUIController::SetMyTurn() {
@@ -701,6 +704,11 @@ void GameGUIController::LeaveGame(bool finishWindow) {
 // ------------------------------------------------------------------ match events
 
 void GameGUIController::OnEvent(std::uint8_t code, const EventContent& content, int sender) {
+  // These wait in the board's queue among its own events, which hands them back in turn.
+  if (LudoGameController* lc = ludo.get(); lc && QueuedWithBoardEvents(code)) {
+    lc->OnEvent(code, content, sender);
+    return;
+  }
   Debug::Log("received event: " + std::to_string(code));
   const std::optional<rules::Parsed<MatchEvent>> parsed =
       ParseMatchEvent(code, content, seatCount());
@@ -712,51 +720,73 @@ void GameGUIController::OnEvent(std::uint8_t code, const EventContent& content, 
   OnMatchEvent(*parsed->value, code, content, sender);
 }
 
+bool GameGUIController::QueuedWithBoardEvents(std::uint8_t code) const {
+  return code == static_cast<std::uint8_t>(EnumPhoton::NextPlayerTurn) ||
+         code == static_cast<std::uint8_t>(EnumPhoton::FinishedGame);
+}
+
+RoomEventOutcome GameGUIController::ApplyQueuedEvent(std::uint8_t code, const EventContent& content,
+                                                     int sender) {
+  using enum RoomEventOutcome;
+  Debug::Log("received event: " + std::to_string(code));
+  const std::optional<rules::Parsed<MatchEvent>> parsed =
+      ParseMatchEvent(code, content, seatCount());
+  if (!parsed) return Dropped;
+  if (!*parsed) {
+    Debug::LogError("Match event " + std::to_string(code) + " dropped: " + parsed->error);
+    return Dropped;
+  }
+  const int senderSeat = SeatOfActor(sender);
+  LudoGameController* lc = ludo.get();
+  rules::Match* m = match();
+  if (const auto* turn = std::get_if<NextPlayerTurnEvent>(&*parsed->value)) {
+    if (turn->seat != senderSeat) {
+      Debug::LogError("NextPlayerTurn dropped: not the sender's seat");
+      return Dropped;
+    }
+    // The sender's last move or roll may still play here, or a bot turn that the sender's
+    // device played sooner: the turn passes once this board got there, so every device
+    // hands on from the same board.
+    if (lc && (lc->boardBusy() || lc->behindOnBotTurn(turn->seat))) return Wait;
+    // A seat that has just finished still hands its turn on.
+    if (!m || turn->seat != m->seatInTurn() || m->hasLeft(turn->seat) || FinishWindowActive) {
+      Debug::LogError("NextPlayerTurn dropped: seat " + std::to_string(turn->seat) +
+                      " is not in turn");
+      return Dropped;
+    }
+    PassTurn();
+    return Applied;
+  }
+  if (const auto* finished = std::get_if<FinishedGameEvent>(&*parsed->value)) {
+    const int seat = GetPlayerPosition(finished->playerId);
+    if (seat < 0 || seat != senderSeat) {
+      Debug::LogError("FinishedGame dropped: not the sender's seat");
+      return Dropped;
+    }
+    if (!m || m->placeOf(seat) > 0 || FinishWindowActive) return Applied;  // ranked here too
+    // Every device plays the bots itself, a little apart in time: a report that overtakes
+    // this device's bot turn or a landing waits for it, so the places come out alike.
+    const bool botPlaying = IsBotSeat(m->seatInTurn()) && m->isPlaying(m->seatInTurn());
+    if ((lc && lc->boardBusy()) || m->anyPawnTravelling() || botPlaying) return Wait;
+    m->rankSeat(seat);
+    ShowPlaces();
+    return Applied;
+  }
+  return Dropped;
+}
+
 void GameGUIController::OnMatchEvent(const MatchEvent& event, std::uint8_t code,
                                      const EventContent& content, int sender) {
   const int senderSeat = SeatOfActor(sender);
-  auto recheckLater = [&](const char* name) {
-    Invoke(name, kLandingRecheckSeconds,
-           [this, code, content, sender] { OnEvent(code, content, sender); });
-  };
-  LudoGameController* lc = ludo.get();
-  rules::Match* m = match();
   if (std::holds_alternative<ReadyToPlayEvent>(event)) {
     if (!Match().CountReady(sender)) {
       Debug::LogError("ReadyToPlay dropped: repeated");
       return;
     }
-  } else if (const auto* turn = std::get_if<NextPlayerTurnEvent>(&event)) {
-    if (turn->seat != senderSeat) {
-      Debug::LogError("NextPlayerTurn dropped: not the sender's seat");
-      return;
-    }
-    // The sender's last move may still be travelling here: the turn passes once it landed,
-    // so every device hands on from the same board.
-    if (lc && lc->anyPawnTravelling()) {
-      recheckLater("NextPlayerTurn");
-      return;
-    }
-    // A seat that has just finished still hands its turn on.
-    if (m && turn->seat == m->seatInTurn() && !m->hasLeft(turn->seat) && !FinishWindowActive) {
-      PassTurn();
-    }
-  } else if (const auto* finished = std::get_if<FinishedGameEvent>(&event)) {
-    const int seat = GetPlayerPosition(finished->playerId);
-    if (seat < 0 || seat != senderSeat) {
-      Debug::LogError("FinishedGame dropped: not the sender's seat");
-      return;
-    }
-    if (!m || m->placeOf(seat) > 0 || FinishWindowActive) return;  // this board ranked it too
-    // Every device plays the bots itself, a little apart in time: a report that overtakes
-    // this device's bot turn or a landing waits for it, so the places come out alike.
-    const bool botPlaying = IsBotSeat(m->seatInTurn()) && m->isPlaying(m->seatInTurn());
-    if (m->anyPawnTravelling() || botPlaying) {
-      recheckLater("FinishedGame");
-      return;
-    }
-    m->rankSeat(seat);
-    ShowPlaces();
+  } else if (std::holds_alternative<NextPlayerTurnEvent>(event) ||
+             std::holds_alternative<FinishedGameEvent>(event)) {
+    // A table without its board takes them at once.
+    (void)ApplyQueuedEvent(code, content, sender);
   } else if (const auto* chat = std::get_if<ChatEvent>(&event)) {
     if (senderSeat < 0 || GetPlayerPosition(chat->senderId) != senderSeat) {
       Debug::LogError("Chat event dropped: not the sender's seat");

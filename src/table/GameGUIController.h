@@ -34,8 +34,6 @@ namespace vn {
 inline constexpr int kPositions = 4;
 // Avatar pictures "avatar0" to "avatar19".
 inline constexpr int kAvatarPictures = 20;
-// How often a turn hand-back that arrived before the mirrored move landed looks again.
-inline constexpr float kLandingRecheckSeconds = 0.05f;
 
 // What sets the pass-and-play table apart from the online one, as data: it sends no events,
 // charges and pays nothing, runs no turn timers and counts no missed turns, and every seat is
@@ -133,6 +131,10 @@ class GameGUIController : public BoardTable, public TableSceneData {
   void PlayMyTurnSound() override { PlaySound(myTurnSource); }
   void HideHomeLock(int seat) override;
   GameManager& Match() const override { return matchState ? *matchState : GameManager::Instance(); }
+  // The turn hand-back and the finish report wait in the board's queue with its events.
+  bool QueuedWithBoardEvents(std::uint8_t code) const override;
+  RoomEventOutcome ApplyQueuedEvent(std::uint8_t code, const EventContent& content,
+                                    int sender) override;
 
   // --- turn cycle ---
   virtual void SetTurn();

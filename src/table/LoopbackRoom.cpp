@@ -20,8 +20,21 @@ std::vector<std::string> LoopbackClient::PlayerNames() const { return room_.Play
 int LoopbackClient::ActorOf(const std::string& playerName) const { return room_.ActorOf(playerName); }
 
 void LoopbackClient::Deliver(std::uint8_t code, const EventContent& content, int sender) {
+  if (held_) {
+    inbox_.push_back({code, content, sender});
+    return;
+  }
   auto copy = handlers_;  // a handler may unsubscribe
   for (auto& [id, handler] : copy) handler(code, content, sender);
+}
+
+void LoopbackClient::Release() {
+  held_ = false;
+  while (!inbox_.empty() && !held_) {
+    Held e = std::move(inbox_.front());
+    inbox_.pop_front();
+    Deliver(e.code, e.content, e.sender);
+  }
 }
 
 LoopbackClient& LoopbackRoom::Join(const std::string& name) {

@@ -27,13 +27,24 @@ class LoopbackClient : public RealtimeEvents {
   int ActorOf(const std::string& playerName) const override;
 
   void Deliver(std::uint8_t code, const EventContent& content, int sender);
+  // A slow connection: while held, what the room sends this client waits; the release hands
+  // it all over at once, in order.
+  void Hold() { held_ = true; }
+  void Release();
 
  private:
+  struct Held {
+    std::uint8_t code;
+    EventContent content;
+    int sender;
+  };
   LoopbackRoom& room_;
   int actor_;
   std::string name_;
   std::map<int, Handler> handlers_;
   int nextHandler_ = 1;
+  bool held_ = false;
+  std::deque<Held> inbox_;
 };
 
 class LoopbackRoom {

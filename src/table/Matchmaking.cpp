@@ -19,6 +19,7 @@
 #include "table/GameGUIController.h"
 #include "table/MatchEvents.h"
 #include "table/MatchmakingLimits.h"
+#include "protocol/realtime/RealtimeWireLimits.h"
 
 namespace vn {
 namespace {
@@ -226,9 +227,21 @@ void Matchmaking::JoinRoomAndStartGame() {
   JoinRandomRoom();
 }
 
+// A staked room says what it plays for, and a search finds only rooms of its own currency:
+// coins and cash never share one pot.
+namespace {
+void AddStakeCurrency(services::RoomProperties& properties, const GameManager& gm) {
+  if (gm.payoutCoins != 0) {
+    properties[protocol::realtime::kPlayWithKey] = std::string(ToString(gm.playWith));
+  }
+}
+}  // namespace
+
 void Matchmaking::JoinRandomRoom() {
   WhenLobbyReady("JoinRandomRoom", [this] {
-    if (services::RealtimeClient* c = client()) c->JoinRandomRoom({{"m", key_}}, 0);
+    services::RoomProperties expected{{"m", key_}};
+    AddStakeCurrency(expected, Gm());
+    if (services::RealtimeClient* c = client()) c->JoinRandomRoom(expected, 0);
   });
 }
 
@@ -249,6 +262,7 @@ void Matchmaking::OnJoinRandomFailed(const std::string&, const std::string&) {
   options.customRoomProperties["bt"] = rules::generateBotMoves(random, gm.playerTime);
   options.customRoomProperties["fp"] =
       static_cast<std::int64_t>(Random::Range(0, std::max(1, gm.requiredPlayers)));
+  AddStakeCurrency(options.customRoomProperties, gm);
   options.maxPlayers = gm.requiredPlayers;
   Debug::Log("Create Room: " + key_);
   creatingNamedRoom_ = false;
@@ -302,6 +316,7 @@ void Matchmaking::CreatePrivateRoom(const std::string& roomName) {
   options.customRoomProperties["pc"] = static_cast<std::int64_t>(gm.payoutCoins);
   // The mode the match is played in, for the server's referee (not listed in the lobby).
   options.customRoomProperties["m"] = MatchmakingKey(gm.mode, gm.type, gm.payoutCoins);
+  AddStakeCurrency(options.customRoomProperties, gm);
   creatingNamedRoom_ = !roomName.empty();
   pendingRoomName_ = roomName.empty() ? NewPrivateRoomCode()
                                       : roomName.substr(0, limits::kRoomNameMaxBytes);

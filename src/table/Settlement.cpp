@@ -26,7 +26,7 @@ Settlement ChargeStake(MyGamePlayWith playWith, std::int64_t stake, const Profil
     s.wallet = WalletCall{WalletCall::Kind::DeductBalance, std::to_string(stake)};
   }
   if (balance) {
-    Add(s.updates, coin ? MyPlayerData::CoinsKey : MyPlayerData::CashKey, Plus(*balance, -stake));
+    Add(s.balance, coin ? MyPlayerData::CoinsKey : MyPlayerData::CashKey, Plus(*balance, -stake));
   } else {
     s.balanceUnread = true;
   }
@@ -44,7 +44,7 @@ Settlement SettlePlace(int place, MyGamePlayWith playWith, MyGameType type, cons
   const std::int64_t prize = place == 1 ? prizes.first : prizes.second;
   s.winSound = place == 1;
   if (balance) {
-    Add(s.updates, coin ? MyPlayerData::CoinsKey : MyPlayerData::CashKey, Plus(*balance, prize));
+    Add(s.balance, coin ? MyPlayerData::CoinsKey : MyPlayerData::CashKey, Plus(*balance, prize));
   } else {
     s.balanceUnread = true;
   }

@@ -32,6 +32,10 @@ struct WalletCall {
 
 struct Settlement {
   UserDataEntries updates;  // written with one profile update
+  // The coin or cash balance after the stake or the prize. The server takes the stakes and
+  // pays the prizes of online matches into the records itself: the table shows these in the
+  // loaded records and never writes them.
+  UserDataEntries balance;
   std::optional<WalletCall> wallet;
   bool winSound = false;
   bool balanceUnread = false;  // the balance record could not be read: nothing credited to it

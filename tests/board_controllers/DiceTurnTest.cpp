@@ -1,6 +1,6 @@
 // What the board controller does with the values of one turn: extra rolls on a six, the
 // third six, the automatic move of a single legal pawn, the turn end when nothing can move,
-// and a roll mirrored from another device.
+// a roll mirrored from another device, and the room events that wait for a moving board.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -115,6 +115,35 @@ INSTANTIATE_TEST_SUITE_P(Rolls, RemoteRollTest,
                          ::testing::Values(RemoteRollCase{"InTurn", 2, true},
                                            RemoteRollCase{"OutOfTurn", 1, false}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Another device's move walks here while its next rolls arrive: they wait in order, at most
+// the queue's bound, and play once the pawn landed and each roll's dice stopped; what comes
+// beyond the bound is dropped.
+TEST(RoomEventQueueTest, EventsOnAMovingBoardWaitInOrderUpToTheBound) {
+  BoardRig rig(TableKind::Online);
+  constexpr int kThere = 7;
+  rig.table->seatOfActor = {{kThere, 2}};
+  rig.SetSeatInTurn(2);
+  rig.Place(2, 0, 3);
+  const auto move = static_cast<std::uint8_t>(rules::EnumGame::PawnMove);
+  const auto roll = static_cast<std::uint8_t>(rules::EnumGame::DiceRoll);
+  rig.lc->OnEvent(move, std::string("0;2;4"), kThere);
+  ASSERT_TRUE(rig.core(2, 0).travelling);
+  const size_t sent = LudoGameController::kMaxQueuedRoomEvents + 5;
+  for (size_t k = 0; k < sent; ++k) rig.lc->OnEvent(roll, std::string("5;2"), kThere);
+  EXPECT_EQ(rig.lc->queuedRoomEvents(), LudoGameController::kMaxQueuedRoomEvents);
+  GameObject* anim = rig.dice[2]->diceAnim.get();
+  EXPECT_FALSE(anim->activeSelf()) << "a roll played on a moving board";
+
+  rig.Advance(4 * 0.22 + 0.1);
+  EXPECT_EQ(rig.core(2, 0).currentPosition, 7);
+  EXPECT_TRUE(anim->activeSelf()) << "the first waiting roll did not play after the landing";
+  EXPECT_EQ(rig.lc->queuedRoomEvents(), LudoGameController::kMaxQueuedRoomEvents - 1);
+  // One roll at a time, each after the last one's dice stopped.
+  rig.Advance(1.0);
+  EXPECT_LT(rig.lc->queuedRoomEvents(), LudoGameController::kMaxQueuedRoomEvents - 1);
+  EXPECT_GT(rig.lc->queuedRoomEvents(), 0u);
+}
 
 }  // namespace
 }  // namespace vn::testing

@@ -39,6 +39,11 @@ class ChatPlayer {
 
 class ChatTest : public ServerFixture {
  protected:
+  // The service's clock starts now, so tokens signed now read as they would.
+  ChatTest() { serverClock_ = clock_; }
+  std::shared_ptr<server::ManualClock> clock_ =
+      std::make_shared<server::ManualClock>(server::SystemClock().nowSeconds());
+
   // Connected, subscribed to the invitations channel and online, as the game does it.
   std::unique_ptr<ChatPlayer> online(const std::string& userId) {
     auto p = std::make_unique<ChatPlayer>(port());
@@ -119,10 +124,22 @@ TEST_F(ChatTest, FollowersSeeTheCurrentStatusThenEveryChange) {
   EXPECT_EQ(statuses(bob->expect<wire::StatusUpdate>()),
             (std::vector<std::pair<std::string, int>>{{"carol", 2}}));
 
-  // A dropped connection is published as offline.
+  // A dropped connection that stays away is published as offline once its grace is over.
+  // The server hears of the drop in its own time: the clock moves past the grace and bob
+  // asks again, a few tries, no waiting.
   alice->socket.drop();
-  EXPECT_EQ(statuses(bob->expect<wire::StatusUpdate>()),
-            (std::vector<std::pair<std::string, int>>{{"alice", 0}}));
+  bool offline = false;
+  for (int attempt = 0; attempt < 100 && !offline; ++attempt) {
+    clock_->advance(server::chat::kPresenceGraceSeconds);
+    bob->send(wire::AddFriends{{"bob"}});
+    for (;;) {
+      const auto update = bob->expect<wire::StatusUpdate>();
+      if (update.users.empty() || update.users[0].userId == "bob") break;
+      EXPECT_EQ(statuses(update), (std::vector<std::pair<std::string, int>>{{"alice", 0}}));
+      offline = true;
+    }
+  }
+  EXPECT_TRUE(offline);
 
   // After unfollowing, carol's changes no longer reach bob: his next report is alice's.
   bob->send(wire::RemoveFriends{{"carol"}});

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "protocol/chat/ChatMessages.h"
+#include "services/chat/ChatLimits.h"
 #include "tests/support/NodesFixture.h"
 #include "tests/support/ServerFixture.h"
 #include "tests/support/WsTestClient.h"
@@ -15,6 +16,11 @@ constexpr const char* kChatApp = "vornelle-chat";
 
 class NodesChatTest : public NodesFixture {
  protected:
+  // The nodes' clock starts now, so tokens signed now read as they would.
+  NodesChatTest() { serverClock_ = clock_; }
+  std::shared_ptr<server::ManualClock> clock_ =
+      std::make_shared<server::ManualClock>(server::SystemClock().nowSeconds());
+
   struct Player {
     explicit Player(std::uint16_t port) : socket(port, "/chat") {}
     void send(const wire::Request& r) { socket.send(wire::encodeRequest(r)); }
@@ -84,7 +90,15 @@ TEST_F(NodesChatTest, StatusesAndPrivateMessagesCrossNodes) {
   // Carol arrives on the first node, then alice's connection ends.
   auto carol = online(0, "carol");
   ASSERT_TRUE(bob->until("carol", wire::kStatusOnline));
+  // Her node shows her offline once the grace of the drop is over: carol's requests there
+  // let it look at the clock, which moves past the grace more than once since that node
+  // hears of the drop in its own time.
   alice->socket.drop();
+  for (int round = 0; round < 3; ++round) {
+    clock_->advance(server::chat::kPresenceGraceSeconds);
+    carol->send(wire::AddFriends{{"carol"}});
+    ASSERT_TRUE(carol->until("carol", wire::kStatusOnline));
+  }
   ASSERT_TRUE(bob->until("alice", wire::kStatusOffline));
 }
 

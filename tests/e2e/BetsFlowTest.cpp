@@ -206,20 +206,28 @@ TEST_F(BetsFlowTest, ACoinMatchAtTheLowestStakeChargesItOnceAndPaysByPlaceInBoth
       *game, [&] { return Stat(account, "Coins"); }, expected));
   EXPECT_TRUE(Eventually(
       *game, [&] { return WalletBalance(account); }, expected));
-  int deductions = 0;
+  // The server took the stake once as the match started and paid the prize once at its end;
+  // the table's own DeductWallet moved nothing more.
+  int stakes = 0, prizes = 0;
   for (const auto& [what, before, after] : Ledger(account)) {
-    if (what != "DeductWallet") continue;
-    ++deductions;
-    EXPECT_EQ(before - after, 500);
+    EXPECT_NE(what, "DeductWallet");
+    if (what.starts_with("MatchStake room ")) {
+      ++stakes;
+      EXPECT_EQ(before - after, 500);
+    } else if (what.starts_with("MatchPrize room ")) {
+      ++prizes;
+      EXPECT_EQ(after - before, 800);
+    }
   }
-  EXPECT_EQ(deductions, 1);
+  EXPECT_EQ(stakes, 1);
+  EXPECT_EQ(prizes, won ? 1 : 0);
   EXPECT_TRUE(game->WaitFor("text //menuCanvas/coinsText " + std::string(won ? "5 300" : "4 500")));
 }
 
+// A guest never registers a wallet: his first top-up adds to the coins he has.
 TEST_F(BetsFlowTest, ATopUpThroughThePaymentPageCreditsOnceAndTheLabelShowsIt) {
   auto game = Guest("topup", 81);
   const std::string account = Account();
-  OpenWallet(account, kGuestCoins);
   ASSERT_TRUE(game->Send("click //TopUpButton")["ok"]);
   EXPECT_EQ(Text(*game, "//BuyItem1/priceText"), "10000Rs");
   ASSERT_TRUE(game->Send("click //BuyItem1")["ok"]);
@@ -230,7 +238,7 @@ TEST_F(BetsFlowTest, ATopUpThroughThePaymentPageCreditsOnceAndTheLabelShowsIt) {
   EXPECT_EQ(url.rfind("http://127.0.0.1:" + std::to_string(server_->port()) + "/wallet/pay/", 0),
             0u)
       << url;
-  EXPECT_EQ(WalletBalance(account), kGuestCoins) << "asking for the page credits nothing";
+  EXPECT_EQ(WalletBalance(account), -1) << "asking for the page credits nothing";
   EXPECT_NE(PostToPage(url).find("<title>Paid"), std::string::npos);
   EXPECT_NE(PostToPage(url).find("Already paid"), std::string::npos);
   // The window reads the balance again while it is open; the labels follow the record.
@@ -241,10 +249,9 @@ TEST_F(BetsFlowTest, ATopUpThroughThePaymentPageCreditsOnceAndTheLabelShowsIt) {
   EXPECT_EQ(Text(*game, "//menuCanvas/coinsText"), "5 020");
   EXPECT_EQ(WalletBalance(account), kGuestCoins + 20);
   EXPECT_EQ(Stat(account, "Coins"), kGuestCoins + 20);
-  int topUps = 0;
-  for (const auto& [what, before, after] : Ledger(account))
-    if (what == "TopUp") ++topUps;
-  EXPECT_EQ(topUps, 1);
+  using Row = std::tuple<std::string, std::int64_t, std::int64_t>;
+  EXPECT_EQ(Ledger(account), (std::vector<Row>{{"OpenedFromProfile", 0, kGuestCoins},
+                                               {"TopUp", kGuestCoins, kGuestCoins + 20}}));
 }
 
 TEST_F(BetsFlowTest, AWithdrawalIsRecordedPendingAndARefusedOneKeepsTheWindowOpen) {

@@ -58,6 +58,17 @@ class LoginFlowTest : public ::testing::Test {
     SQLite::Database db = Db();
     return db.execAndGet(sql).getInt();
   }
+  // The account's wallet: name|social|social id|balance|what its ledger's rows say.
+  std::string WalletOf(const std::string& account) const {
+    SQLite::Database db = Db();
+    SQLite::Statement q(db,
+                        "SELECT a.name || '|' || a.is_social || '|' || a.social_id || '|' || "
+                        "a.balance || '|' || (SELECT group_concat(what) FROM wallet_ledger l "
+                        "WHERE l.player_id = a.player_id) FROM wallet_accounts a "
+                        "WHERE a.player_id = ?");
+    q.bind(1, account);
+    return q.executeStep() ? q.getColumn(0).getString() : std::string();
+  }
   std::string AccountOfCustomId(const std::string& customId) const {
     SQLite::Database db = Db();
     SQLite::Statement q(db, "SELECT account_id FROM custom_ids WHERE custom_id = ?");
@@ -346,6 +357,13 @@ TEST_F(LoginFlowTest, SocialLoginCancelThenSignInThenAGuestLinksTheSamePerson) {
     EXPECT_EQ(records["AvatarIndex"], "fb");
     EXPECT_EQ(records["PlayerName"], "Jonas Pike");
     EXPECT_EQ(records["Coins"], "15000");
+    // The new account registered its wallet once, with the coins it starts with.
+    std::string wallet;
+    for (int frames = 0; frames < 4000 && wallet.empty(); ++frames) {
+      wallet = WalletOf(socialAccount);
+      if (wallet.empty()) game->Send("advance 0.05");
+    }
+    EXPECT_EQ(wallet, "Jonas Pike|1|100002|15000|CreateNewUser");
     EXPECT_EQ(game->Quit(), 0);
   }
   auto guest = Device("guest");
@@ -373,6 +391,7 @@ TEST_F(LoginFlowTest, SocialLoginCancelThenSignInThenAGuestLinksTheSamePerson) {
   EXPECT_EQ(records["FacebookID"], "100002");
   EXPECT_EQ(records["AvatarIndex"], "fb");
   EXPECT_EQ(records["Coins"], "5000") << "the guest's coins plus the link reward of 0";
+  EXPECT_EQ(WalletOf(guestAccount), "") << "a guest registers no wallet";
   EXPECT_EQ(guest->Quit(), 0);
 }
 

@@ -127,12 +127,20 @@ TEST_F(MatchmakingFlowTest, TwoPlayersWithTheSameKeyMeetAndPlayToTheSamePlacesAn
   auto a = Device("a", 11);
   auto b = Device("b", 12);
   auto other = Device("other", 13);
+  auto cash = Device("cash", 14);
   Search(*a, 2, 0);
   ASSERT_TRUE(a->Until("active //matchPlayersCanvas", kWait));
   ASSERT_TRUE(a->Until("log OnCreatedRoom", kWait)) << a->Send("log 30").dump();
   // Another stake is another key: that device makes its own room.
   Search(*other, 2, 1);
   ASSERT_TRUE(other->Until("log OnCreatedRoom", kWait)) << other->Send("log 30").dump();
+  // The same key played for cash is another pot: that device makes its own room too.
+  Choose(*cash, 2, 0);
+  ASSERT_TRUE(cash->Send("click //GameConfigurationScreen/Window/CloseButton")["ok"]);
+  ASSERT_TRUE(cash->Send("click //CashMenuButton")["ok"]);
+  ASSERT_TRUE(cash->Send("click //GameCashConfigurationScreen/Window/PlayButton")["ok"]);
+  ASSERT_TRUE(cash->Until("log OnCreatedRoom", kWait)) << cash->Send("log 30").dump();
+  EXPECT_EQ(Count(*cash, "Create Room: ClassicTwoPlayer500"), 1) << cash->Send("log 30").dump();
   Search(*b, 2, 0);
   ASSERT_TRUE(b->Until("log OnJoinedRoom", kWait)) << b->Send("log 30").dump();
   EXPECT_EQ(Count(*b, "OnCreatedRoom"), 0) << "b joined a's room instead of making one";
@@ -140,6 +148,7 @@ TEST_F(MatchmakingFlowTest, TwoPlayersWithTheSameKeyMeetAndPlayToTheSamePlacesAn
   ASSERT_TRUE(b->Until("scene GameScene", 10)) << b->Send("log 40").dump();
   EXPECT_EQ(Count(*a, "New player joined"), 1);
   EXPECT_EQ(Count(*other, "New player joined"), 0) << "the other key's room got a player";
+  EXPECT_EQ(Count(*cash, "New player joined"), 0) << "a coin player joined the cash room";
   // The person came before the bot timer: no bots in this match.
   EXPECT_EQ(Count(*a, "Close room - add bots"), 0);
 

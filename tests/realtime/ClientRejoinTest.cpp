@@ -146,6 +146,44 @@ TEST_F(ClientRejoinTest, ACutOfFiveSecondsComesBackToTheSameSeatWithNothingLostO
   EXPECT_FALSE(a.recorder.has("left:bob"));
 }
 
+// The network goes quiet before the cut: what each side sent just then is lost on the way.
+// Bob's events the room never took go again after the rejoin; alice's reach bob from the
+// room's log; each arrives once.
+TEST_F(ClientRejoinTest, WhatWasOnTheWayAtTheCutArrivesOnceInBothDirections) {
+  Device a, b;
+  seat(a, b);
+  raise(b, 10);
+  ASSERT_TRUE(runUntil({&a, &b}, [&] { return a.recorder.events.size() == 1; }));
+
+  proxy_->stall();
+  raise(b, 11);
+  ASSERT_TRUE(b.client.RequestRoll(1));
+  raise(b, 12);
+  raise(a, 1);
+  ASSERT_TRUE(runUntil({&a, &b}, [&] { return proxy_->lostFromClients() > 0; }));
+  for (int k = 0; k < 100; ++k) {  // bob's last writes leave his socket too
+    a.client.Service();
+    b.client.Service();
+  }
+  proxy_->cut();
+  ASSERT_TRUE(runUntil({&a, &b}, [&] { return b.recorder.has("reconnecting"); }));
+  proxy_->restore();
+  play(b, 2, {&a, &b});
+  ASSERT_TRUE(runUntil({&a, &b}, [&] {
+    return b.recorder.has("rejoined") && a.recorder.events.size() >= 3 &&
+           !b.recorder.events.empty();
+  }));
+  raise(a, 2);
+  raise(b, 13);
+  ASSERT_TRUE(runUntil(
+      {&a, &b}, [&] { return a.recorder.events.size() >= 4 && b.recorder.events.size() >= 2; }));
+  EXPECT_EQ(a.recorder.events, (std::vector<int>{10, 11, 12, 13}));
+  EXPECT_EQ(b.recorder.events, (std::vector<int>{1, 2}));
+  // Bob's roll request was taken once too: one roll, for seat 1.
+  ASSERT_EQ(a.client.ServerRolls().size(), 1u);
+  EXPECT_EQ(a.client.ServerRolls()[0].seat, 1);
+}
+
 TEST_F(ClientRejoinTest, ACutLongerThanTheSeatsTimeEndsAsADropAndTheOthersSeeTheSeatLeave) {
   Device a, b;
   seat(a, b);

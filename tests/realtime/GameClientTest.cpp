@@ -94,10 +94,10 @@ TEST_F(GameClientTest, TwoHeadlessClientsMeetInOneRoomAndTalk) {
   connect(a, "alice");
   connect(b, "bob");
 
-  findOrCreate(a, "ClassicTwoPlayer100");
+  findOrCreate(a, "ClassicTwoPlayer0");
   EXPECT_TRUE(a.recorder.has("created"));
   EXPECT_TRUE(a.client.IsMasterClient());
-  findOrCreate(b, "ClassicTwoPlayer100");
+  findOrCreate(b, "ClassicTwoPlayer0");
   EXPECT_FALSE(b.recorder.has("created"));
   ASSERT_EQ(b.client.CurrentRoom()->name, a.client.CurrentRoom()->name);
   EXPECT_EQ(b.client.CurrentRoom()->playerCount(), 2);

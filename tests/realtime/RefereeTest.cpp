@@ -318,6 +318,24 @@ class RefereeMoneyTest : public RefereeTest {
                                            })
         .balance;
   }
+  // DeductWallet, as the game sends it when its table opens.
+  int stateStake(const std::string& player, const std::string& stake) {
+    return static_cast<int>(await<vn::wallet::WalletReply>(player, [&](auto done) {
+                              return wallet->DeductBalance(
+                                  player, stake, vn::wallet::ExchangeOwner::Forever(), done);
+                            }).status);
+  }
+  // The ledger rows labelled `what`: player, then new minus old value.
+  std::vector<std::pair<std::string, std::int64_t>> ledger(const std::string& what) {
+    SQLite::Database db((dir_ / server::kDatabaseFileName).string());
+    SQLite::Statement q(db,
+                        "SELECT player_id, new_value - old_value FROM wallet_ledger WHERE what = ? "
+                        "ORDER BY id");
+    q.bind(1, what);
+    std::vector<std::pair<std::string, std::int64_t>> rows;
+    while (q.executeStep()) rows.emplace_back(q.getColumn(0).getString(), q.getColumn(1).getInt64());
+    return rows;
+  }
   // The match form of UpdateBalance, as the game sends it after a first place.
   int claimPrize(const std::string& player, const std::string& total) {
     return static_cast<int>(await<vn::wallet::WalletReply>(player, [&](auto done) {
@@ -358,18 +376,39 @@ TEST_F(RefereeMoneyTest, TheWalletPaysTheRefereesPlacesOnceAndNoPlayerSetsHisOwn
     bySeat[seat] = order[seat] == 0 ? a.get() : b.get();
   }
 
-  // Before any match a player who states his own new balance is refused.
+  // The creator cannot raise the stake or change its currency once the others joined.
+  for (const rt::Properties& change :
+       {rt::Properties{{"m", std::string("ClassicTwoPlayer5000")}},
+        rt::Properties{{"pw", std::string("Cash")}}, rt::Properties{{"m", nullptr}}}) {
+    a->send(rt::SetRoomProperties{change});
+    expectRefusedAlone(*a, rt::errors::kReadOnly);
+  }
+  // Before any match a player who states his own new balance or stake is refused.
   EXPECT_EQ(claimPrize(ids[0], "999999999"), 4);
+  EXPECT_EQ(stateStake(ids[0], "100"), 4);
   a->send(rt::RaiseEvent{kStartGame, std::monostate{}, rt::Receivers::Others, true});
   othersSee(a.get(), kStartGame);
+  // The match's start takes both stakes at once, before the tables tell their own.
+  EXPECT_TRUE(pollUntil([&] { return balanceOf(ids[1]) == "14900"; })) << balanceOf(ids[1]);
+  EXPECT_EQ(balanceOf(ids[0]), "14900");
+  struct Stated {
+    std::string player;
+    std::string stake;
+    int status;
+  };
+  const Stated stated[] = {{ids[0], "100", 0}, {ids[0], "100", 4}, {ids[1], "99", 4},
+                           {ids[1], "100", 0}};
+  for (const Stated& s : stated) EXPECT_EQ(stateStake(s.player, s.stake), s.status) << s.stake;
+  EXPECT_EQ(balanceOf(ids[0]) + " " + balanceOf(ids[1]), "14900 14900");
+
   rules::Match m(rules::GameMode::Classic, 2, 0);
   const auto revealed = expectRevealVerifies(joined, playToTheEnd(m, {}));
   const std::string winner = idOfSeat[m.places()[0]];
   const std::string loser = idOfSeat[m.places()[1]];
 
   // The pot of 2 × 100 pays first place 80 %, into the winner's wallet, with one ledger row.
-  EXPECT_TRUE(pollUntil([&] { return balanceOf(winner) == "15160"; })) << balanceOf(winner);
-  EXPECT_EQ(balanceOf(loser), "15000");
+  EXPECT_TRUE(pollUntil([&] { return balanceOf(winner) == "15060"; })) << balanceOf(winner);
+  EXPECT_EQ(balanceOf(loser), "14900");
   // Asking for the reveal again settles nothing again.
   a->send(rt::RevealDice{});
   EXPECT_EQ(a->expect<rt::DiceRevealed>().match, revealed.match);
@@ -380,16 +419,45 @@ TEST_F(RefereeMoneyTest, TheWalletPaysTheRefereesPlacesOnceAndNoPlayerSetsHisOwn
   };
   const Claim claims[] = {{winner, 0}, {winner, 4}, {loser, 4}};
   for (const Claim& c : claims) EXPECT_EQ(claimPrize(c.player, "999999999"), c.status);
-  EXPECT_EQ(balanceOf(winner), "15160");
-  EXPECT_EQ(balanceOf(loser), "15000");
-  SQLite::Database db((dir_ / server::kDatabaseFileName).string());
-  SQLite::Statement q(db,
-                      "SELECT player_id, old_value, new_value FROM wallet_ledger WHERE what = ?");
-  q.bind(1, "MatchPrize room ref00003 match " + revealed.match);
-  ASSERT_TRUE(q.executeStep());
-  EXPECT_EQ(q.getColumn(0).getString(), winner);
-  EXPECT_EQ(q.getColumn(2).getInt64() - q.getColumn(1).getInt64(), 160);
-  EXPECT_FALSE(q.executeStep()) << "the match paid twice";
+  EXPECT_EQ(balanceOf(winner), "15060");
+  EXPECT_EQ(balanceOf(loser), "14900");
+  const std::string label = " room ref00003 match " + revealed.match;
+  EXPECT_EQ(ledger("MatchPrize" + label), (std::vector<std::pair<std::string, std::int64_t>>{
+                                              {winner, 160}}))
+      << "the match paid once";
+  const auto stakes = ledger("MatchStake" + label);
+  ASSERT_EQ(stakes.size(), 2u) << "each stake taken once";
+  for (const auto& [player, change] : stakes) EXPECT_EQ(change, -100) << player;
+}
+
+// A player who cannot pay his stake leaves the room as the match starts, and nobody is
+// charged: no pot is played for that a player did not pay into.
+TEST_F(RefereeMoneyTest, APlayerWhoCannotPayLeavesTheRoomAndNobodyIsCharged) {
+  const std::string rich = login("device-rich");
+  const std::string broke = login("device-broke");  // no wallet and no coins in his profile
+  const auto opened = await<vn::wallet::WalletReply>(rich, [&](auto done) {
+    return wallet->SaveUserToDatabase(rich, "R", "true", "", vn::wallet::ExchangeOwner::Forever(),
+                                      done);
+  });
+  ASSERT_EQ(opened.status, 0) << opened.message;
+  auto a = connect(rich);
+  auto b = connect(broke);
+  rt::CreateRoom options;
+  options.name = "ref00004";
+  options.maxPlayers = 2;
+  options.properties = {{"m", std::string("ClassicTwoPlayer100")}, {"fp", std::int64_t{0}}};
+  create(*a, options);
+  const auto joined = joinByName(*b, "ref00004", {a.get()});
+  players = {a.get(), b.get()};
+  a->send(rt::RaiseEvent{kStartGame, std::monostate{}, rt::Receivers::Others, true});
+  othersSee(a.get(), kStartGame);
+  EXPECT_EQ(b->errorCode(), rt::errors::kStakeUnpaid);
+  b->expect<rt::LeftRoom>();
+  EXPECT_EQ(a->expect<rt::PlayerLeft>().actor, joined.actor);
+  EXPECT_EQ(balanceOf(rich), "15000");
+  // The match id is the head of the seed's digest, known from the start.
+  const std::string match = text(joined.room.properties, rt::kDiceDigestKey).substr(0, 32);
+  EXPECT_TRUE(ledger("MatchStake room ref00004 match " + match).empty());
 }
 
 // Finished matches in the database: the record the room stored once, and each player's list.

@@ -93,6 +93,37 @@ TEST_F(RejoinTest, ADroppedPlayerComesBackToItsSeatWithEveryMissedReportOnce) {
   EXPECT_EQ(std::get<std::int32_t>(fromBob.content), 5);
 }
 
+// A device numbers its own events and roll requests; after a drop the room says the last
+// one it took, and one the device sends again is dropped unseen: nothing applies twice.
+TEST_F(RejoinTest, NumberedRequestsAreTakenOnceAndTheRejoinSaysTheLastOneTaken) {
+  seatTwo();
+  auto numbered = [](int content, std::int64_t n) {
+    return rt::RaiseEvent{172, std::int32_t{content}, rt::Receivers::Others, true, n};
+  };
+  b->send(numbered(1, 1));
+  const std::int64_t seen = expectEvent(*a, 1);
+  b->send(rt::RequestRoll{1, 2});
+  EXPECT_EQ(a->expect<rt::DiceRolled>().seat, 1);
+  a->expect<rt::EventReport>();  // the roll as a board event
+  b->socket.drop();
+  EXPECT_EQ(a->expect<rt::PlayerAway>().actor, bobActor);
+
+  auto back = rejoin("bob", bobActor, seen, room);
+  const auto rejoined = back->expect<rt::RejoinedRoom>();
+  EXPECT_EQ(rejoined.taken, 2);
+  // The device sends again what it is not sure of: the taken ones change nothing.
+  back->send(numbered(1, 1));
+  back->send(rt::RequestRoll{1, 2});
+  back->send(numbered(3, 3));
+  back->send(numbered(3, 3));
+  back->send(numbered(4, 0));  // unnumbered: taken as always
+  EXPECT_EQ(a->expect<rt::PlayerBack>().actor, bobActor);
+  expectEvent(*a, 3);
+  expectEvent(*a, 4);
+  raise(*back, 5);
+  expectEvent(*a, 5);
+}
+
 TEST_F(RejoinTest, ASecondConnectionTakesTheSeatFromOneTheServerStillThinksAlive) {
   seatTwo();
   raise(*a, 1);

@@ -236,8 +236,8 @@ TEST_P(ServerOnPostgres, KillOfANodeDuringWalletWritesLosesNothingAndCreditsNoth
     EXPECT_EQ(paid->status, 200);
   }
 
-  // Each writer spends one coin a request on its node until that node is gone (A) or it
-  // has gone on past the kill (B).
+  // Each writer claims one coin a request (a withdrawal, the player's own spending) on its
+  // node until that node is gone (A) or it has gone on past the kill (B).
   std::mutex mutex;
   std::condition_variable progressed;
   int ackedA = 0, ackedB = 0;
@@ -247,7 +247,8 @@ TEST_P(ServerOnPostgres, KillOfANodeDuringWalletWritesLosesNothingAndCreditsNoth
     int afterKill = 0;
     for (;;) {
       auto r = walletRequest(
-          w, {{"methodName", "DeductWallet"}, {"PlayerID", player}, {"Amount", "1"}}, ticket);
+          w, {{"methodName", "WithdrawalRequest"}, {"PlayerID", player}, {"Amount", "1"}},
+          ticket);
       if (!r) return;  // the node is gone
       std::lock_guard lock(mutex);
       if ((*r)["status"] == 0) ++acked;
@@ -281,14 +282,24 @@ TEST_P(ServerOnPostgres, KillOfANodeDuringWalletWritesLosesNothingAndCreditsNoth
     if (!r || !r->contains("Balance")) return -1;
     return std::stoll((*r)["Balance"].get<std::string>());
   };
+  // What is left to claim: a claim of `amount` is refused (3) beyond it, answered (0) within.
+  auto claim = [&](test::Connection& c, std::int64_t amount) -> int {
+    auto r = walletRequest(c,
+                           {{"methodName", "WithdrawalRequest"}, {"PlayerID", player},
+                            {"Amount", std::to_string(amount)}},
+                           ticket);
+    return r ? (*r)["status"].get<int>() : -1;
+  };
+  EXPECT_EQ(balanceOn(toB), 15000 + 50) << "the top-up credited once";
+  // Answered claims left `expected`; the one A did not answer may have been written too.
   const std::int64_t expected = 15000 + 50 - ackedA - ackedB;
-  const std::int64_t onB = balanceOn(toB);
-  EXPECT_TRUE(onB == expected || onB == expected - 1)
-      << "balance " << onB << ", answered writes leave " << expected;
+  EXPECT_EQ(claim(toB, expected + 1), 3) << "an answered claim was lost";
+  EXPECT_EQ(claim(toB, expected - 1), 0) << "a claim was written that nobody made";
   test::ServerProcess restarted(dir.Sub("a"), nodeFlags);
   ASSERT_NE(restarted.port(), 0);
   test::Connection toRestarted(restarted.port());
-  EXPECT_EQ(balanceOn(toRestarted), onB);
+  EXPECT_EQ(balanceOn(toRestarted), 15000 + 50);
+  EXPECT_EQ(claim(toRestarted, 2), 3) << "at most one coin is left to claim";
 }
 
 INSTANTIATE_TEST_SUITE_P(Storages, ServerStorage,

@@ -17,11 +17,14 @@ namespace {
 
 // One relayed connection: bytes both ways until either side ends or the proxy cuts it.
 struct Pair : std::enable_shared_from_this<Pair> {
-  explicit Pair(net::io_context& io) : client(io), server(io) {}
+  Pair(net::io_context& io, const bool& stalled, std::atomic<std::size_t>& lostUp)
+      : client(io), server(io), stalled(stalled), lostUp(lostUp) {}
   tcp::socket client;
   tcp::socket server;
   std::array<char, 16 * 1024> up{};
   std::array<char, 16 * 1024> down{};
+  const bool& stalled;  // the proxy's, read on its thread
+  std::atomic<std::size_t>& lostUp;
 
   void close() {
     boost::system::error_code ignored;
@@ -32,6 +35,10 @@ struct Pair : std::enable_shared_from_this<Pair> {
     from.async_read_some(net::buffer(buffer), [self = shared_from_this(), &from, &to, &buffer](
                                                   boost::system::error_code ec, std::size_t n) {
       if (ec) return self->close();
+      if (self->stalled) {  // lost on the way
+        if (&from == &self->client) self->lostUp += n;
+        return self->pump(from, to, buffer);
+      }
       net::async_write(to, net::buffer(buffer.data(), n),
                        [self, &from, &to, &buffer](boost::system::error_code ec, std::size_t) {
                          if (ec) return self->close();
@@ -51,11 +58,13 @@ struct DropProxy::Impl {
   tcp::acceptor acceptor;
   tcp::endpoint target;
   bool isCut = false;
+  bool isStalled = false;
   std::vector<std::weak_ptr<Pair>> pairs;
 
-  void accept(std::atomic<int>& accepted) {
-    auto pair = std::make_shared<Pair>(io);
-    acceptor.async_accept(pair->client, [this, pair, &accepted](boost::system::error_code ec) {
+  void accept(std::atomic<int>& accepted, std::atomic<std::size_t>& lostUp) {
+    auto pair = std::make_shared<Pair>(io, isStalled, lostUp);
+    acceptor.async_accept(pair->client, [this, pair, &accepted,
+                                         &lostUp](boost::system::error_code ec) {
       if (ec) return;
       ++accepted;
       if (isCut) {
@@ -69,7 +78,7 @@ struct DropProxy::Impl {
           pair->pump(pair->server, pair->client, pair->down);
         });
       }
-      accept(accepted);
+      accept(accepted, lostUp);
     });
   }
 
@@ -87,7 +96,7 @@ struct DropProxy::Impl {
 
 DropProxy::DropProxy(std::uint16_t target) : impl_(std::make_unique<Impl>(target)) {
   port_ = impl_->acceptor.local_endpoint().port();
-  impl_->accept(accepted_);
+  impl_->accept(accepted_, lostFromClients_);
   thread_ = std::thread([this] { impl_->io.run(); });
 }
 
@@ -113,7 +122,14 @@ void DropProxy::cut() {
 }
 
 void DropProxy::restore() {
-  impl_->onThread([this] { impl_->isCut = false; });
+  impl_->onThread([this] {
+    impl_->isCut = false;
+    impl_->isStalled = false;
+  });
+}
+
+void DropProxy::stall() {
+  impl_->onThread([this] { impl_->isStalled = true; });
 }
 
 }  // namespace vn::test

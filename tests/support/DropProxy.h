@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <thread>
@@ -21,14 +22,21 @@ class DropProxy {
   // Both wait until the relay thread has done it.
   void cut();
   void restore();
+  // The network stops carrying: what either side sends from now on is lost on the way,
+  // while the connections stay open, until cut() ends them (restore() carries again). What
+  // a device sent just before a drop is lost so.
+  void stall();
   // Connections accepted so far.
   int accepted() const { return accepted_.load(); }
+  // Bytes the clients sent that a stall lost.
+  std::size_t lostFromClients() const { return lostFromClients_.load(); }
 
  private:
   struct Impl;
   std::unique_ptr<Impl> impl_;
   std::uint16_t port_ = 0;
   std::atomic<int> accepted_{0};
+  std::atomic<std::size_t> lostFromClients_{0};
   std::thread thread_;
 };
 

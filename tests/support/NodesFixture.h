@@ -39,8 +39,8 @@ class NodesFixture : public ::testing::Test {
         std::filesystem::copy_file(dir_->path() / "node-0" / server::kSecretFileName,
                                    data / server::kSecretFileName);
       }
-      nodes_.push_back(std::make_unique<server::EmbeddedServer>(
-          server::EmbeddedServerOptions{.dataDir = data, .redis = redis_->url()}));
+      nodes_.push_back(std::make_unique<server::EmbeddedServer>(server::EmbeddedServerOptions{
+          .dataDir = data, .clock = serverClock_, .redis = redis_->url()}));
       ASSERT_FALSE(nodes_.back()->start());
     }
   }
@@ -49,6 +49,9 @@ class NodesFixture : public ::testing::Test {
     dir_.reset();
     redis_.reset();
   }
+
+  // Every node's clock, when a fixture sets one before SetUp; the system clock otherwise.
+  std::shared_ptr<const server::Clock> serverClock_;
 
   std::uint16_t port(int node) const { return nodes_.at(node)->port(); }
   std::string wsUrl(int node) const { return "ws://127.0.0.1:" + std::to_string(port(node)); }

@@ -27,7 +27,9 @@ class ServerFixture : public ::testing::Test {
     auto secret = server::loadOrCreateSecret(dir_);
     ASSERT_TRUE(secret);
     secret_ = secret.value();
-    server_ = std::make_unique<server::EmbeddedServer>(server::EmbeddedServerOptions{dir_});
+    server::EmbeddedServerOptions options{dir_};
+    options.clock = serverClock_;
+    server_ = std::make_unique<server::EmbeddedServer>(options);
     ASSERT_FALSE(server_->start());
   }
   void TearDown() override {
@@ -43,6 +45,8 @@ class ServerFixture : public ::testing::Test {
     return signer.sign({userId, appId, server::SystemClock().nowSeconds() + lifetime});
   }
 
+  // The server's clock, when a fixture sets one before SetUp; the system clock otherwise.
+  std::shared_ptr<const server::Clock> serverClock_;
   std::unique_ptr<TempDir> dirOwner_;
   std::filesystem::path dir_;
   server::ServerSecret secret_{};

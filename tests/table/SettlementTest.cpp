@@ -11,7 +11,20 @@ namespace {
 
 using Writes = std::map<std::string, std::string>;
 
-Writes WritesOf(const Settlement& s) { return {s.updates.begin(), s.updates.end()}; }
+// What the local records show afterwards: the written statistics and the balance.
+Writes WritesOf(const Settlement& s) {
+  Writes writes(s.updates.begin(), s.updates.end());
+  writes.insert(s.balance.begin(), s.balance.end());
+  return writes;
+}
+
+// The coin and cash balances of an online match are the server's to write.
+bool WritesABalance(const Settlement& s) {
+  for (const auto& [key, value] : s.updates) {
+    if (key == "Coins" || key == "Cash") return true;
+  }
+  return false;
+}
 
 const ProfileTotals kProfile{
     /*coins*/ 4000,       /*cash*/ 700,        /*gamesPlayed*/ 9,
@@ -85,7 +98,9 @@ TEST(SettlementTest, EachPlacePaysItsPrize) {
     EXPECT_EQ(WritesOf(s), c.writes) << c.name;
     EXPECT_EQ(s.wallet, c.wallet) << c.name;
     EXPECT_EQ(s.winSound, c.winSound) << c.name;
-    EXPECT_EQ(s.updates.size(), c.writes.size()) << c.name << ": one write a record";
+    EXPECT_EQ(s.updates.size() + s.balance.size(), c.writes.size())
+        << c.name << ": one write a record";
+    EXPECT_FALSE(WritesABalance(s)) << c.name;
   }
 }
 
@@ -134,6 +149,7 @@ TEST(SettlementTest, TheStakeLeavesTheBalanceAndCountsTheMatch) {
     const Settlement s = ChargeStake(c.playWith, c.stake, kProfile);
     EXPECT_EQ(WritesOf(s), c.writes) << c.name;
     EXPECT_EQ(s.wallet, c.wallet) << c.name;
+    EXPECT_FALSE(WritesABalance(s)) << c.name;
   }
 }
 

@@ -4,6 +4,7 @@
 // clock. A device whose `idle` is set never taps.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -82,28 +83,38 @@ class TableFixture {
   GameGUIController& table(int k) { return *devices[k]->table; }
   Device& device(int k) { return *devices[k]; }
 
-  // Plays until every table shows its results, or `seconds` of game time.
+  static constexpr double kStepSeconds = 0.25;
+
+  // Plays until every table shows its results, or `seconds` of game time; `beforeStep` runs
+  // before every step.
   void PlayFor(double seconds) {
-    for (double t = 0; t < seconds; t += 0.25) {
+    for (double t = 0; t < seconds; t += kStepSeconds) {
+      if (beforeStep) beforeStep();
       bool allDone = true;
       for (auto& d : devices) {
-        GameGUIController* table = d->table;
-        if (table->FinishWindowActive) continue;
+        if (d->table->FinishWindowActive) continue;
         allDone = false;
-        if (d->idle) continue;
-        if (Button* b = table->PlayersDices[0]->gameObject()->GetComponent<Button>();
-            b && b->CanBeTapped()) {
-          b->Tap();
-        }
-        for (LudoPawnController* pawn : table->boardObjects.pawns[0]) {
-          Button* b = pawn->gameObject()->GetComponent<Button>();
-          if (b && b->CanBeTapped() && b->Tap()) break;
-        }
+        if (!d->idle) Tap(*d);
       }
       if (allDone) return;
-      game.world().Advance(0.25);
+      game.world().Advance(kStepSeconds);
     }
   }
+
+  // The device's player taps its dice and the first pawn it may move, when it may.
+  static void Tap(Device& d) {
+    GameGUIController* table = d.table;
+    if (Button* b = table->PlayersDices[0]->gameObject()->GetComponent<Button>();
+        b && b->CanBeTapped()) {
+      b->Tap();
+    }
+    for (LudoPawnController* pawn : table->boardObjects.pawns[0]) {
+      Button* b = pawn->gameObject()->GetComponent<Button>();
+      if (b && b->CanBeTapped() && b->Tap()) break;
+    }
+  }
+
+  std::function<void()> beforeStep;
 
   // Declared first so that it outlives the tables that hold its clients.
   LoopbackRoom room;

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <iostream>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "TableFixture.h"
 #include "platform/automation/TestGame.h"
@@ -38,18 +40,51 @@ class TwoDeviceMatchTest : public ::testing::Test {
   std::unique_ptr<testing::TableFixture> fixture;
 };
 
+// Both devices' matches at rest: every pawn on the same path index, the same seat in turn
+// and the same places.
+void ExpectSameMatch(const GameGUIController& a, const GameGUIController& b) {
+  const rules::Match& ma = a.ludo->match();
+  const rules::Match& mb = b.ludo->match();
+  EXPECT_EQ(ma.seatInTurn(), mb.seatInTurn());
+  EXPECT_EQ(std::vector<std::int8_t>(ma.places().begin(), ma.places().end()),
+            std::vector<std::int8_t>(mb.places().begin(), mb.places().end()));
+  for (int s = 0; s < ma.seatCount(); ++s) {
+    for (int i = 0; i < rules::kPawnsPerSeat; ++i) {
+      const auto p = rules::pawnId(s, i);
+      EXPECT_EQ(ma.board().pawn(p).currentPosition, mb.board().pawn(p).currentPosition)
+          << "seat " << s << " pawn " << i;
+    }
+  }
+}
+
 // Seeds whose matches once ended apart: a turn hand-back overtaking a mirrored landing, and
-// the last person's report overtaking another device's bot turn.
+// the last person's report overtaking another device's bot turn. With `burstSteps`, bob's
+// device hears the room in bursts: what it sends waits and arrives all at once every that
+// many steps, so rolls, moves and hand-overs land on a board that is still moving.
+struct WholeMatchCase {
+  unsigned seed;
+  int burstSteps;
+};
+
 class TwoDeviceWholeMatchTest : public TwoDeviceMatchTest,
-                                public ::testing::WithParamInterface<unsigned> {
+                                public ::testing::WithParamInterface<WholeMatchCase> {
  protected:
-  unsigned seed() const override { return GetParam(); }
+  unsigned seed() const override { return GetParam().seed; }
 };
 
 TEST_P(TwoDeviceWholeMatchTest, BothDevicesKeepTheSameBoardPlacesAndPrizes) {
   world().Advance(0.5);
   GameGUIController& a = *devices(0).table;
   GameGUIController& b = *devices(1).table;
+  LoopbackClient& bobInbox = *devices(1).client;
+  if (const int burst = GetParam().burstSteps; burst > 0) {
+    bobInbox.Hold();
+    fixture->beforeStep = [&bobInbox, burst, step = 0]() mutable {
+      if (++step % burst != 0) return;
+      bobInbox.Release();
+      bobInbox.Hold();
+    };
+  }
   ASSERT_TRUE(a.AllPlayersReady && b.AllPlayersReady);
   // One turn order on both devices, each showing itself at position 0.
   ASSERT_EQ(a.seatCount(), 4);
@@ -68,7 +103,11 @@ TEST_P(TwoDeviceWholeMatchTest, BothDevicesKeepTheSameBoardPlacesAndPrizes) {
   PlayFor(kMaxMatchSeconds);
   ASSERT_TRUE(a.FinishWindowActive && b.FinishWindowActive)
       << "no result: turn at seat " << a.currentPlayerIndex() << " / " << b.currentPlayerIndex();
+  bobInbox.Release();
   fixture->room.Pump();
+  EXPECT_EQ(a.ludo->queuedRoomEvents(), 0u);
+  EXPECT_EQ(b.ludo->queuedRoomEvents(), 0u);
+  ExpectSameMatch(a, b);
   std::vector<std::string> placesA, placesB;
   for (int s : a.playersFinished()) placesA.push_back(a.seatAt(s).id);
   for (int s : b.playersFinished()) placesB.push_back(b.seatAt(s).id);
@@ -120,7 +159,55 @@ TEST_P(TwoDeviceWholeMatchTest, BothDevicesKeepTheSameBoardPlacesAndPrizes) {
   EXPECT_EQ(window.prizeText[0]->text, std::to_string(a.firstPlacePrize));
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeds, TwoDeviceWholeMatchTest, ::testing::Values(1u, 3u, 5u));
+INSTANTIATE_TEST_SUITE_P(Seeds, TwoDeviceWholeMatchTest,
+                         ::testing::Values(WholeMatchCase{1, 0}, WholeMatchCase{3, 0},
+                                           WholeMatchCase{5, 0}, WholeMatchCase{1, 6},
+                                           WholeMatchCase{3, 10}, WholeMatchCase{5, 14}),
+                         [](const auto& info) {
+                           return "Seed" + std::to_string(info.param.seed) + "Burst" +
+                                  std::to_string(info.param.burstSteps);
+                         });
+
+// Bob's device hears nothing while alice plays her turn and the bots after it play on hers;
+// then the roll, the move, the hand-over and the bots' reports arrive in one burst while bob's
+// board has not moved. Bob's board plays them in order and ends where alice's stands, round
+// after round.
+TEST_F(TwoDeviceMatchTest, ATurnHeardInOneBurstEndsOnTheSameBoard) {
+  world().Advance(0.5);
+  Device& alice = devices(0);
+  Device& bob = devices(1);
+  GameGUIController& a = *alice.table;
+  GameGUIController& b = *bob.table;
+  const int bobSeat = a.GetPlayerPosition("bob");
+  auto step = [&] {
+    testing::TableFixture::Tap(alice);
+    testing::TableFixture::Tap(bob);
+    world().Advance(testing::TableFixture::kStepSeconds);
+  };
+  int moves = 0;
+  for (int round = 0; round < 4 && !a.FinishWindowActive; ++round) {
+    // Bob's own turn first, heard by alice as it comes.
+    for (int k = 0; k < 400 && a.currentPlayerIndex() == bobSeat; ++k) step();
+    ASSERT_NE(a.currentPlayerIndex(), bobSeat) << "round " << round;
+    bob.client->Hold();
+    const size_t before = fixture->room.delivered();
+    for (int k = 0; k < 800 && a.currentPlayerIndex() != bobSeat && !a.FinishWindowActive; ++k) {
+      step();
+    }
+    ASSERT_TRUE(a.currentPlayerIndex() == bobSeat || a.FinishWindowActive) << "round " << round;
+    moves += static_cast<int>(fixture->room.delivered() - before);
+    bob.client->Release();
+    for (int k = 0; k < 400 && (b.currentPlayerIndex() != a.currentPlayerIndex() ||
+                                b.ludo->boardBusy() || b.ludo->queuedRoomEvents() > 0);
+         ++k) {
+      world().Advance(testing::TableFixture::kStepSeconds);
+    }
+    EXPECT_EQ(b.ludo->queuedRoomEvents(), 0u) << "round " << round;
+    ExpectSameMatch(a, b);
+    if (::testing::Test::HasFailure()) return;
+  }
+  EXPECT_GT(moves, 0) << "alice's device sent nothing";
+}
 
 TEST_F(TwoDeviceMatchTest, ForgedAndMalformedEventsChangeNothing) {
   world().Advance(0.5);

@@ -4,6 +4,7 @@
 
 #include "services/app/Schema.h"
 #include "services/backend/Schema.h"
+#include "services/realtime/MatchStoreSchema.h"
 #include "services/wallet/WalletSchema.h"
 
 namespace vn::server {
@@ -24,7 +25,9 @@ TEST(ServerSchema, OneListWithFixedNumbersHoldsEveryMigration) {
   }
   EXPECT_EQ(count(wallet::kWalletSchema), 1);
   EXPECT_EQ(count(wallet::kMatchPrizesSchema), 1);
-  EXPECT_EQ(all.size(), backend::migrations().size() + 2);
+  EXPECT_EQ(count(wallet::kMatchStakesSchema), 1);
+  EXPECT_EQ(count(realtime::kMatchRecordsSchema), 1);
+  EXPECT_EQ(all.size(), backend::migrations().size() + 4);
 }
 
 }  // namespace

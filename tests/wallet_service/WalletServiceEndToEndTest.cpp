@@ -214,11 +214,11 @@ TEST_F(WalletEndToEnd, RequestsForAPlayerNeedThatPlayersTicket) {
     EXPECT_EQ(db.execAndGet("SELECT COUNT(*) FROM wallet_ledger").getInt(), 1);
     EXPECT_EQ(db.execAndGet("SELECT COUNT(*) FROM wallet_payments").getInt(), 0);
   }
-  // Her own ticket moves her coins.
-  auto deducted = Await<wallet::WalletReply>(requests[4].send);
-  ASSERT_TRUE(deducted.has_value());
-  EXPECT_EQ(deducted->status, 0) << deducted->message;
-  EXPECT_EQ(BalanceOf(victim), "0");
+  // Her own ticket moves her coins (the entry fee); a stake only the server's match takes.
+  auto joined = Await<wallet::WalletReply>(requests[7].send);
+  ASSERT_TRUE(joined.has_value());
+  EXPECT_EQ(joined->status, 0) << joined->message;
+  EXPECT_EQ(BalanceOf(victim), "14900");
 }
 
 // Behind a proxy the Host header is whatever the client wrote: the payment page address
@@ -258,13 +258,17 @@ TEST_F(WalletEndToEnd, StorageWaitsDoNotHoldNetworkThreads) {
                                        done);
   });
   ASSERT_TRUE(opened && opened->status == 0);
+  auto tournament = OperatorService()->createTournament({100, 300, 0, 4, "2030-01-01", "00:00"});
+  ASSERT_TRUE(tournament.ok());
 
   auto locker = std::make_unique<SQLite::Database>((dir_ / server::kDatabaseFileName).string(),
                                                    SQLite::OPEN_READWRITE);
   locker->exec("BEGIN IMMEDIATE");
+  // The entry fee is the write that waits for the lock.
   std::optional<wallet::WalletReply> deducted;
-  client_->DeductBalance(login.playFabId, "100", ExchangeOwner::Forever(),
-                         [&](const wallet::WalletReply& r) { deducted = r; });
+  client_->JoinTournament(std::to_string(tournament.value()), login.playFabId,
+                          ExchangeOwner::Forever(),
+                          [&](const wallet::WalletReply& r) { deducted = r; });
   // Give the one network thread the stake to work on before the health check arrives.
   for (int i = 0; i < 20; ++i) http_.Poll();
   std::optional<net::HttpResult> health;

@@ -11,6 +11,8 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "services/app/Schema.h"
 #include "services/common/Clock.h"
@@ -87,6 +89,43 @@ class WalletServiceTest : public ::testing::Test {
     Json r = Send(R"({"methodName":"GetBalance","PlayerID":")" + player + R"("})");
     return r.value("Balance", "<none>");
   }
+  // A backend account with the coin and cash records of its profile.
+  void Profile(const std::string& player, const std::string& coins, const std::string& cash) {
+    auto lease = db_->acquire();
+    SQLite::Statement a(lease.db(),
+                        "INSERT OR IGNORE INTO accounts (id, created_at) VALUES (?, 0)");
+    a.bind(1, player);
+    a.exec();
+    for (const auto& [key, value] : {std::pair{"Coins", coins}, std::pair{"Cash", cash}}) {
+      SQLite::Statement r(lease.db(),
+                          "INSERT INTO user_data (account_id, key, value, permission, updated_at) "
+                          "VALUES (?, ?, ?, 'Public', 0)");
+      r.bind(1, player);
+      r.bind(2, key);
+      r.bind(3, value);
+      r.exec();
+    }
+  }
+  std::string Record(const std::string& player, const std::string& key) {
+    auto lease = db_->acquire();
+    SQLite::Statement q(lease.db(),
+                        "SELECT value FROM user_data WHERE account_id = ? AND key = ?");
+    q.bind(1, player);
+    q.bind(2, key);
+    return q.executeStep() ? q.getColumn(0).getString() : "<none>";
+  }
+  // The player's ledger rows: what, old value -> new value.
+  std::vector<std::string> Ledger(const std::string& player) {
+    auto lease = db_->acquire();
+    SQLite::Statement q(lease.db(),
+                        "SELECT what || ' ' || old_value || '->' || new_value FROM wallet_ledger "
+                        "WHERE player_id = ? ORDER BY id");
+    q.bind(1, player);
+    std::vector<std::string> rows;
+    while (q.executeStep()) rows.push_back(q.getColumn(0).getString());
+    return rows;
+  }
+
   // Everything a request could change, as one comparable text.
   std::string Snapshot() {
     auto lease = db_->acquire();

@@ -17,7 +17,7 @@ TEST_F(WalletServiceTest, BalanceMessagesSucceedAndRefuse) {
   const std::string id = R"("PlayerID":"alice")";
   const Step steps[] = {
       {R"({"methodName":"GetBalance",)" + id + "}", 2, "<none>"},
-      {R"({"methodName":"DeductWallet",)" + id + R"(,"Amount":"10"})", 2, "<none>"},
+      {R"({"methodName":"DeductWallet",)" + id + R"(,"Amount":"10"})", 4, "<none>"},
       {R"({"methodName":"CreateNewUser",)" + id +
            R"(, "Name":"Ann \"Q\" \\", "Cash":"99999999", "Is_Social":"true", "SocialID":"f1"})",
        0, "15000"},
@@ -27,15 +27,15 @@ TEST_F(WalletServiceTest, BalanceMessagesSucceedAndRefuse) {
       // No session of that player: nothing is opened.
       {R"({"methodName":"CreateNewUser","PlayerID":"mallory", "Name":"M", "Cash":"1", "Is_Social":"true", "SocialID":"x"})",
        6, "15000"},
-      {R"({"methodName":"DeductWallet",)" + id + R"(,"Amount":"1000"})", 0, "14000"},
-      {R"({"methodName":"DeductWallet",)" + id + R"(,"Amount":"14001"})", 3, "14000"},
+      // A player does not take his own stake: no match took one from him.
+      {R"({"methodName":"DeductWallet",)" + id + R"(,"Amount":"1000"})", 4, "15000"},
       // A player does not state his own balance: no first place of his awaits payment.
       {R"({"methodName":"UpdateBalance",)" + id + R"(,"coinvalue":"16000", "ispg":"0"})", 4,
-       "14000"},
-      {R"({"methodName":"WithdrawalRequest",)" + id + R"(,"Amount":"10000"})", 0, "14000"},
+       "15000"},
+      {R"({"methodName":"WithdrawalRequest",)" + id + R"(,"Amount":"10000"})", 0, "15000"},
       // Pending requests count against the balance.
-      {R"({"methodName":"WithdrawalRequest",)" + id + R"(,"Amount":"4001"})", 3, "14000"},
-      {R"({"methodName":"GetBalance","PlayerID":"mallory"})", 6, "14000"},
+      {R"({"methodName":"WithdrawalRequest",)" + id + R"(,"Amount":"5001"})", 3, "15000"},
+      {R"({"methodName":"GetBalance","PlayerID":"mallory"})", 6, "15000"},
   };
   for (const Step& step : steps) {
     SCOPED_TRACE(step.request);
@@ -54,16 +54,15 @@ TEST_F(WalletServiceTest, BalanceMessagesSucceedAndRefuse) {
     ledger.push_back(q.getColumn(0).getString() + " " + q.getColumn(1).getString() + "->" +
                      q.getColumn(2).getString());
   }
-  EXPECT_EQ(ledger,
-            (std::vector<std::string>{"CreateNewUser 0->15000", "DeductWallet 15000->14000"}));
+  EXPECT_EQ(ledger, (std::vector<std::string>{"CreateNewUser 0->15000"}));
   EXPECT_THROW(lease.db().exec("DELETE FROM wallet_ledger"), SQLite::Exception);
   ASSERT_EQ(service_->withdrawals().size(), 1u);
   EXPECT_EQ(service_->withdrawals()[0].status, "pending");
   EXPECT_EQ(service_->withdrawals()[0].amount, 10000);
 }
 
-// A refereed match pays its places once, into wallets only, and the game's own prize request
-// for it is acknowledged once without moving money again.
+// A refereed match pays its places once, to the players who paid their stake, and the game's
+// own prize request for it is acknowledged once without moving money again.
 TEST_F(WalletServiceTest, RefereedMatchesPayTheirPlacesOnceAndTheGamesPrizeRequestIsAcknowledged) {
   for (const char* p : {"alice", "bob", "carol"}) CreateWallet(p);
   struct Case {
@@ -73,17 +72,20 @@ TEST_F(WalletServiceTest, RefereedMatchesPayTheirPlacesOnceAndTheGamesPrizeReque
   };
   // 2 seats: first takes 80 % of the pot; 4 seats: 30 %, second nothing by default.
   const Case cases[] = {
-      {"two seats", {"room1", "m1", 100, 2, {"bob", "alice"}}, "15000 15160 15000"},
-      {"the same match again", {"room1", "m1", 100, 2, {"bob", "alice"}}, "15000 15160 15000"},
+      {"two seats", {"room1", "m1", 100, 2, {"bob", "alice"}}, "14900 15060 15000"},
+      {"the same match again", {"room1", "m1", 100, 2, {"bob", "alice"}}, "14900 15060 15000"},
       {"four seats with bots", {"room2", "m2", 1000, 4, {"_BOT1", "carol", "alice", "_BOT2"}},
-       "15000 15160 15000"},
+       "13900 15060 14000"},
       {"four seats", {"room3", "m3", 1000, 4, {"carol", "_BOT1", "alice", "bob"}},
-       "15000 15160 16200"},
-      {"a player without a wallet", {"room4", "m4", 100, 2, {"dave", "alice"}},
-       "15000 15160 16200"},
+       "12900 14060 14200"},
+      // Dave cannot pay: nobody is charged, and nobody is paid from a pot nobody paid into.
+      {"a player without a wallet", {"room4", "m4", 100, 2, {"alice", "dave"}},
+       "12900 14060 14200"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
+    service_->chargeMatch({c.match.room, c.match.match, c.match.stake, c.match.currency,
+                           c.match.places});
     service_->settleMatch(c.match);
     EXPECT_EQ(Balance("alice") + " " + Balance("bob") + " " + Balance("carol"), c.balances);
   }
@@ -93,8 +95,8 @@ TEST_F(WalletServiceTest, RefereedMatchesPayTheirPlacesOnceAndTheGamesPrizeReque
                       "FROM wallet_ledger WHERE what LIKE 'MatchPrize%' ORDER BY id");
   std::vector<std::string> paid;
   while (q.executeStep()) paid.push_back(q.getColumn(0).getString());
-  EXPECT_EQ(paid, (std::vector<std::string>{"bob MatchPrize room room1 match m1 15000->15160",
-                                            "carol MatchPrize room room3 match m3 15000->16200"}));
+  EXPECT_EQ(paid, (std::vector<std::string>{"bob MatchPrize room room1 match m1 14900->15060",
+                                            "carol MatchPrize room room3 match m3 13000->14200"}));
 
   // The winners' own requests after their first place: acknowledged once each, money unmoved.
   struct Request {
@@ -108,7 +110,98 @@ TEST_F(WalletServiceTest, RefereedMatchesPayTheirPlacesOnceAndTheGamesPrizeReque
                             R"(","coinvalue":"999999", "ispg":"0"})");
     EXPECT_EQ(StatusOf(reply), r.status) << reply.dump();
   }
-  EXPECT_EQ(Balance("alice") + " " + Balance("bob") + " " + Balance("carol"), "15000 15160 16200");
+  EXPECT_EQ(Balance("alice") + " " + Balance("bob") + " " + Balance("carol"), "12900 14060 14200");
+}
+
+// A started match takes every player's stake once, all or none: coins from the wallet (one
+// opened from the profile's coins for a guest) and the "Coins" record beside it, cash from the
+// "Cash" record. The game's own stake request is acknowledged once when it agrees.
+TEST_F(WalletServiceTest, AStartedMatchTakesEveryStakeOnceAllOrNone) {
+  CreateWallet("alice");
+  Profile("alice", "15000", "700");
+  Profile("bob", "5000", "100");  // a guest: no wallet yet
+  CreateWallet("carol");
+  ASSERT_EQ(StatusOf(Send(R"({"methodName":"WithdrawalRequest","PlayerID":"carol","Amount":"14950"})")),
+            0);
+  struct Case {
+    const char* what;
+    StartedMatch match;
+    std::vector<std::string> unpaid;
+    std::string after;  // alice's and bob's wallet/"Coins"/"Cash"
+  };
+  const auto coin = Currency::kCoin;
+  const auto cash = Currency::kCash;
+  const Case cases[] = {
+      {"coins", {"r1", "m1", 500, coin, {"alice", "bob"}}, {}, "14500/14500/700 4500/4500/100"},
+      {"the same match again", {"r1", "m1", 500, coin, {"alice", "bob"}}, {},
+       "14500/14500/700 4500/4500/100"},
+      {"cash", {"r2", "m2", 100, cash, {"bob", "alice", "_BOT2"}}, {},
+       "14500/14500/600 4500/4500/0"},
+      {"bob has no cash left: nobody pays", {"r3", "m3", 1, cash, {"alice", "bob"}}, {"bob"},
+       "14500/14500/600 4500/4500/0"},
+      {"a pending withdrawal is not staked", {"r4", "m4", 100, coin, {"alice", "carol"}},
+       {"carol"}, "14500/14500/600 4500/4500/0"},
+      {"no wallet and no profile", {"r5", "m5", 100, coin, {"dave", "alice"}}, {"dave"},
+       "14500/14500/600 4500/4500/0"},
+  };
+  auto state = [&] {
+    std::string out;
+    for (const char* p : {"alice", "bob"}) {
+      if (!out.empty()) out += " ";
+      out += Balance(p) + "/" + Record(p, "Coins") + "/" + Record(p, "Cash");
+    }
+    return out;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(service_->chargeMatch(c.match), c.unpaid);
+    EXPECT_EQ(state(), c.after);
+  }
+  // The tables' own stake requests: one that agrees with a coin stake taken is acknowledged
+  // once; any other is refused. None moves money.
+  struct Request {
+    const char* player;
+    const char* amount;
+    int status;
+  };
+  const Request requests[] = {
+      {"alice", "500", 0}, {"alice", "500", 4}, {"bob", "400", 4}, {"bob", "500", 0},
+      {"alice", "100", 4},  // a cash stake is no wallet's
+  };
+  for (const Request& r : requests) {
+    SCOPED_TRACE(std::string(r.player) + " " + r.amount);
+    const Json reply = Send(R"({"methodName":"DeductWallet","PlayerID":")" +
+                            std::string(r.player) + R"(","Amount":")" + r.amount + R"("})");
+    EXPECT_EQ(StatusOf(reply), r.status) << reply.dump();
+  }
+  EXPECT_EQ(state(), "14500/14500/600 4500/4500/0");
+
+  // Prizes by the places, in the match's currency; a match that charged nobody pays nobody.
+  service_->settleMatch({"r1", "m1", 500, 2, {"bob", "alice"}, coin});
+  service_->settleMatch({"r2", "m2", 100, 2, {"alice", "bob"}, cash});
+  service_->settleMatch({"r3", "m3", 1, 2, {"alice", "bob"}, cash});
+  service_->settleMatch({"r1", "m1", 500, 2, {"bob", "alice"}, coin});
+  EXPECT_EQ(state(), "14500/14500/760 5300/5300/0");
+  EXPECT_EQ(Ledger("bob"), (std::vector<std::string>{
+                               "OpenedFromProfile 0->5000", "MatchStake room r1 match m1 5000->4500",
+                               "MatchPrize room r1 match m1 4500->5300"}));
+}
+
+// A guest never opens a wallet: his first balance read and top-up start from his coins.
+TEST_F(WalletServiceTest, AGuestsCoinsSurviveHisFirstBalanceReadAndTopUp) {
+  Profile("bob", "5000", "100");
+  EXPECT_EQ(Balance("bob"), "5000");
+  EXPECT_EQ(Balance("dave"), "<none>") << "no wallet and no coins to show";
+  const Json page =
+      Send(R"({"methodName":"UpdateBalance","PlayerID":"bob", "coinvalue":"20", "ispg":"1"})");
+  ASSERT_EQ(StatusOf(page), 0) << page.dump();
+  const std::string url = page.value("PaymentUrl", "");
+  int status = 0;
+  service_->paymentPage(url.substr(url.rfind('/') + 1), PageAction::kConfirm, &status);
+  EXPECT_EQ(status, 200);
+  EXPECT_EQ(Balance("bob") + "/" + Record("bob", "Coins"), "5020/5020");
+  EXPECT_EQ(Ledger("bob"),
+            (std::vector<std::string>{"OpenedFromProfile 0->5000", "TopUp 5000->5020"}));
 }
 
 // Coins claimed by a pending withdrawal cannot be staked or paid as an entry fee as well.
@@ -122,10 +215,8 @@ TEST_F(WalletServiceTest, PendingWithdrawalsAreNotSpentTwice) {
     return R"({"methodName":"WithdrawalRequest","PlayerID":")" + p + R"(","Amount":")" + amount +
            R"("})";
   };
-  auto deduct = [](const std::string& p, const std::string& amount) {
-    return R"({"methodName":"DeductWallet","PlayerID":")" + p + R"(","Amount":")" + amount +
-           R"("})";
-  };
+  // A match's stake, taken when it starts (not a request of the game).
+  auto deduct = [](const std::string&, const std::string& amount) { return "stake " + amount; };
   auto join = [&](const std::string& p) {
     return R"({"methodName":"Tournamentjoinplayer", "T_ID":)" + tid + R"(, "T_joinstr":")" + p +
            R"("})";
@@ -148,10 +239,18 @@ TEST_F(WalletServiceTest, PendingWithdrawalsAreNotSpentTwice) {
       {"bob", deduct("bob", "1"), 3, "10000"},
       {"bob", withdraw("bob", "1"), 3, "10000"},
   };
+  int matches = 0;
   for (const Step& step : steps) {
     SCOPED_TRACE(step.request);
-    Json r = Send(step.request);
-    EXPECT_EQ(StatusOf(r), step.status) << r.dump();
+    if (step.request.starts_with("stake ")) {
+      const StartedMatch match{"room", "m" + std::to_string(++matches),
+                               std::stoll(step.request.substr(6)), Currency::kCoin,
+                               {step.player}};
+      EXPECT_EQ(service_->chargeMatch(match).empty() ? 0 : 3, step.status);
+    } else {
+      Json r = Send(step.request);
+      EXPECT_EQ(StatusOf(r), step.status) << r.dump();
+    }
     EXPECT_EQ(Balance(step.player), step.balanceAfter);
   }
   EXPECT_EQ(service_->withdrawals().size(), 2u);

@@ -29,17 +29,39 @@ std::array<int, kMaxSeats> defaultBoardPositions(int seatCount) {
   return {0, 1, 2, 3};
 }
 
+namespace {
+
+// The empty cells and every board position's path, worked out once: a simulator sets up a
+// board for every match.
+struct Layout {
+  std::array<Cell, kCellCount> cells{};
+  std::array<std::array<CellId, kPathLength>, kBoardPositions> paths{};
+};
+
+const Layout& layout() {
+  static const Layout table = [] {
+    Layout t;
+    for (int c = 0; c < kCellCount; ++c) {
+      t.cells[c].isProtectedPlace = isProtectedCell(static_cast<CellId>(c));
+    }
+    for (int position = 0; position < kBoardPositions; ++position) {
+      for (int i = 0; i < kPathLength; ++i) t.paths[position][i] = pathCell(position, i);
+    }
+    return t;
+  }();
+  return table;
+}
+
+}  // namespace
+
 Board::Board(GameMode mode, std::span<const int> boardPositions)
-    : mode_(mode), seatCount_(static_cast<int>(boardPositions.size())) {
+    : mode_(mode), seatCount_(static_cast<int>(boardPositions.size())), cells_(layout().cells) {
   assert(seatCount_ >= kMinSeats && seatCount_ <= kMaxSeats && "two to four seats");
-  for (int c = 0; c < kCellCount; ++c) {
-    cells_[c].isProtectedPlace = isProtectedCell(static_cast<CellId>(c));
-  }
   for (int s = 0; s < seatCount_; ++s) {
     const int position = boardPositions[s];
     assert(position >= 0 && position < kBoardPositions && "board position out of range");
     seats_[s].boardPosition = position;
-    for (int i = 0; i < kPathLength; ++i) paths_[s][i] = pathCell(position, i);
+    paths_[s] = layout().paths[position];
   }
 }
 

@@ -19,8 +19,11 @@ struct BotScript {
   std::array<int, kBotScriptLength> diceValues{};
   std::array<float, kBotScriptLength> delays{};
 
-  // Every read uses the index after the counter, wrapping at the list length.
-  static int indexAfter(int botCounter) { return (botCounter + 1) % kBotScriptLength; }
+  // Every read uses the index after the counter, wrapping at the list length (counted
+  // unsigned: a counter is never below zero, and a wrong one still reads within the list).
+  static int indexAfter(int botCounter) {
+    return static_cast<int>((static_cast<unsigned>(botCounter) + 1u) % kBotScriptLength);
+  }
   int diceValueAfter(int botCounter) const { return diceValues[indexAfter(botCounter)]; }
   float delayAfter(int botCounter) const { return delays[indexAfter(botCounter)]; }
 };

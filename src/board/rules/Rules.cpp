@@ -93,7 +93,7 @@ namespace {
 
 // Classic and Quick: nothing blocks, only base, overshoot and the home lock matter. Written
 // without branches, as the answer is different for nearly every pawn and value.
-bool canMoveWithoutPairs(int from, int value, bool homeShut) {
+constexpr bool canMoveWithoutPairs(int from, int value, bool homeShut) {
   // The farthest path index the pawn may reach; a pawn in base (-1) reads as a huge unsigned
   // start and never passes the test for a move along the path.
   const int farthest = homeShut ? kLastTrackIndex : kFinishIndex;
@@ -105,6 +105,20 @@ bool canMoveWithoutPairs(int from, int value, bool homeShut) {
 bool homeShut(const Board& board, int seat) {
   return needToKillOpponentToEnterHome(board.mode()) & !board.seat(seat).canEnterHome;
 }
+
+// `canMoveWithoutPairs` for every home lock, value and path index (base first), so that a
+// seat's four pawns are four look-ups.
+constexpr auto kMovableWithoutPairs = [] {
+  std::array<std::array<std::array<std::uint8_t, kPathLength + 1>, kMaxDiceValue + 1>, 2> t{};
+  for (int shut = 0; shut < 2; ++shut) {
+    for (int value = kMinDiceValue; value <= kMaxDiceValue; ++value) {
+      for (int from = kBasePosition; from < kPathLength; ++from) {
+        t[shut][value][from + 1] = canMoveWithoutPairs(from, value, shut != 0) ? 1 : 0;
+      }
+    }
+  }
+  return t;
+}();
 
 }  // namespace
 
@@ -124,11 +138,13 @@ PawnMask movablePawns(const Board& board, int seat, int value) {
     }
   } else {
     // The seat's home lock is read once for its four pawns.
-    const bool shut = homeShut(board, seat);
+    // Indexed by path index: base (-1) reads the table's first entry.
+    const std::uint8_t* movable =
+        kMovableWithoutPairs[homeShut(board, seat) ? 1 : 0][value].data() + 1;
     const Seat& s = board.seat(seat);
     for (int i = 0; i < kPawnsPerSeat; ++i) {
       assert(!s.pawns[i].travelling && "legality is asked of resting pawns");
-      bits |= (canMoveWithoutPairs(s.pawns[i].currentPosition, value, shut) ? 1u : 0u) << i;
+      bits |= static_cast<unsigned>(movable[s.pawns[i].currentPosition]) << i;
     }
   }
   return PawnMask(seat, bits);
@@ -171,16 +187,18 @@ int moveScore(const Board& board, PawnId p, int value) {
   return scoreOf(board, p, value);
 }
 
-MovePlan planMove(const Board& board, PawnId chosen, int value) {
+namespace {
+
+// Fills a plan made afresh: written in place, the plan of a whole move costs a few stores.
+void fillPlan(const Board& board, PawnId chosen, int value, MovePlan& plan) {
   assert(board.validPawn(chosen) && validValue(value) && "a seat's own pawn and a dice value");
   const Pawn& pw = board.pawn(chosen);
-  MovePlan plan;
   if (!pw.isOnBoard()) {
     plan.fromBase = true;
     plan.travellers[0] = chosen;
     plan.travellerCount = 1;
     plan.toCell = board.pathCellOf(chosen.seat, 0);
-    return plan;
+    return;
   }
   plan.departsCell = true;
   plan.fromCell = board.cellOf(chosen);
@@ -194,6 +212,13 @@ MovePlan planMove(const Board& board, PawnId chosen, int value) {
     plan.cells = value;
   }
   plan.toCell = board.pathCellOf(chosen.seat, pw.currentPosition + plan.cells);
+}
+
+}  // namespace
+
+MovePlan planMove(const Board& board, PawnId chosen, int value) {
+  MovePlan plan;
+  fillPlan(board, chosen, value, plan);
   return plan;
 }
 
@@ -313,7 +338,7 @@ LandingResult arrive(Board& board, PawnId p) {
 
 MoveResult applyMove(Board& board, PawnId chosen, int value) {
   MoveResult m;
-  m.plan = planMove(board, chosen, value);
+  fillPlan(board, chosen, value, m.plan);
   for (int i = 0; i < m.plan.travellerCount; ++i) departCell(board, m.plan.travellers[i], m.plan.cells);
   for (int i = 0; i < m.plan.travellerCount; ++i) {
     const LandingResult r = arrive(board, m.plan.travellers[i]);

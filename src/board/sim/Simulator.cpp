@@ -4,7 +4,6 @@
 #include <cassert>
 #include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <nlohmann/json.hpp>
 #include <thread>
 #include <vector>
@@ -73,43 +72,71 @@ constexpr auto kPositionWeights = [] {
 }();
 
 // Every pawn's path index as one base-59 number, first pawn most significant: a sum of each
-// seat's share. A roll moves the pawns of one seat, now and then of a second, so a seat whose
-// pawns are as the last roll left them keeps its share; the value is the same as packing the
-// whole board again.
+// seat's share. A roll moves only the pawns of the seat that rolled and of the seats it
+// captured from, so only their shares are counted again; the value is the same as packing
+// the whole board again.
 class PositionPacker {
  public:
-  explicit PositionPacker(int seatCount) : weights_(kPositionWeights[seatCount]) {}
-
-  std::uint64_t pack(const Board& board) {
-    std::uint64_t v = 0;
+  explicit PositionPacker(int seatCount) : weights_(kPositionWeights[seatCount]) {
+    // Every pawn in base to start with: a packed value of nothing.
     for (int s = 0; s < rules::kMaxSeats; ++s) {
-      const SeatPawns& pawns = board.seat(s).pawns;
-      if (std::memcmp(pawns.data(), last_[s].data(), sizeof(SeatPawns)) != 0) {
-        last_[s] = pawns;
-        share_[s] = shareOf(s, pawns);
+      for (int i = 0; i < rules::kPawnsPerSeat; ++i) {
+        share_[s] -= weights_[s * rules::kPawnsPerSeat + i];
       }
-      v += share_[s];
     }
-    return v;
+  }
+
+  std::uint64_t pack(const rules::RollRecord& roll, const Board& board) {
+    if (roll.moved) {
+      recount(roll.seat, board);
+      for (PawnId p : roll.captured) recount(p.seat, board);
+    }
+    return total_;
   }
 
  private:
   using SeatPawns = std::array<rules::Pawn, rules::kPawnsPerSeat>;
 
+  // The total changes by the seat's change of share (wrapping, as the sum does).
+  void recount(int s, const Board& board) {
+    const std::uint64_t share = shareOf(s, board.seat(s).pawns);
+    total_ += share - share_[s];
+    share_[s] = share;
+  }
+
+  // The seat's share less the weights of its pawns: a pawn counts its path index plus one,
+  // and the plus one is the same in every share of the seat, so changes cancel it out.
   std::uint64_t shareOf(int s, const SeatPawns& pawns) const {
     std::uint64_t v = 0;
     for (int i = 0; i < rules::kPawnsPerSeat; ++i) {
-      v += static_cast<std::uint64_t>(pawns[i].currentPosition + 1) *
+      v += static_cast<std::uint64_t>(static_cast<std::int64_t>(pawns[i].currentPosition)) *
            weights_[s * rules::kPawnsPerSeat + i];
     }
     return v;
   }
 
   const std::array<std::uint64_t, PawnList::kCapacity>& weights_;
-  // Every pawn in base to start with: a share of nothing.
-  std::array<SeatPawns, rules::kMaxSeats> last_{};
   std::array<std::uint64_t, rules::kMaxSeats> share_{};
+  std::uint64_t total_ = 0;
 };
+
+// For each set of movable pawns, what appending their numbers (pawn i as i + 1) as base-5
+// digits, first pawn first, does to a number: multiply by `factor`, add `value`.
+struct MovableDigits {
+  std::uint64_t factor = 1;
+  std::uint64_t value = 0;
+};
+constexpr auto kMovableDigits = [] {
+  std::array<MovableDigits, 1u << rules::kPawnsPerSeat> table{};
+  for (unsigned bits = 0; bits < table.size(); ++bits) {
+    for (int i = 0; i < rules::kPawnsPerSeat; ++i) {
+      if ((bits >> i & 1u) == 0) continue;
+      table[bits].factor *= 5;
+      table[bits].value = table[bits].value * 5 + static_cast<std::uint64_t>(i + 1);
+    }
+  }
+  return table;
+}();
 
 std::string_view matchEndName(rules::MatchEnd end) {
   switch (end) {
@@ -139,13 +166,10 @@ class MatchRecorder : public rules::MatchObserver {
                           std::uint64_t(r.moved) << 8 | std::uint64_t(r.move.pawn) << 9 |
                           std::uint64_t(r.finished) << 12 | std::uint64_t(r.again) << 13 |
                           std::uint64_t(r.captured.size()) << 14;
-    // The movable pawns as base-5 digits, first pawn most significant; four fixed steps.
-    for (int i = 0; i < rules::kPawnsPerSeat; ++i) {
-      const bool listed = (r.movable.bits() >> i & 1u) != 0;
-      flags = listed ? flags * 5 + static_cast<std::uint64_t>(i + 1) : flags;
-    }
-    fingerprint_.add(flags);
-    fingerprint_.add(positions_.pack(board));
+    // The movable pawns as base-5 digits, first pawn most significant, in one step.
+    const MovableDigits& digits = kMovableDigits[r.movable.bits()];
+    fingerprint_.add(flags * digits.factor + digits.value);
+    fingerprint_.add(positions_.pack(r, board));
     if (tracing_) writeRoll(r, board);
   }
 

@@ -83,6 +83,10 @@ std::unique_ptr<Window> Window::Open(const Options& options, std::string* error)
   SDL_RendererInfo info;
   w->software_ = SDL_GetRendererInfo(w->renderer_, &info) == 0 &&
                  (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+  const Uint32 windowFormat = SDL_GetWindowPixelFormat(w->window_);
+  if (w->software_ && SDL_BYTESPERPIXEL(windowFormat) == 4 &&
+      !SDL_ISPIXELFORMAT_ALPHA(windowFormat))
+    w->opaqueFormat_ = windowFormat;
   w->sprites_ = std::make_unique<art::SpriteLibrary>();
   w->regularFont_ = art::FindFontFile(art::FontFace::Regular).value_or("");
   w->boldFont_ = art::FindFontFile(art::FontFace::Bold).value_or(w->regularFont_);
@@ -99,8 +103,7 @@ Window::~Window() {
   }
   for (auto& [k, t] : textures_)
     if (t) SDL_DestroyTexture(t);
-  for (auto& [k, c] : scaled_)
-    if (c.texture) SDL_DestroyTexture(c.texture);
+  for (auto& [k, c] : scaled_) DestroyScaled(c);
   if (rounded_) SDL_DestroyTexture(rounded_);
   for (auto& [k, f] : fonts_) TTF_CloseFont(f);
   if (renderer_) SDL_DestroyRenderer(renderer_);
@@ -393,8 +396,13 @@ void Window::DrawImage(const Image& image) {
     return static_cast<int>(verts.size() - 1);
   };
 
-  if (image.fillMethod == Image::FillMethod::Radial360 && fill < 1) {
-    if (fill <= 0) return;
+  const bool upright = std::fabs(m.b) < 1e-4f && std::fabs(m.c) < 1e-4f && m.a > 0 && m.d > 0;
+  const bool radial = image.fillMethod == Image::FillMethod::Radial360 && fill < 1;
+  // A radially filled picture (a turn timer) is cut from its scaled copy pixel by pixel: a
+  // fan of triangles costs the software renderer far more than the whole rest of a table.
+  const bool radialCut = radial && tex && upright && quads.size() == 1;
+  if (radial && fill <= 0) return;
+  if (radial && !radialCut) {
     // A fan from the centre, clockwise from the top, covering the filled share.
     const Vec2 c = (lo + hi) * 0.5f;
     const Vec2 half = (hi - lo) * 0.5f;
@@ -447,6 +455,19 @@ void Window::DrawImage(const Image& image) {
       y0 = std::min(y0, v.position.y), y1 = std::max(y1, v.position.y);
     }
     SDL_SetRenderDrawColor(renderer_, col.r, col.g, col.b, col.a);
+    // A plain layer over the whole canvas (the shade behind an open window) shades the
+    // whole window, as the background covers it: no bright bars on tall or wide screens.
+    SDL_Rect clip{};
+    SDL_RenderGetClipRect(renderer_, &clip);
+    const bool atCanvas = clip.x == canvasClip_.x && clip.y == canvasClip_.y &&
+                          clip.w == canvasClip_.w && clip.h == canvasClip_.h;
+    if (atCanvas && x0 <= canvasClip_.x + 1 && y0 <= canvasClip_.y + 1 &&
+        x1 >= canvasClip_.x + canvasClip_.w - 1 && y1 >= canvasClip_.y + canvasClip_.h - 1) {
+      SDL_RenderSetClipRect(renderer_, nullptr);
+      SDL_RenderFillRect(renderer_, nullptr);
+      SDL_RenderSetClipRect(renderer_, &clip);
+      return;
+    }
     const SDL_FRect r{x0, y0, x1 - x0, y1 - y0};
     SDL_RenderFillRectF(renderer_, &r);
     return;
@@ -455,12 +476,17 @@ void Window::DrawImage(const Image& image) {
     DrawCached(tex, verts, indices, col, info && opaque_[image.sprite]);
     return;
   }
+  if (radialCut) {
+    DrawRadialCut(tex, verts, indices, col, info && opaque_[image.sprite], fill);
+    return;
+  }
   SDL_RenderGeometry(renderer_, tex, verts.data(), static_cast<int>(verts.size()), indices.data(),
                      static_cast<int>(indices.size()));
 }
 
-void Window::DrawCached(SDL_Texture* tex, std::vector<SDL_Vertex>& verts,
-                        const std::vector<int>& indices, SDL_Color col, bool opaque) {
+Window::CachedImage* Window::ScaledImage(SDL_Texture* tex, std::vector<SDL_Vertex>& verts,
+                                         const std::vector<int>& indices, bool opaque,
+                                         SDL_Rect* where) {
   // Scaling a picture is the costly part of drawing it, so each picture is scaled once for
   // the size it is shown at and then copied pixel for pixel.
   float fx0 = verts[0].position.x, fy0 = verts[0].position.y, fx1 = fx0, fy1 = fy0;
@@ -470,7 +496,7 @@ void Window::DrawCached(SDL_Texture* tex, std::vector<SDL_Vertex>& verts,
   }
   const int x0 = static_cast<int>(std::floor(fx0)), y0 = static_cast<int>(std::floor(fy0));
   const int w = static_cast<int>(std::ceil(fx1)) - x0, h = static_cast<int>(std::ceil(fy1)) - y0;
-  if (w <= 0 || h <= 0 || w > 4096 || h > 4096) return;
+  if (w <= 0 || h <= 0 || w > 4096 || h > 4096) return nullptr;
   uint64_t hash = 1469598103934665603ull ^ reinterpret_cast<uintptr_t>(tex);
   auto mix = [&hash](long v) { hash = (hash ^ static_cast<uint64_t>(v)) * 1099511628211ull; };
   mix(w);
@@ -490,10 +516,13 @@ void Window::DrawCached(SDL_Texture* tex, std::vector<SDL_Vertex>& verts,
   }
   CachedImage& entry = found->second;
   if (!entry.texture) {
-    entry.texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
+    // An opaque picture is kept in the window's own format: copying it is then a plain copy
+    // of rows, with no conversion of each pixel.
+    const Uint32 format = opaque ? opaqueFormat_ : static_cast<Uint32>(SDL_PIXELFORMAT_ARGB8888);
+    entry.texture = SDL_CreateTexture(renderer_, format, SDL_TEXTUREACCESS_TARGET, w, h);
     if (!entry.texture) {
       scaled_.erase(hash);
-      return;
+      return nullptr;
     }
     SDL_Rect clip;
     const bool clipped = SDL_RenderIsClipEnabled(renderer_);
@@ -507,18 +536,28 @@ void Window::DrawCached(SDL_Texture* tex, std::vector<SDL_Vertex>& verts,
       SDL_RenderGeometry(renderer_, tex, verts.data(), static_cast<int>(verts.size()),
                          indices.data(), static_cast<int>(indices.size()));
     SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
-    if (software_ && !opaque) entry.opaqueInner = OpaqueInner(w, h);
+    if (software_ && !opaque) entry.opaqueInner = OpaqueInner(w, h, &entry.inner);
     SDL_SetRenderTarget(renderer_, nullptr);
     if (clipped) SDL_RenderSetClipRect(renderer_, &clip);
     SDL_SetTextureBlendMode(entry.texture, SDL_BLENDMODE_BLEND);
   }
   entry.lastUsed = frame_;
+  *where = SDL_Rect{x0, y0, w, h};
+  return &entry;
+}
+
+void Window::DrawCached(SDL_Texture* tex, std::vector<SDL_Vertex>& verts,
+                        const std::vector<int>& indices, SDL_Color col, bool opaque) {
+  SDL_Rect dst;
+  CachedImage* scaled = ScaledImage(tex, verts, indices, opaque, &dst);
+  if (!scaled) return;
+  CachedImage& entry = *scaled;
+  const int x0 = dst.x, y0 = dst.y, w = dst.w, h = dst.h;
   SDL_SetTextureColorMod(entry.texture, col.r, col.g, col.b);
   SDL_SetTextureAlphaMod(entry.texture, col.a);
   // An opaque picture is copied without blending, which is much cheaper.
   SDL_SetTextureBlendMode(entry.texture,
                           opaque && col.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
-  const SDL_Rect dst{x0, y0, w, h};
   const SDL_Rect& in = entry.opaqueInner;
   if (opaque || col.a != 255 || in.w <= 0 || in.h <= 0) {
     SDL_RenderCopy(renderer_, entry.texture, nullptr, &dst);
@@ -534,14 +573,79 @@ void Window::DrawCached(SDL_Texture* tex, std::vector<SDL_Vertex>& verts,
   copy({0, in.y + in.h, w, h - in.y - in.h});
   copy({0, in.y, in.x, in.h});
   copy({in.x + in.w, in.y, w - in.x - in.w, in.h});
+  if (entry.inner) {
+    const SDL_Rect to{x0 + in.x, y0 + in.y, in.w, in.h};
+    SDL_RenderCopy(renderer_, entry.inner, nullptr, &to);
+    return;
+  }
   SDL_SetTextureBlendMode(entry.texture, SDL_BLENDMODE_NONE);
   copy(in);
 }
 
-SDL_Rect Window::OpaqueInner(int w, int h) {
+void Window::DrawRadialCut(SDL_Texture* tex, std::vector<SDL_Vertex>& verts,
+                           const std::vector<int>& indices, SDL_Color col, bool opaque,
+                           float fill) {
+  SDL_Rect dst;
+  CachedImage* entry = ScaledImage(tex, verts, indices, opaque, &dst);
+  if (!entry) return;
+  const size_t count = static_cast<size_t>(dst.w) * static_cast<size_t>(dst.h);
+  if (!entry->cut) {
+    // The scaled picture's pixels and each pixel's share of a turn, clockwise from the top,
+    // measured in the picture's own proportions as the fill is.
+    std::vector<uint32_t> pixels(count);
+    SDL_Rect clip;
+    const bool clipped = SDL_RenderIsClipEnabled(renderer_);
+    SDL_RenderGetClipRect(renderer_, &clip);
+    SDL_SetRenderTarget(renderer_, entry->texture);
+    const bool read = SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888,
+                                           pixels.data(), dst.w * 4) == 0;
+    SDL_SetRenderTarget(renderer_, nullptr);
+    if (clipped) SDL_RenderSetClipRect(renderer_, &clip);
+    SDL_Texture* cut = read ? SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
+                                                SDL_TEXTUREACCESS_STREAMING, dst.w, dst.h)
+                            : nullptr;
+    if (!cut) return;
+    SDL_SetTextureBlendMode(cut, SDL_BLENDMODE_BLEND);
+    float x0 = verts[0].position.x, y0 = verts[0].position.y, x1 = x0, y1 = y0;
+    for (const auto& v : verts) {
+      x0 = std::min(x0, v.position.x), x1 = std::max(x1, v.position.x);
+      y0 = std::min(y0, v.position.y), y1 = std::max(y1, v.position.y);
+    }
+    const float cx = (x0 + x1) / 2, cy = (y0 + y1) / 2;
+    const float hw = std::max((x1 - x0) / 2, 1e-3f), hh = std::max((y1 - y0) / 2, 1e-3f);
+    std::vector<float> turn(count);
+    for (int y = 0; y < dst.h; ++y)
+      for (int x = 0; x < dst.w; ++x) {
+        const float t = std::atan2((x + 0.5f - cx) / hw, (cy - y - 0.5f) / hh) / 6.2831853f;
+        turn[static_cast<size_t>(y) * dst.w + x] = t < 0 ? t + 1 : t;
+      }
+    entry->cut =
+        std::make_unique<RadialCut>(RadialCut{cut, std::move(pixels), std::move(turn), -1});
+  }
+  RadialCut& cut = *entry->cut;
+  if (cut.fill != fill) {
+    void* out = nullptr;
+    int pitch = 0;
+    if (SDL_LockTexture(cut.texture, nullptr, &out, &pitch) != 0) return;
+    for (int y = 0; y < dst.h; ++y) {
+      auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(out) +
+                                              static_cast<size_t>(y) * pitch);
+      const uint32_t* from = cut.pixels.data() + static_cast<size_t>(y) * dst.w;
+      const float* turn = cut.turn.data() + static_cast<size_t>(y) * dst.w;
+      for (int x = 0; x < dst.w; ++x) row[x] = turn[x] <= fill ? from[x] : 0u;
+    }
+    SDL_UnlockTexture(cut.texture);
+    cut.fill = fill;
+  }
+  SDL_SetTextureColorMod(cut.texture, col.r, col.g, col.b);
+  SDL_SetTextureAlphaMod(cut.texture, col.a);
+  SDL_RenderCopy(renderer_, cut.texture, nullptr, &dst);
+}
+
+SDL_Rect Window::OpaqueInner(int w, int h, SDL_Texture** middleTexture) {
   // Read from the render target just drawn: the widest opaque run through the middle row,
   // grown up and down while whole rows of that run stay opaque. Worth it only when it covers
-  // a good part of the picture.
+  // a good part of the picture. That middle is kept once more in the window's own format.
   std::vector<uint32_t> px(static_cast<size_t>(w) * static_cast<size_t>(h));
   if (SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, px.data(), w * 4) != 0)
     return {0, 0, 0, 0};
@@ -561,6 +665,15 @@ SDL_Rect Window::OpaqueInner(int w, int h) {
   while (bottom + 1 < h && rowOpaque(bottom + 1)) ++bottom;
   const SDL_Rect inner{left, top, right - left + 1, bottom - top + 1};
   if (static_cast<long>(inner.w) * inner.h * 4 < static_cast<long>(w) * h) return {0, 0, 0, 0};
+  std::vector<uint32_t> middle(static_cast<size_t>(inner.w) * static_cast<size_t>(inner.h));
+  *middleTexture = nullptr;
+  if (SDL_RenderReadPixels(renderer_, &inner, opaqueFormat_, middle.data(), inner.w * 4) == 0)
+    *middleTexture =
+        SDL_CreateTexture(renderer_, opaqueFormat_, SDL_TEXTUREACCESS_STATIC, inner.w, inner.h);
+  if (*middleTexture) {
+    SDL_UpdateTexture(*middleTexture, nullptr, middle.data(), inner.w * 4);
+    SDL_SetTextureBlendMode(*middleTexture, SDL_BLENDMODE_NONE);
+  }
   return inner;
 }
 
@@ -594,6 +707,15 @@ bool Window::CopyQuads(SDL_Texture* tex, const std::vector<SDL_Vertex>& verts) {
                        static_cast<int>(std::lround(v1 * th)) - sy};
     if (src.w <= 0 || src.h <= 0) continue;
     const double angle = std::round(std::atan2(ay, ax) * 180.0 / 3.14159265358979 / 90.0) * 90.0;
+    if (std::fabs(std::remainder(angle, 180.0)) < 1) {
+      // Upright or upside down: the quad covers whole pixels between its rounded edges, so
+      // pieces that share an edge (the slices of a 9-slice picture) meet with neither a gap
+      // nor an overlap, and the middle takes exactly the pixels the others leave.
+      const float x0 = std::round(std::min(a.x, c.x)), x1 = std::round(std::max(a.x, c.x));
+      const float y0 = std::round(std::min(a.y, c.y)), y1 = std::round(std::max(a.y, c.y));
+      if (x1 > x0 && y1 > y0) copies.push_back({src, {x0, y0, x1 - x0, y1 - y0}, angle});
+      continue;
+    }
     copies.push_back({src, {cx - width / 2, cy - height / 2, width, height}, angle});
   }
   for (const Copy& copy : copies)
@@ -601,10 +723,16 @@ bool Window::CopyQuads(SDL_Texture* tex, const std::vector<SDL_Vertex>& verts) {
   return true;
 }
 
+void Window::DestroyScaled(CachedImage& entry) {
+  if (entry.texture) SDL_DestroyTexture(entry.texture);
+  if (entry.inner) SDL_DestroyTexture(entry.inner);
+  if (entry.cut) SDL_DestroyTexture(entry.cut->texture);
+}
+
 void Window::EvictScaled() {
   for (auto it = scaled_.begin(); it != scaled_.end();) {
     if (it->second.lastUsed + 2 < frame_) {
-      if (it->second.texture) SDL_DestroyTexture(it->second.texture);
+      DestroyScaled(it->second);
       it = scaled_.erase(it);
     } else {
       ++it;
@@ -825,9 +953,10 @@ void Window::DrawScene() {
   SDL_RenderClear(renderer_);
   const bool fillsWindow = std::lround(World::kCanvasSize.x * scale_) < pixelW_ ||
                            std::lround(World::kCanvasSize.y * scale_) < pixelH_;
-  SDL_Rect clip{static_cast<int>(offsetX_), static_cast<int>(offsetY_),
-                static_cast<int>(World::kCanvasSize.x * scale_ + 0.5f),
-                static_cast<int>(World::kCanvasSize.y * scale_ + 0.5f)};
+  const SDL_Rect clip{static_cast<int>(offsetX_), static_cast<int>(offsetY_),
+                      static_cast<int>(World::kCanvasSize.x * scale_ + 0.5f),
+                      static_cast<int>(World::kCanvasSize.y * scale_ + 0.5f)};
+  canvasClip_ = clip;
   for (const auto& root : World::Current().roots()) {
     coverBackground_ = nullptr;
     if (fillsWindow) {

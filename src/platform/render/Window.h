@@ -94,11 +94,18 @@ class Window {
   uint64_t SceneSignature() const;
   void DrawImage(const Image& image);
   void DrawText(const Text& text);
+  struct CachedImage;
+  // The picture scaled to the quads' size (made once), and where it goes in the window.
+  CachedImage* ScaledImage(SDL_Texture* tex, std::vector<SDL_Vertex>& verts,
+                           const std::vector<int>& indices, bool opaque, SDL_Rect* where);
   void DrawCached(SDL_Texture* tex, std::vector<SDL_Vertex>& verts, const std::vector<int>& indices,
                   SDL_Color col, bool opaque);
+  void DrawRadialCut(SDL_Texture* tex, std::vector<SDL_Vertex>& verts,
+                     const std::vector<int>& indices, SDL_Color col, bool opaque, float fill);
   bool CopyQuads(SDL_Texture* tex, const std::vector<SDL_Vertex>& verts);
   void EvictScaled();
-  SDL_Rect OpaqueInner(int w, int h);
+  void DestroyScaled(CachedImage& entry);
+  SDL_Rect OpaqueInner(int w, int h, SDL_Texture** middleTexture);
   SDL_Texture* SpriteTexture(const std::string& name, const art::SpriteImage** info);
   SDL_Texture* RoundedTexture();
   TTF_Font* Font(int pixelSize, bool bold);
@@ -115,12 +122,21 @@ class Window {
   SDL_Texture* rounded_ = nullptr;
   std::map<std::pair<int, bool>, TTF_Font*> fonts_;
   std::map<TextKey, CachedText> texts_;
+  // A radially filled copy of a scaled picture, redrawn only when the fill changes.
+  struct RadialCut {
+    SDL_Texture* texture = nullptr;
+    std::vector<uint32_t> pixels;  // the whole scaled picture
+    std::vector<float> turn;       // each pixel's share of a turn, clockwise from the top
+    float fill = -1;               // the fill the texture shows
+  };
   struct CachedImage {
     SDL_Texture* texture = nullptr;
+    std::unique_ptr<RadialCut> cut;  // made the first time the picture is drawn radially
     uint64_t lastUsed = 0;
     // The fully opaque middle of the scaled picture (empty when it has none worth using):
     // copied without blending, only the rim around it is blended.
     SDL_Rect opaqueInner{0, 0, 0, 0};
+    SDL_Texture* inner = nullptr;  // that middle in the window's own format
   };
   std::unordered_map<uint64_t, CachedImage> scaled_;
   uint64_t frame_ = 0;
@@ -128,7 +144,11 @@ class Window {
   uint64_t lastSignature_ = 0;
   bool dirty_ = true;  // the window was exposed or resized: draw whatever the signature says
   bool software_ = false;  // drawn by the software renderer: blending is the costly part
+  // The format opaque pictures are kept in: the window's own where copying to it is then a
+  // plain copy of rows.
+  Uint32 opaqueFormat_ = SDL_PIXELFORMAT_ARGB8888;
   const GameObject* coverBackground_ = nullptr;
+  SDL_Rect canvasClip_{0, 0, 0, 0};  // the canvas's pixels in the window, as last drawn
   float scale_ = 1, offsetX_ = 0, offsetY_ = 0;
   int pixelW_ = 0, pixelH_ = 0;
   std::string regularFont_, boldFont_;

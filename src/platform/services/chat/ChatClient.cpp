@@ -62,6 +62,8 @@ void ChatClient::Open() {
 
 void ChatClient::Disconnect() {
   const bool open = state_ == State::Connected || state_ == State::Connecting;
+  // Leaving on purpose: friends see it at once, not after the grace a dropped connection gets.
+  if (state_ == State::Connected) Send(wire::SetStatus{wire::kStatusOffline});
   state_ = State::Disconnected;
   if (open && socket_) socket_->Close();
 }

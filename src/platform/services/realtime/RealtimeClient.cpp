@@ -210,22 +210,35 @@ bool RealtimeClient::SendFirst(const rt::Request& request) {
   return socket_->Send(rt::encodeRequest(request));
 }
 
-bool RealtimeClient::Send(const rt::Request& request) {
+bool RealtimeClient::Send(const rt::Request& request, std::int64_t n) {
   if (stage_ == Stage::Reconnecting) {
     // Kept for the rejoined room, in order, behind nothing the new connection says first.
     if (pending_.size() >= rt::kClientPendingMax) return false;
-    pending_.push_back(rt::encodeRequest(request));
+    pending_.push_back({rt::encodeRequest(request), n});
     return true;
   }
   if (!socket_ || socket_->state() != net::WebSocketClient::State::Open) return false;
   // Behind waiting requests a new one waits too: the service sees them in the order sent.
-  if (pending_.empty() && TakeToken()) return socket_->Send(rt::encodeRequest(request));
+  if (pending_.empty() && TakeToken()) return Write({rt::encodeRequest(request), n});
   if (pending_.size() >= rt::kClientPendingMax) {
     Debug::LogError("Realtime: too many requests waiting; one is dropped");
     return false;
   }
-  pending_.push_back(rt::encodeRequest(request));
+  pending_.push_back({rt::encodeRequest(request), n});
   return true;
+}
+
+bool RealtimeClient::Write(Outgoing out) {
+  if (out.n != 0) {
+    unconfirmed_.push_back(out);
+    if (unconfirmed_.size() > rt::kClientUnconfirmedMax) unconfirmed_.pop_front();
+  }
+  return socket_->Send(std::move(out.text));
+}
+
+void RealtimeClient::ForgetOwnRequests() {
+  ownNumber_ = 0;
+  unconfirmed_.clear();
 }
 
 void RealtimeClient::SendPending() {
@@ -235,7 +248,7 @@ void RealtimeClient::SendPending() {
     return;
   }
   while (!pending_.empty() && TakeToken()) {
-    socket_->Send(std::move(pending_.front()));
+    Write(std::move(pending_.front()));
     pending_.pop_front();
   }
 }
@@ -310,12 +323,14 @@ bool RealtimeClient::OpRaiseEvent(int eventCode, const EventContent& content,
     Debug::LogError("Realtime: event content too long");
     return false;
   }
-  return Send(rt::RaiseEvent{eventCode, content, options.receivers, sendOptions.reliability});
+  const std::int64_t n = ++ownNumber_;
+  return Send(rt::RaiseEvent{eventCode, content, options.receivers, sendOptions.reliability, n}, n);
 }
 
 bool RealtimeClient::RequestRoll(int seat) {
-  if (!room_ || seat < 0 || seat > rt::kSeatMax) return false;
-  return Send(rt::RequestRoll{seat});
+  if (!room_ || spectator_ || seat < 0 || seat > rt::kSeatMax) return false;
+  const std::int64_t n = ++ownNumber_;
+  return Send(rt::RequestRoll{seat, n}, n);
 }
 
 bool RealtimeClient::SetCustomProperties(const RoomProperties& changes) {
@@ -428,6 +443,7 @@ void RealtimeClient::OnReport(std::string_view text) {
           }
           room_ = std::move(room);
           rolls_.clear();
+          ForgetOwnRequests();
           localActor_ = r.actor;
           spectator_ = r.spectator;
           lastSeq_ = r.seq;
@@ -475,6 +491,15 @@ void RealtimeClient::OnReport(std::string_view text) {
           }
         } else if constexpr (std::is_same_v<T, rt::RejoinedRoom>) {
           if (stage_ != Stage::Reconnecting || !room_) return;
+          // What left this device before the drop and the room did not take goes again,
+          // first and in order; the room drops anything it took already.
+          std::erase_if(unconfirmed_, [&r](const Outgoing& o) { return o.n <= r.taken; });
+          if (!unconfirmed_.empty()) {
+            Debug::Log("Realtime: sending " + std::to_string(unconfirmed_.size()) +
+                       " requests the room did not take");
+          }
+          pending_.insert(pending_.begin(), unconfirmed_.begin(), unconfirmed_.end());
+          unconfirmed_.clear();
           rejoin_.reset();
           stage_ = Stage::InRoom;
           Debug::Log("Realtime: rejoined the room");
@@ -536,6 +561,7 @@ void RealtimeClient::OnReport(std::string_view text) {
           }
         } else if constexpr (std::is_same_v<T, rt::LeftRoom>) {
           room_.reset();
+          ForgetOwnRequests();
           localActor_ = 0;
           spectator_ = false;
           lastSeq_ = 0;
@@ -569,6 +595,7 @@ void RealtimeClient::OnConnectionEnded(const std::string& cause) {
   spectator_ = false;
   lastSeq_ = 0;
   pending_.clear();
+  ForgetOwnRequests();
   inLobby_ = false;
   room_.reset();
   localActor_ = 0;

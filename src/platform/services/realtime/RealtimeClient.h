@@ -187,7 +187,16 @@ class RealtimeClient {
  private:
   enum class Stage { Disconnected, Connecting, Master, InRoom, Reconnecting };
 
-  bool Send(const protocol::realtime::Request& request);
+  // `n`: the request's own number (events and roll requests in a room), 0 for none.
+  bool Send(const protocol::realtime::Request& request, std::int64_t n = 0);
+  struct Outgoing {
+    std::string text;  // the encoded request
+    std::int64_t n = 0;
+  };
+  // Onto the socket; a numbered request is kept until a rejoin says whether the room took it.
+  bool Write(Outgoing out);
+  // Numbering starts afresh in each room.
+  void ForgetOwnRequests();
   // Ahead of every waiting request: what a new connection says first.
   bool SendFirst(const protocol::realtime::Request& request);
   void OpenSocket();
@@ -231,7 +240,11 @@ class RealtimeClient {
     double wait = kRejoinFirstWaitSeconds;
   };
   std::optional<Rejoin> rejoin_;
-  std::deque<std::string> pending_;  // encoded requests waiting for their turn
+  std::deque<Outgoing> pending_;  // requests waiting for their turn
+  // This device's own events and roll requests in the room, numbered 1, 2, 3, ...; those
+  // written to the socket, oldest first.
+  std::int64_t ownNumber_ = 0;
+  std::deque<Outgoing> unconfirmed_;
   // A move the service asked for, followed on the next Service(); then the one on its way.
   std::optional<protocol::realtime::MoveTo> moveAsked_;
   std::optional<protocol::realtime::MoveTo> moving_;
