@@ -44,6 +44,16 @@ void SetText(const Handle<GameObject>& object, const std::string& text) {
     if (auto* t = o->GetComponent<Text>()) t->text = text;
 }
 
+// The reset dialog's answer reads green when the mail went out and red when it did not.
+constexpr Color kAnswerSent = Color::FromRgb(60, 160, 90);
+constexpr Color kAnswerRefused = Color::FromRgb(230, 70, 70);
+
+void SetAnswer(const Handle<GameObject>& object, const std::string& text, Color color) {
+  SetText(object, text);
+  if (GameObject* o = object.get())
+    if (auto* t = o->GetComponent<Text>()) t->color = color;
+}
+
 std::string FieldText(const Handle<GameObject>& object) {
   if (GameObject* o = object.get())
     if (auto* f = o->GetComponent<InputField>()) return f->text();
@@ -503,7 +513,8 @@ void PlayFabManager::resetPassword() {
   auto failed = [this](const BackendError& error) {
     Debug::LogError("Password reset failed: " + error.message);
     SetActive(resetPasswordInformationText, true);
-    SetText(resetPasswordInformationText, "Account with specified email doesn't exist");
+    SetAnswer(resetPasswordInformationText, "Account with specified email doesn't exist",
+              kAnswerRefused);
   };
   if (email.empty() || email.size() > account_limits::kEmailMaxBytes) {
     failed({"InvalidParams", "no address", {}});
@@ -515,7 +526,8 @@ void PlayFabManager::resetPassword() {
       [this, alive] {
         if (alive.expired()) return;
         SetActive(resetPasswordInformationText, true);
-        SetText(resetPasswordInformationText, "Email sent to your address. Check your inbox");
+        SetAnswer(resetPasswordInformationText, "Email sent to your address. Check your inbox",
+                  kAnswerSent);
       },
       [alive, failed](const BackendError& error) {
         if (!alive.expired()) failed(error);

@@ -91,10 +91,12 @@ ChatShopController* BuildChatShopRow(GameObject* parent) {
   name->bold = true;
   name->align = Text::Align::Left;
   ui::Picture(row, "Coin", {{0, 70}, {30, 30}}, "coin");
-  Text* price = ui::Label(row, "priceText", {{68, 70}, {110, 36}}, "", 24, kDark);
+  // The price keeps clear of the buy button: a long price shrinks instead of running under it.
+  Text* price = ui::Label(row, "priceText", {{61, 70}, {90, 36}}, "", 24, kDark);
   price->bold = true;
+  price->bestFit = true;
   price->align = Text::Align::Left;
-  Button* buy = ui::MakeButton(row, "button", {{168, 70}, {120, 48}}, "button_green", "BUY", 22);
+  Button* buy = ui::MakeButton(row, "button", {{172, 70}, {112, 48}}, "button_green", "BUY", 22);
   Text* label = buy->gameObject()->Child("Text")->GetComponent<Text>();
   buy->gameObject()->Child("Text")->SetName("buttonText");
   Handle<ChatShopController> self = c;
@@ -107,7 +109,8 @@ ChatShopController* BuildChatShopRow(GameObject* parent) {
     Image* bubble =
         ui::Picture(row, "Bubble" + std::to_string(j), {{x, y}, {144, 52}}, "chat_bubble");
     bubble->raycastTarget = false;
-    Text* t = ui::Label(bubble->gameObject(), "Text", {{4, 4}, {128, 36}}, "", 17, kDark);
+    // The text stays inside the bubble's body, above its tail: two lines shrink to fit it.
+    Text* t = ui::Label(bubble->gameObject(), "Text", {{3, 5}, {124, 30}}, "", 17, kDark);
     t->bestFit = true;
     c->bubbles.push_back(bubble->gameObject());
   }

@@ -54,10 +54,12 @@ EmojiShopController* BuildEmojiShopRow(GameObject* parent) {
   name->align = Text::Align::Left;
   name->bestFit = true;
   ui::Picture(row, "Coin", {{0, 60}, {30, 30}}, "coin");
-  Text* price = ui::Label(row, "priceText", {{68, 60}, {110, 36}}, "", 24, kDark);
+  // The price keeps clear of the buy button: a long price shrinks instead of running under it.
+  Text* price = ui::Label(row, "priceText", {{61, 60}, {90, 36}}, "", 24, kDark);
   price->bold = true;
+  price->bestFit = true;
   price->align = Text::Align::Left;
-  Button* buy = ui::MakeButton(row, "button", {{168, 60}, {120, 48}}, "button_green", "BUY", 22);
+  Button* buy = ui::MakeButton(row, "button", {{172, 60}, {112, 48}}, "button_green", "BUY", 22);
   GameObject* labelObject = buy->gameObject()->Child("Text");
   labelObject->SetName("buttonText");
   Handle<EmojiShopController> self = c;

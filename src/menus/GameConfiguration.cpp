@@ -160,6 +160,8 @@ void StakeConfiguration::startGame() {
   }
   gm.playWith = currency();
   StartMatchmakingFromMenu();
+  // The matchmaking screen takes over: the stake screen folds away instead of covering it.
+  HideThisScreen();
 }
 
 void StakeConfiguration::OpenStake() {
@@ -209,7 +211,11 @@ void GameConfigrationController::OnEnable() {
   }
 }
 
-void GameConfigrationController::OnDisable() { CloseStake(); }
+void GameConfigrationController::OnDisable() {
+  CloseStake();
+  // A code dialog left open (or its "no room" answer) does not greet the next opening.
+  if (GameObject* dialog = gameObject()->Child("EnterPrivateCodeDialog")) dialog->SetActive(false);
+}
 
 void GameConfigrationController::startOfflineGame() {
   GameManager& gm = GameManager::Instance();
@@ -279,6 +285,7 @@ void GameComputerConfigrationController::OnDisable() {
 void GameComputerConfigrationController::startGame() {
   GameManager::Instance().payoutCoins = 0;
   StartMatchmakingFromMenu();
+  HideThisScreen();
 }
 
 void StartMatchmakingFromMenu() {
@@ -321,10 +328,12 @@ std::vector<Handle<Toggle>> ToggleRow(GameObject* parent, const std::string& nam
                                       const std::vector<std::string>& labels) {
   GameObject* row = ui::Node(parent, name, {{0, y}, {440, 64}});
   auto* group = row->AddComponent<ToggleGroup>();
-  const float width = 440.f / static_cast<float>(names.size());
+  // 438 splits in two and in three whole widths: a toggle's edges fall on whole pixels, where
+  // its stretched picture shows no seam.
+  const float width = 438.f / static_cast<float>(names.size());
   std::vector<Handle<Toggle>> toggles;
   for (std::size_t i = 0; i < names.size(); ++i) {
-    const float x = -220 + width * (static_cast<float>(i) + 0.5f);
+    const float x = -219 + width * (static_cast<float>(i) + 0.5f);
     Toggle* t = ui::MakeToggle(row, names[i], {{x, 0}, {width - 12, 56}}, "button_grey",
                                "button_blue", i == 0);
     Text* text = ui::Label(t->gameObject(), "Text", {{0, 0}, {width - 24, 44}}, labels[i], 22);

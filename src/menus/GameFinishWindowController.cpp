@@ -103,7 +103,8 @@ GameFinishWindowController* BuildGameFinishWindow(GameObject* parent, std::funct
   auto* controller = holder->AddComponent<GameFinishWindowController>();
   GameObject* window = ui::Node(holder, "Window", {{0, 0}, {540, 960}});
   ui::Picture(window, "Dim", {{0, 0}, {540, 960}}, "", Color(0, 0, 0, 0.6f));
-  ui::Picture(window, "Panel", {{0, 0}, {440, 640}}, "window");
+  // The panel reaches below the buttons far enough to hold the proof address as well.
+  ui::Picture(window, "Panel", {{0, -20}, {440, 680}}, "window");
   auto* title = ui::Label(window, "Title", {{0, 262}, {380, 56}}, "RESULTS", 38,
                           Color::FromRgb(255, 206, 84));
   title->bold = true;
@@ -133,7 +134,7 @@ GameFinishWindowController* BuildGameFinishWindow(GameObject* parent, std::funct
   }
   const char* prizeNames[2] = {"FirstPrize", "SecondPrize"};
   for (int i = 0; i < 2; ++i) {
-    GameObject* prize = ui::Node(window, prizeNames[i], {{i == 0 ? -95.f : 95.f, -210}, {170, 56}});
+    GameObject* prize = ui::Node(window, prizeNames[i], {{i == 0 ? -95.f : 95.f, -205}, {170, 56}});
     ui::Picture(prize, "Back", {{0, 0}, {170, 56}}, "panel_dark");
     ui::Picture(prize, "Coins", {{-58, 0}, {40, 36}}, "coin_stack");
     ui::Label(prize, "Place", {{-58, 24}, {60, 20}}, i == 0 ? "1st" : "2nd", 16);
@@ -142,13 +143,15 @@ GameFinishWindowController* BuildGameFinishWindow(GameObject* parent, std::funct
     controller->PrizeMainObjects[i] = prize;
     controller->prizeText[i] = amount;
   }
-  Text* diceCheck = ui::Label(window, "DiceCheck", {{0, -164}, {380, 26}}, "", 18,
+  Text* diceCheck = ui::Label(window, "DiceCheck", {{0, -160}, {380, 26}}, "", 18,
                               Color::FromRgb(30, 130, 60));
   diceCheck->bold = true;
   diceCheck->gameObject()->SetActive(false);
   controller->diceCheckText = diceCheck;
-  Text* proofLink = ui::Label(window, "ProofLink", {{0, -342}, {536, 20}}, "", 12,
-                              Color::FromRgb(130, 200, 255));
+  Text* proofLink = ui::Label(window, "ProofLink", {{0, -252}, {400, 22}}, "", 14,
+                              Color::FromRgb(30, 90, 200));
+  proofLink->wrap = false;
+  proofLink->bestFit = true;
   proofLink->gameObject()->SetActive(false);
   controller->proofLinkText = proofLink;
   // A tap opens the proof page, where the browser recomputes every roll.
@@ -157,13 +160,13 @@ GameFinishWindowController* BuildGameFinishWindow(GameObject* parent, std::funct
     if (Text* t = link.get()) SystemBrowser::OpenURL(t->text);
   });
   const bool again = static_cast<bool>(onPlayAgain);
-  Button* leave = ui::MakeButton(window, "LeaveButton", {{again ? -100.f : 0.f, -275}, {again ? 190.f : 240.f, 70}},
+  Button* leave = ui::MakeButton(window, "LeaveButton", {{again ? -100.f : 0.f, -302}, {again ? 190.f : 240.f, 70}},
                                  again ? "button_blue" : "button_green", "CONTINUE", again ? 24 : 28);
   leave->onClick.AddListener([onLeave = std::move(onLeave)] {
     if (onLeave) onLeave();
   });
   if (again) {
-    Button* play = ui::MakeButton(window, "PlayAgainButton", {{100, -275}, {190, 70}}, "button_green",
+    Button* play = ui::MakeButton(window, "PlayAgainButton", {{100, -302}, {190, 70}}, "button_green",
                                   "PLAY AGAIN", 24);
     play->onClick.AddListener([onPlayAgain = std::move(onPlayAgain)] { onPlayAgain(); });
   }

@@ -12,6 +12,7 @@
 #include "menus/UsableButton.h"
 #include "platform/engine/Debug.h"
 #include "platform/ui/Build.h"
+#include "platform/ui/ModalWindow.h"
 
 namespace vn {
 namespace {
@@ -54,6 +55,7 @@ void EnterPrivateCodeDialogController::Awake() {
 void EnterPrivateCodeDialogController::OnEnable() {
   if (InputField* f = field.get()) f->SetTextWithoutNotify("");
   if (GameObject* hint = confirmationText.get()) hint->SetActive(false);
+  if (GameObject* failed = failedDialog.get()) failed->SetActive(false);
   menus::SetUsable(join.get(), false);
 }
 
@@ -114,6 +116,9 @@ EnterPrivateCodeDialogController* BuildPrivateCodeDialog(GameObject* parent, Gam
   Button* failedOk =
       ui::MakeButton(failedWindow, "OkButton", {{0, -60}, {160, 64}}, "button_blue", "OK", 26);
   failed->SetActive(false);
+  // The back key closes the answer first, then the dialog, then the screen under them.
+  root->AddComponent<ModalWindow>()->panel = window;
+  failed->AddComponent<ModalWindow>()->panel = failedWindow;
 
   auto* c = root->AddComponent<EnterPrivateCodeDialogController>();
   c->inputField = input->gameObject();

@@ -116,6 +116,7 @@ void TournamentDynamicList::OnEnable() {
 
 void TournamentDynamicList::ShowRows(const wallet::TournamentDetailsReply& reply) {
   data = reply.rows;
+  SetActive(emptyText, data.empty());
   GameObject* parent = content.get();
   if (!parent || !itemPrefab) return;
   for (size_t i = 0; i < data.size(); ++i) {
@@ -314,6 +315,12 @@ GameObject* Panel(GameObject* parent, const std::string& name, const std::string
   t->bold = true;
   auto* modal = screen->AddComponent<ModalWindow>();
   modal->panel = panel;
+  // Closes as the back key does: the menu's fold-away animation where the menu furnished one.
+  Button* close = ui::MakeButton(panel, "CloseButton", {{size.x / 2 - 36, size.y / 2 - 36}, {56, 56}},
+                                 "close_button");
+  close->onClick.AddListener([m = Handle<ModalWindow>(modal)] {
+    if (ModalWindow* w = m.get()) w->Close();
+  });
   return screen;
 }
 
@@ -378,6 +385,10 @@ GameObject* BuildTournamentWindow(GameObject* canvas, wallet::WalletClient* wall
   GameObject* listObject = ui::Node(screenPanel, "TournamentDynamicList", {{0, -20}, {460, 700}});
   auto* list = listObject->AddComponent<TournamentDynamicList>();
   list->content = List(listObject, {0, 0}, {460, 700}, {440, 150});
+  Text* none = ui::Label(screenPanel, "noTournamentsText", {{0, 100}, {420, 80}},
+                         "No tournaments are open right now.", 24, kInk);
+  none->gameObject()->SetActive(false);
+  list->emptyText = none->gameObject();
   list->itemPrefab = BuildTournamentRow;
   list->walletClient = wallet;
 

@@ -62,6 +62,8 @@ class TournamentDynamicList : public Component {
   Handle<GameObject> roundList;
   std::vector<wallet::TournamentRow> data;
   wallet::WalletClient* walletClient = nullptr;
+  // Shown when the service answered with no tournament at all.
+  Handle<GameObject> emptyText;
 
   void OnEnable() override;
   void selectTournament(int position);

@@ -8,12 +8,26 @@
 #include "menus/MenuWindows.h"
 #include "platform/engine/Debug.h"
 #include "platform/ui/Build.h"
+#include "platform/ui/Text.h"
 #include "wallet/WalletClient.h"
 
 namespace vn {
 namespace {
 constexpr Color kDark = Color::FromRgb(40, 44, 70);
+constexpr Color kRefusal = Color::FromRgb(200, 50, 50);
+constexpr const char* kRefusedWithoutReason = "The request was refused.";
 }  // namespace
+
+void WithdrawalRequest::OnEnable() {
+  if (Text* t = refusalText.get()) t->gameObject()->SetActive(false);
+}
+
+void WithdrawalRequest::ShowRefusal(const std::string& message) {
+  Text* t = refusalText.get();
+  if (!t) return;
+  t->text = message.empty() ? kRefusedWithoutReason : message;
+  t->gameObject()->SetActive(true);
+}
 
 void WithdrawalRequest::sendRequest() {
   wallet::WalletClient* client = menus::menuWallet();
@@ -26,6 +40,8 @@ void WithdrawalRequest::sendRequest() {
       [self](const wallet::WalletReply& reply) {
         if (!reply.ok()) {
           Debug::Log("Withdrawal request refused: status " + std::to_string(reply.status));
+          // A refusal the player cannot see reads as a button that does nothing.
+          if (WithdrawalRequest* w = self.get()) w->ShowRefusal(reply.message);
           return;
         }
         Debug::Log("Withdrawal request received");
@@ -50,8 +66,16 @@ GameObject* BuildWithdrawalWindow(GameObject* canvas) {
   amount->characterLimit = menus::kWithdrawalAmountMaxCharacters;
   Button* send =
       ui::MakeButton(window, "SendButton", {{0, -120}, {280, 80}}, "button_green", "REQUEST", 30);
+  Text* refusal =
+      ui::Label(window, "refusalText", {{0, -58}, {420, 34}}, "", 20, kRefusal);
+  refusal->bestFit = true;
+  refusal->gameObject()->SetActive(false);
   auto* request = root->AddComponent<WithdrawalRequest>();
   request->text = amount;
+  request->refusalText = refusal;
+  amount->onValueChanged.AddListener([t = Handle<Text>(refusal)](const std::string&) {
+    if (Text* shown = t.get()) shown->gameObject()->SetActive(false);
+  });
   Handle<WithdrawalRequest> r = request;
   send->onClick.AddListener([r] {
     if (WithdrawalRequest* w = r.get()) w->sendRequest();

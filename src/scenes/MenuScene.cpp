@@ -333,7 +333,7 @@ void BuildMenu() {
   }
 
   // A guest or e-mail account can take its social-network profile along.
-  Button* link = ui::MakeButton(menu, "FacebookLinkButton", {{-70, -340}, {350, 56}}, "button_blue",
+  Button* link = ui::MakeButton(menu, "FacebookLinkButton", {{-70, -334}, {350, 56}}, "button_blue",
                                 "LINK SOCIAL ACCOUNT", 20);
   if (GameObject* label = link->gameObject()->Child("Text")) {
     label->rect().SetCentered({-40, 0}, {250, 36});
@@ -352,7 +352,7 @@ void BuildMenu() {
     if (InitMenuScript* m = Menu()) m->LinkToFacebook();
   });
   // Switching user logs out and forgets this device's login: the login screen comes next.
-  Button* switchUser = ui::MakeButton(menu, "SwitchUserButton", {{180, -340}, {140, 56}},
+  Button* switchUser = ui::MakeButton(menu, "SwitchUserButton", {{180, -334}, {140, 56}},
                                       "button_grey", "SWITCH USER", 18);
   if (GameObject* label = switchUser->gameObject()->Child("Text")) {
     label->rect().SetCentered({0, 0}, {124, 36});
@@ -372,15 +372,22 @@ void BuildMenu() {
     Button* b = TileButton(bar, bottom[i],
                            {{-260 + step * (static_cast<float>(i) + 0.5f), 0}, {96, 90}}, 16);
     const std::string_view n = bottom[i].name;
+    // The reward labels sit on dark badges: gold on the buttons' own colours does not read.
     if (n == "VideoButton") {
+      ui::Picture(b->gameObject(), "videoRewardBadge", {{24, 31}, {52, 24}}, "panel_dark")
+          ->raycastTarget = false;
       Text* reward =
-          ui::Label(b->gameObject(), "videoRewardText", {{22, 30}, {50, 22}}, "", 16, kGold);
+          ui::Label(b->gameObject(), "videoRewardText", {{24, 31}, {48, 22}}, "", 16, kGold);
+      reward->bestFit = true;
       reward->bold = true;
       menuScript->videoRewardText = reward->gameObject();
     } else if (n == "FriendsButton") {
-      ui::Label(b->gameObject(), "InviteRewardText", {{0, 54}, {130, 22}}, "", 14, kGold)
-          ->gameObject()
-          ->AddComponent<InviteRewardTextScript>();
+      ui::Picture(b->gameObject(), "InviteRewardBadge", {{0, 44}, {124, 20}}, "panel_dark")
+          ->raycastTarget = false;
+      Text* invite =
+          ui::Label(b->gameObject(), "InviteRewardText", {{0, 44}, {118, 18}}, "", 13, kGold);
+      invite->bestFit = true;
+      invite->gameObject()->AddComponent<InviteRewardTextScript>();
     }
   }
 

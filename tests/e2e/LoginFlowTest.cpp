@@ -252,10 +252,23 @@ TEST_F(LoginFlowTest, RegistrationRefusesBadInputThenRegistersLogsInAndSendsReco
     game->Send("click //resetPassword");
     EXPECT_TRUE(game->WaitFor(
         "text //resetPasswordInformationText Account with specified email doesn't exist"));
+    // The refusal reads red, the sent mail green.
+    auto answerColour = [&game] {
+      const nlohmann::json node = game->Send("dump //resetPasswordInformationText 0");
+      for (const auto& c : node["node"]["components"])
+        if (c.value("type", "") == "Text") return c["color"];
+      return nlohmann::json();
+    };
+    const nlohmann::json refused = answerColour();
+    ASSERT_TRUE(refused.is_array());
+    EXPECT_GT(refused[0].get<double>(), refused[1].get<double>()) << refused.dump();
     game->Send("type //resetPasswordEmail ann@example.com");
     game->Send("click //resetPassword");
     EXPECT_TRUE(game->WaitFor(
         "text //resetPasswordInformationText Email sent to your address. Check your inbox"));
+    const nlohmann::json sent = answerColour();
+    ASSERT_TRUE(sent.is_array());
+    EXPECT_GT(sent[1].get<double>(), sent[0].get<double>()) << sent.dump();
     EXPECT_EQ(Count("SELECT COUNT(*) FROM mail_outbox WHERE recipient = 'ann@example.com'"), 1);
     EXPECT_EQ(game->Quit(), 0);
   }

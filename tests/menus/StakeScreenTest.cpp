@@ -138,6 +138,8 @@ TEST_F(StakeScreenTest, APrivateRoomHidesTheSeatsAndItsCodeIsJoinableFromEightCh
   EXPECT_FALSE(GameManager::Instance().JoinedByID);
   EXPECT_EQ(GameManager::Instance().playWith, MyGamePlayWith::Coin);
   EXPECT_EQ(matchmakingScreens, 1);
+  EXPECT_FALSE(Active("//GameConfigurationScreen")) << "the matchmaking screen took over";
+  Open(MyGameType::Private);
   ASSERT_TRUE(game.Ok("click //EnterCodeButton"));
   EXPECT_FALSE(Interactable("//joinButton"));
   const struct {
@@ -151,6 +153,46 @@ TEST_F(StakeScreenTest, APrivateRoomHidesTheSeatsAndItsCodeIsJoinableFromEightCh
   }
   ASSERT_TRUE(game.Ok("type //inputField 1234567"));
   EXPECT_FALSE(game.Ok("click //joinButton"));
+}
+
+TEST_F(StakeScreenTest, StartingAMatchFoldsTheScreenAwaySoTheMatchmakingScreenShows) {
+  const struct {
+    const char* screen;
+    MyGameType type;
+  } cases[] = {{"GameConfigurationScreen", MyGameType::TwoPlayer},
+               {"GameConfigurationScreen", MyGameType::Private},
+               {"vsComputerCanvas", MyGameType::TwoPlayer}};
+  for (const auto& c : cases) {
+    matchmakingScreens = 0;
+    GameManager::Instance().type = c.type;
+    GameObject::FindIncludingInactive(c.screen)->SetActive(true);
+    game.Run("advance 0.1");
+    ASSERT_TRUE(game.Ok(std::string("click //") + c.screen + "/Window/PlayButton")) << c.screen;
+    game.Run("advance 0.5");
+    EXPECT_EQ(matchmakingScreens, 1) << c.screen;
+    EXPECT_FALSE(Active(std::string("//") + c.screen)) << c.screen << " still covers matchmaking";
+  }
+}
+
+TEST_F(StakeScreenTest, TheCodeDialogAndItsAnswerCloseWithTheBackKeyAndWithTheScreen) {
+  Open(MyGameType::Private);
+  ASSERT_TRUE(game.Ok("click //EnterCodeButton"));
+  GameObject* failed = GameObject::FindIncludingInactive("failedDialog");
+  failed->SetActive(true);  // "No room has this code."
+  game.Run("key escape");
+  EXPECT_FALSE(Active("//failedDialog")) << "the answer closes first";
+  EXPECT_TRUE(Active("//EnterPrivateCodeDialog/Window"));
+  game.Run("key escape");
+  EXPECT_FALSE(Active("//EnterPrivateCodeDialog")) << "then the dialog";
+  EXPECT_TRUE(Active("//GameConfigurationScreen/Window")) << "the screen stays for now";
+
+  // Closed with the screen, the dialog and its answer do not greet the next screen.
+  ASSERT_TRUE(game.Ok("click //EnterCodeButton"));
+  failed->SetActive(true);
+  Close();
+  Open(MyGameType::TwoPlayer);
+  EXPECT_FALSE(Active("//EnterPrivateCodeDialog"));
+  EXPECT_FALSE(Active("//failedDialog"));
 }
 
 TEST_F(StakeScreenTest, TheCoinLabelRedrawsInTheBalanceFormatOnTheNextPoll) {

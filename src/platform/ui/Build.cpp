@@ -32,6 +32,8 @@ Button* MakeButton(GameObject* parent, std::string name, Box box, std::string sp
     GameObject* t = Fill(o, "Text", 6);
     auto* text = t->AddComponent<Text>(std::move(label), fontSize, color);
     text->bold = true;
+    // A label too long for its button shrinks on one line rather than breaking in two.
+    text->wrap = false;
     text->bestFit = true;
   }
   return b;
