@@ -14,6 +14,7 @@
 #include "menus/TopUpWindow.h"
 #include "menus/TournamentScreens.h"
 #include "menus/WithdrawalWindow.h"
+#include "table/Rejoin.h"
 
 namespace vn::scenes {
 
@@ -33,7 +34,12 @@ void AddMenuWindows() {
   AddMenuWindow(window::kWithdrawal, BuildWithdrawalWindow);
 
   // Friends.
-  AddMenuWindow(window::kFriends, BuildFriendsWindow);
+  AddMenuWindow(window::kFriends, [](GameObject* canvas) {
+    GameObject* friends = BuildFriendsWindow(canvas);
+    if (auto* menu = friends->GetComponent<FacebookFriendsMenu>())
+      menu->watchFriend = [](const std::string& room) { WatchRoom(room); };
+    return friends;
+  });
   AddMenuWindow(EditProfileController::kWindowName, BuildEditProfileWindow);
 
   // Tournaments.
