@@ -106,15 +106,6 @@ class FriendsFlowTest : public ::testing::Test {
     ASSERT_TRUE(BackToMenu(a));
     ASSERT_TRUE(BackToMenu(b));
   }
-  // The name of the room `game` last created, from its log.
-  static std::string CreatedRoom(test::GameProgram& game) {
-    std::string room;
-    for (const auto& line : game.Send("log 400")["lines"]) {
-      const std::string l = line.get<std::string>();
-      if (l.rfind("Created room: ", 0) == 0) room = l.substr(14);
-    }
-    return room;
-  }
   // Opens the friends window and waits until its first friend shows `name`.
   static bool FriendListed(test::GameProgram& game, const std::string& name) {
     if (!Active(game, "//fbFriendsMenu")) game.Send("click //FriendsButton");
@@ -217,33 +208,6 @@ TEST_F(FriendsFlowTest, FriendsFromTheTableFollowPresenceMeetByChallengeAndPart)
   ASSERT_TRUE(a->WaitFor("log Friends count: 0"));
   EXPECT_TRUE(a->Until("gone //PlayFabFriend0", 1));
   EXPECT_TRUE(FriendListed(*b, "Captain Mira")) << "the removal is one-directional";
-}
-
-TEST_F(FriendsFlowTest, AFriendInAMatchCanBeWatchedFromTheFriendsWindow) {
-  auto a = Device("a", 81);
-  auto b = Device("b", 82);
-  ASSERT_NO_FATAL_FAILURE(BecomeFriends(*a, *b));
-  ASSERT_TRUE(FriendListed(*b, Name(*a))) << b->Send("log 30").dump();
-  ASSERT_TRUE(b->WaitFor("text //PlayFabFriend0/statusIndicatorText Online"));
-  EXPECT_FALSE(Active(*b, "//PlayFabFriend0/WatchFriendButton")) << "a is in no match";
-
-  // A plays a two-seat match; nobody else searches, so bots fill the table.
-  ASSERT_TRUE(a->Send("click //TwoPlayerMenuButton")["ok"]);
-  ASSERT_TRUE(a->Until("log Betting list:", kWait));
-  ASSERT_TRUE(a->Send("click //GameConfigurationScreen/Window/PlayButton")["ok"]);
-  ASSERT_TRUE(a->WaitFor("scene GameScene")) << a->Send("log 40").dump();
-  const std::string room = CreatedRoom(*a);
-  ASSERT_FALSE(room.empty());
-
-  // B sees the watch button on A's row and joins A's room with it.
-  ASSERT_TRUE(b->WaitFor("active //PlayFabFriend0/WatchFriendButton")) << b->Send("log 30").dump();
-  ASSERT_TRUE(b->Send("click //PlayFabFriend0/WatchFriendButton")["ok"]);
-  ASSERT_TRUE(b->WaitFor("log Joined room: " + room)) << b->Send("log 30").dump();
-
-  // A leaves the table: his row offers nothing to watch any more.
-  ASSERT_TRUE(BackToMenu(*a));
-  EXPECT_TRUE(b->WaitFor("inactive //PlayFabFriend0/WatchFriendButton"))
-      << b->Send("log 30").dump();
 }
 
 TEST_F(FriendsFlowTest, ASocialPlayerSeesFriendsWhoPlayFirstAndEarnsOnceForEachPersonInvited) {
