@@ -9,6 +9,7 @@
 #include "protocol/WireError.h"
 #include "protocol/chat/ChatMessages.h"
 #include "protocol/realtime/RealtimeMessages.h"
+#include "services/backend/FlatRequests.h"
 #include "services/common/JsonApi.h"
 
 namespace vn::fuzz {
@@ -30,6 +31,29 @@ void decodeRequests(std::string_view text) {
           check(std::holds_alternative<Requests>(server::decodeBody<Requests>(req)),
                 "an encoded request decodes again");
           http.body() = std::string(text);
+        }
+      }(),
+      ...);
+}
+
+// The busiest requests are read without a tree; that reading must answer as the tree-based
+// one does: the same refusal, or the same request.
+template <class... Requests>
+void compareFlatReading(std::string_view text) {
+  server::HttpRequest http;
+  http.body() = std::string(text);
+  const server::IncomingRequest req{http, "/", "", "fuzz"};
+  (
+      [&] {
+        auto tree = server::decodeBody<Requests>(req);
+        auto flat = server::decodeFlatBody<Requests>(req);
+        check(tree.index() == flat.index(), "the flat reading accepts what the tree accepts");
+        if (auto* t = std::get_if<Requests>(&tree)) {
+          check(nlohmann::json(*t) == nlohmann::json(std::get<Requests>(flat)),
+                "the flat reading reads the same values");
+        } else if (auto* f = std::get_if<server::Failure>(&flat)) {
+          check(std::get<server::Failure>(tree).message == f->message,
+                "the flat reading refuses for the same reason");
         }
       }(),
       ...);
@@ -60,6 +84,8 @@ int backendMessages(const std::uint8_t* data, std::size_t size) {
                  b::LinkSocialAccountRequest, b::UpdateDisplayNameRequest, b::GetUserDataRequest,
                  b::UpdateUserDataRequest, b::GetFriendsListRequest, b::FriendRequest,
                  b::GetRealtimeTokenRequest>(text);
+  compareFlatReading<b::LoginWithCustomIdRequest, b::LoginWithSocialRequest, b::GetUserDataRequest,
+                     b::UpdateUserDataRequest>(text);
   decodeResults<b::LoginResult, b::UpdateDisplayNameResult, b::GetUserDataResult,
                 b::UpdateUserDataResult, b::GetFriendsListResult, b::GetRealtimeTokenResult>(text);
   if (const auto json = nlohmann::json::parse(text, nullptr, false); !json.is_discarded()) {

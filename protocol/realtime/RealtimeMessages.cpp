@@ -217,6 +217,7 @@ Request requestFromJson(const Json& j, std::string_view type) {
     WatchRoom r;
     r.name = text(j, "name", kRoomNameMax, true);
     if (!isValidRoomName(r.name)) fail(errors::kBadRequest, "bad room name");
+    r.ticket = text(j, "ticket", kRoomTicketMax, false);
     return r;
   }
   fail(errors::kUnknownType, "unknown message type");
@@ -287,7 +288,11 @@ struct RequestToJson {
   Json operator()(const RejoinRoom& r) const {
     return {{"type", "rejoinRoom"}, {"name", r.name}, {"actor", r.actor}, {"seq", r.seq}};
   }
-  Json operator()(const WatchRoom& r) const { return {{"type", "watchRoom"}, {"name", r.name}}; }
+  Json operator()(const WatchRoom& r) const {
+    Json j{{"type", "watchRoom"}, {"name", r.name}};
+    if (!r.ticket.empty()) j["ticket"] = r.ticket;
+    return j;
+  }
 };
 
 // --- reports: the server's text is trusted to be well formed, but the game still never
@@ -338,6 +343,15 @@ std::string_view operationName(OperationKind k) {
       return "watchRoom";
   }
   return "joinRoom";
+}
+
+// The operation a report names; an unknown name reads as a join.
+OperationKind operationFromName(std::string_view name) {
+  for (OperationKind k : {OperationKind::CreateRoom, OperationKind::JoinRandomRoom,
+                          OperationKind::RejoinRoom, OperationKind::WatchRoom}) {
+    if (name == operationName(k)) return k;
+  }
+  return OperationKind::JoinRoom;
 }
 
 // Logged reports carry the room's sequence number; others, and unlogged ones, none.
@@ -535,12 +549,7 @@ Report reportBodyFromJson(const Json& j) {
   }
   if (type == "operationFailed") {
     OperationFailed r;
-    const std::string op = j.at("operation").get<std::string>();
-    r.operation = op == "createRoom"       ? OperationKind::CreateRoom
-                  : op == "joinRandomRoom" ? OperationKind::JoinRandomRoom
-                  : op == "rejoinRoom"     ? OperationKind::RejoinRoom
-                  : op == "watchRoom"      ? OperationKind::WatchRoom
-                                           : OperationKind::JoinRoom;
+    r.operation = operationFromName(j.at("operation").get<std::string>());
     r.error = errorFromJson(j.at("error"));
     return r;
   }
@@ -582,9 +591,7 @@ Report reportBodyFromJson(const Json& j) {
   if (type == "moveTo") {
     MoveTo r{j.at("url").get<std::string>(), j.at("name").get<std::string>(),
              j.at("ticket").get<std::string>(),
-             j.value("operation", std::string()) == "joinRandomRoom" ? OperationKind::JoinRandomRoom
-             : j.value("operation", std::string()) == "createRoom"   ? OperationKind::CreateRoom
-                                                                     : OperationKind::JoinRoom};
+             operationFromName(j.value("operation", std::string()))};
     return r;
   }
   throw Bad{};

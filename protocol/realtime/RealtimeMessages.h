@@ -122,6 +122,8 @@ struct RejoinRoom {
 // Into a room as a spectator: no seat, no events, every report of the match so far.
 struct WatchRoom {
   std::string name;
+  // Set when another node sent the client here to watch (see MoveTo).
+  std::string ticket = {};
 };
 
 using Request = std::variant<Authenticate, JoinLobby, LeaveLobby, CreateRoom, JoinRandomRoom,

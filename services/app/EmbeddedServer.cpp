@@ -124,6 +124,9 @@ void EmbeddedServer::stop() {
     pool->stop();
     pool->join();
   }
+  // Writes already handed to the database are answered before the context goes: their
+  // replies hold connections too.
+  if (s.context->finishWrites) s.context->finishWrites();
   s.work.reset();
   s.storage.reset();
   s.listener.reset();

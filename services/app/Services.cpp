@@ -48,7 +48,7 @@ struct Stores {
   std::shared_ptr<realtime::MatchStore> matches;
 };
 
-Result<Stores> openStores(const ServiceContext& context) {
+Result<Stores> openStores(ServiceContext& context) {
   // A connection for every thread that may hold one at once: request threads, storage
   // threads and password threads (which also run the wallet's storage).
   const int connections = context.threads + storageThreadCount() + limits::kPasswordThreads;
@@ -56,7 +56,7 @@ Result<Stores> openStores(const ServiceContext& context) {
     auto db = PostgresDatabase::open(context.databaseUrl, serverPostgresMigrations(), connections);
     if (!db) return db.error();
     std::shared_ptr<PostgresDatabase> database = std::move(db.value());
-    return Stores{std::make_shared<backend::PgBackendStore>(database),
+    return Stores{std::make_shared<backend::PgBackendStore>(database, context.durability),
                   std::make_shared<social::PgSocialStore>(database),
                   std::make_shared<wallet::PgWalletStore>(database),
                   std::make_shared<realtime::PgMatchStore>(database)};
@@ -66,6 +66,9 @@ Result<Stores> openStores(const ServiceContext& context) {
                                  connections, context.durability);
   if (!db) return db.error();
   std::shared_ptr<SqliteDatabase> database = std::move(db.value());
+  context.finishWrites = [weak = std::weak_ptr<SqliteDatabase>(database)] {
+    if (auto d = weak.lock()) d->waitForWrites();
+  };
   return Stores{std::make_shared<backend::SqliteBackendStore>(database),
                 std::make_shared<social::SqliteSocialStore>(database),
                 std::make_shared<wallet::SqliteWalletStore>(database),

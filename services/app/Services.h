@@ -5,6 +5,7 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/thread_pool.hpp>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -41,6 +42,10 @@ struct ServiceContext {
   std::string databaseUrl;
   // Set when this node is one of several on one Redis.
   std::shared_ptr<Cluster> cluster = nullptr;
+  // Set by installServices: returns once every write handed to the database has been
+  // answered (some are answered from the database's own threads). Called at shutdown
+  // after the storage threads stopped, while the network threads' context still exists.
+  std::function<void()> finishWrites = nullptr;
 };
 
 // Installs /health and every service; an error (a database that cannot be opened) stops

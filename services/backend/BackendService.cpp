@@ -6,6 +6,7 @@
 #include <cctype>
 
 #include "protocol/BackendMessages.h"
+#include "services/backend/FlatRequests.h"
 #include "services/backend/Validation.h"
 #include "services/common/Limits.h"
 #include "services/common/Log.h"
@@ -38,6 +39,20 @@ std::string lowerAscii(std::string_view s) {
   return out;
 }
 
+// A store call that failed after its request had left the storage thread: answered as the
+// work queue answers a handler that threw.
+Failure couldNotComplete(const std::exception_ptr& error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const std::exception& e) {
+    serverLog().error("a backend write failed: {}", e.what());
+  } catch (...) {
+    serverLog().error("a backend write failed");
+  }
+  return fail(http::status::internal_server_error, "internal",
+              "The server could not complete the request.");
+}
+
 Failure busy() {
   return fail(http::status::service_unavailable, errors::kInternal,
               "The server is busy. Please try again.");
@@ -62,8 +77,20 @@ BackendService::BackendService(std::shared_ptr<BackendStore> store,
 }
 
 void BackendService::install(Router& router, std::shared_ptr<BackendService> service) {
-  const std::pair<std::string_view, Method> routes[] = {
+  // Guest logins are answered from the writer, without holding a storage thread, so that
+  // many gather in one commit. (User-data writes keep their thread: with reads beside them,
+  // their tail is shorter when no more of them wait for the writer than there are threads.)
+  const std::pair<std::string_view, MethodThen> answeredLater[] = {
       {wire::kLoginWithCustomId, &BackendService::loginWithCustomId},
+  };
+  for (const auto& [path, method] : answeredLater) {
+    registerExactOnThen(
+        router, service->work_.storage, http::verb::post, std::string(path),
+        [service, m = method](const IncomingRequest& req, std::function<void(Outcome)> answer) {
+          ((*service).*m)(req, std::move(answer));
+        });
+  }
+  const std::pair<std::string_view, Method> routes[] = {
       {wire::kLoginWithSocial, &BackendService::loginWithSocial},
       {wire::kLoginWithEmail, &BackendService::loginWithEmail},
       {wire::kRegister, &BackendService::registerAccount},
@@ -96,14 +123,25 @@ std::optional<Failure> BackendService::admitLogin(const IncomingRequest& req) {
   return std::nullopt;
 }
 
+BackendService::IssuedTicket BackendService::issueTicket(const std::string& titleId) {
+  IssuedTicket issued{randomSecret(32), {}};
+  issued.session = NewSession{secretHash(issued.ticket), titleId,
+                              clock_->nowSeconds() + options_.sessionLifetimeSeconds};
+  return issued;
+}
+
+nlohmann::json BackendService::loginResult(const std::string& playFabId, const IssuedTicket& issued,
+                                           bool newlyCreated) {
+  return toJson(
+      wire::LoginResult{playFabId, issued.ticket, newlyCreated, issued.session.expiresAt});
+}
+
 nlohmann::json BackendService::startSession(const std::string& playFabId,
                                             const std::string& titleId, bool newlyCreated) {
-  const std::int64_t now = clock_->nowSeconds();
-  wire::LoginResult result{playFabId, randomSecret(32), newlyCreated,
-                           now + options_.sessionLifetimeSeconds};
-  store_->createSession(secretHash(result.sessionTicket), playFabId, titleId,
-                        result.ticketExpiresAt, now);
-  return toJson(result);
+  const IssuedTicket issued = issueTicket(titleId);
+  store_->createSession(issued.session.ticketHash, playFabId, titleId, issued.session.expiresAt,
+                        clock_->nowSeconds());
+  return loginResult(playFabId, issued, newlyCreated);
 }
 
 std::variant<Session, Failure> BackendService::authenticate(const IncomingRequest& req) {
@@ -120,26 +158,33 @@ std::variant<Session, Failure> BackendService::authenticate(const IncomingReques
   return *session;
 }
 
-Outcome BackendService::loginWithCustomId(const IncomingRequest& req) {
-  auto decoded = decodeBody<wire::LoginWithCustomIdRequest>(req);
-  if (auto* f = std::get_if<Failure>(&decoded)) return *f;
+void BackendService::loginWithCustomId(const IncomingRequest& req, Answer answer) {
+  auto decoded = decodeFlatBody<wire::LoginWithCustomIdRequest>(req);
+  if (auto* f = std::get_if<Failure>(&decoded)) return answer(*f);
   auto& r = std::get<wire::LoginWithCustomIdRequest>(decoded);
-  if (!isTitleId(r.titleId)) return invalidField("titleId");
-  if (!isCustomId(r.customId)) return invalidField("customId");
-  if (auto f = admitLogin(req)) return *f;
+  if (!isTitleId(r.titleId)) return answer(invalidField("titleId"));
+  if (!isCustomId(r.customId)) return answer(invalidField("customId"));
+  if (auto f = admitLogin(req)) return answer(*f);
 
-  auto account = store_->loginWithCustomId(r.customId, r.createAccount, clock_->nowSeconds());
-  if (!account) {
-    return fail(http::status::not_found, errors::kAccountNotFound,
-                "No account has this device id.");
-  }
-  if (account->newlyCreated)
-    serverLog().info("account {} created for a device id", account->playFabId);
-  return startSession(account->playFabId, r.titleId, account->newlyCreated);
+  // Answered by the writer once the account and the session have committed.
+  auto issued = std::make_shared<const IssuedTicket>(issueTicket(r.titleId));
+  store_->loginWithCustomIdThen(
+      std::move(r.customId), r.createAccount, clock_->nowSeconds(), issued->session,
+      [issued, answer = std::move(answer)](std::optional<AccountLogin> account,
+                                           std::exception_ptr error) {
+        if (error) return answer(couldNotComplete(error));
+        if (!account) {
+          return answer(fail(http::status::not_found, errors::kAccountNotFound,
+                             "No account has this device id."));
+        }
+        if (account->newlyCreated)
+          serverLog().info("account {} created for a device id", account->playFabId);
+        answer(loginResult(account->playFabId, *issued, account->newlyCreated));
+      });
 }
 
 Outcome BackendService::loginWithSocial(const IncomingRequest& req) {
-  auto decoded = decodeBody<wire::LoginWithSocialRequest>(req);
+  auto decoded = decodeFlatBody<wire::LoginWithSocialRequest>(req);
   if (auto* f = std::get_if<Failure>(&decoded)) return *f;
   auto& r = std::get<wire::LoginWithSocialRequest>(decoded);
   if (!isTitleId(r.titleId)) return invalidField("titleId");
@@ -152,14 +197,15 @@ Outcome BackendService::loginWithSocial(const IncomingRequest& req) {
     return fail(http::status::unauthorized, errors::kInvalidSocialToken,
                 "The social network login is no longer valid. Please log in again.");
   }
-  auto account = store_->loginWithSocial(grant->userId, r.createAccount, now);
+  const IssuedTicket issued = issueTicket(r.titleId);
+  auto account = store_->loginWithSocial(grant->userId, r.createAccount, now, issued.session);
   if (!account) {
     return fail(http::status::not_found, errors::kAccountNotFound,
                 "No account is linked to this social network account.");
   }
   if (account->newlyCreated)
     serverLog().info("account {} created for a social login", account->playFabId);
-  return startSession(account->playFabId, r.titleId, account->newlyCreated);
+  return loginResult(account->playFabId, issued, account->newlyCreated);
 }
 
 Outcome BackendService::loginWithEmail(const IncomingRequest& req) {
@@ -285,7 +331,7 @@ Outcome BackendService::updateDisplayName(const IncomingRequest& req) {
 Outcome BackendService::getUserData(const IncomingRequest& req) {
   auto session = authenticate(req);
   if (auto* f = std::get_if<Failure>(&session)) return *f;
-  auto decoded = decodeBody<wire::GetUserDataRequest>(req);
+  auto decoded = decodeFlatBody<wire::GetUserDataRequest>(req);
   if (auto* f = std::get_if<Failure>(&decoded)) return *f;
   auto& r = std::get<wire::GetUserDataRequest>(decoded);
   const auto& own = std::get<Session>(session).playFabId;
@@ -308,7 +354,7 @@ Outcome BackendService::getUserData(const IncomingRequest& req) {
 Outcome BackendService::updateUserData(const IncomingRequest& req) {
   auto session = authenticate(req);
   if (auto* f = std::get_if<Failure>(&session)) return *f;
-  auto decoded = decodeBody<wire::UpdateUserDataRequest>(req);
+  auto decoded = decodeFlatBody<wire::UpdateUserDataRequest>(req);
   if (auto* f = std::get_if<Failure>(&decoded)) return *f;
   auto& r = std::get<wire::UpdateUserDataRequest>(decoded);
   if (r.data.size() + r.keysToRemove.size() > kKeysPerWriteMax) {

@@ -25,8 +25,8 @@ struct BackendOptions {
   // Wrong passwords for one e-mail address from one client address: ten in a row start a
   // wait of 30 s for that pair, doubling with each further one up to 15 minutes. The owner
   // elsewhere is not held up.
-  BackoffPolicy passwordBackoff{.freeFailures = 9, .firstDelaySeconds = 30,
-                                .maxDelaySeconds = 15 * 60};
+  BackoffPolicy passwordBackoff{
+      .freeFailures = 9, .firstDelaySeconds = 30, .maxDelaySeconds = 15 * 60};
   std::int64_t sessionLifetimeSeconds = 24 * 3600;
   // Realtime and chat reconnect with the same token, so it outlives a long session.
   std::int64_t realtimeTokenLifetimeSeconds = 24 * 3600;
@@ -44,7 +44,9 @@ class BackendService {
   // Registers every /backend operation; the router's handlers keep this service alive.
   static void install(Router& router, std::shared_ptr<BackendService> service);
 
-  Outcome loginWithCustomId(const IncomingRequest& req);
+  // Answers its outcome through `answer`, perhaps later and from another thread.
+  using Answer = std::function<void(Outcome)>;
+  void loginWithCustomId(const IncomingRequest& req, Answer answer);
   Outcome loginWithSocial(const IncomingRequest& req);
   Outcome loginWithEmail(const IncomingRequest& req);
   Outcome registerAccount(const IncomingRequest& req);
@@ -60,8 +62,18 @@ class BackendService {
 
  private:
   using Method = Outcome (BackendService::*)(const IncomingRequest&);
+  using MethodThen = void (BackendService::*)(const IncomingRequest&, Answer);
   std::variant<Session, Failure> authenticate(const IncomingRequest& req);
   std::optional<Failure> admitLogin(const IncomingRequest& req);
+  // A fresh session ticket; the store keeps only its hash.
+  struct IssuedTicket {
+    std::string ticket;
+    NewSession session;
+  };
+  IssuedTicket issueTicket(const std::string& titleId);
+  static nlohmann::json loginResult(const std::string& playFabId, const IssuedTicket& issued,
+                                    bool newlyCreated);
+  // Opens a session for an account found or made before.
   nlohmann::json startSession(const std::string& playFabId, const std::string& titleId,
                               bool newlyCreated);
 

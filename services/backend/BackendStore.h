@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -34,6 +36,14 @@ struct StoredRecord {
   std::int64_t updatedAt = 0;
 };
 
+// A session opened by a login in the login's own transaction: one commit for both. The
+// store keeps only the ticket's hash.
+struct NewSession {
+  std::string ticketHash;
+  std::string titleId;
+  std::int64_t expiresAt = 0;
+};
+
 struct FriendRow {
   std::string playFabId;
   std::string displayName;
@@ -51,17 +61,33 @@ struct WriteResult {
   std::int64_t dataVersion = 0;
 };
 
+// How a store call answered without its caller waiting: the value, or (with a default
+// value) what the call threw.
+template <class T>
+using StoreDone = std::function<void(T value, std::exception_ptr error)>;
+
 class BackendStore {
  public:
   virtual ~BackendStore() = default;
 
+  // As loginWithCustomId with a session, answered through `done` instead of returned: the
+  // request's thread does not wait for the commit. `done` may run on another thread, or
+  // before this returns. By default the call runs at once on the caller's thread.
+  virtual void loginWithCustomIdThen(std::string customId, bool create, std::int64_t now,
+                                     NewSession session,
+                                     StoreDone<std::optional<AccountLogin>> done);
+
   // The account behind a device's custom id; made when `create` is set and none exists.
-  // nullopt: none exists and none was made.
-  virtual std::optional<AccountLogin> loginWithCustomId(std::string_view customId, bool create,
-                                                        std::int64_t now) = 0;
-  // The account linked to a social-network user, made (and linked) when `create` is set.
-  virtual std::optional<AccountLogin> loginWithSocial(std::string_view socialUserId, bool create,
-                                                      std::int64_t now) = 0;
+  // With `session`, that session is opened for the account in the same transaction.
+  // nullopt: none exists and none was made (and no session was opened).
+  virtual std::optional<AccountLogin> loginWithCustomId(
+      std::string_view customId, bool create, std::int64_t now,
+      const std::optional<NewSession>& session = std::nullopt) = 0;
+  // The account linked to a social-network user, made (and linked) when `create` is set;
+  // `session` as for loginWithCustomId.
+  virtual std::optional<AccountLogin> loginWithSocial(
+      std::string_view socialUserId, bool create, std::int64_t now,
+      const std::optional<NewSession>& session = std::nullopt) = 0;
   virtual std::optional<EmailCredentials> findEmailLogin(std::string_view email) = 0;
   // A new account with an e-mail login; nullopt when the address is taken.
   virtual std::optional<std::string> registerEmail(std::string_view email,
@@ -108,5 +134,18 @@ class BackendStore {
                                   std::int64_t now) = 0;
   virtual FriendOutcome removeFriend(std::string_view playFabId, std::string_view friendId) = 0;
 };
+
+inline void BackendStore::loginWithCustomIdThen(std::string customId, bool create, std::int64_t now,
+                                                NewSession session,
+                                                StoreDone<std::optional<AccountLogin>> done) {
+  std::optional<AccountLogin> login;
+  std::exception_ptr error;
+  try {
+    login = loginWithCustomId(customId, create, now, session);
+  } catch (...) {
+    error = std::current_exception();
+  }
+  done(std::move(login), error);
+}
 
 }  // namespace vn::server::backend

@@ -29,45 +29,68 @@ bool lockAccount(pqxx::transaction_base& tx, std::string_view id) {
   return !tx.exec_params("SELECT 1 FROM accounts WHERE id = $1 FOR UPDATE", text(id)).empty();
 }
 
+void openSession(pqxx::transaction_base& tx, std::string_view playFabId,
+                 std::string_view ticketHash, std::string_view titleId, std::int64_t expiresAt,
+                 std::int64_t now) {
+  // Expired tickets are swept as new ones are made, so the table does not grow forever.
+  tx.exec_params("DELETE FROM sessions WHERE expires_at <= $1", now);
+  tx.exec_params(
+      "INSERT INTO sessions (ticket_hash, account_id, title_id, expires_at) "
+      "VALUES ($1, $2, $3, $4)",
+      text(ticketHash), text(playFabId), text(titleId), expiresAt);
+}
+
 // The account behind a login key, made with that key when `create` is set. Two nodes may
 // make it at once: the loser's insert finds the key taken, and its account is rolled back.
+// With `session`, the session is opened in the same transaction as the account.
 std::optional<AccountLogin> loginWithKey(PostgresDatabase& db, const char* find, const char* insert,
-                                         std::string_view key, bool create, std::int64_t now) {
+                                         std::string_view key, bool create, std::int64_t now,
+                                         const std::optional<NewSession>& session) {
   auto lease = db.acquire();
-  {
-    pqxx::nontransaction tx(lease.conn());  // one statement, one state
-    if (auto id = lookup(tx, find, key)) return AccountLogin{*id, false};
-  }
-  if (!create) return std::nullopt;
+  auto withSession = [&](pqxx::work& tx, AccountLogin login) {
+    if (session) {
+      openSession(tx, login.playFabId, session->ticketHash, session->titleId, session->expiresAt,
+                  now);
+    }
+    tx.commit();
+    return login;
+  };
   {
     pqxx::work tx(lease.conn());
+    if (auto id = lookup(tx, find, key)) {
+      if (!session) return AccountLogin{*id, false};
+      return withSession(tx, AccountLogin{*id, false});
+    }
+    if (!create) return std::nullopt;
     std::string id = newAccount(tx, now);
     if (!tx.exec_params(insert, text(key), id).empty()) {
-      tx.commit();
-      return AccountLogin{id, true};
+      return withSession(tx, AccountLogin{id, true});
     }
   }
-  pqxx::nontransaction tx(lease.conn());  // one statement, one state
-  if (auto id = lookup(tx, find, key)) return AccountLogin{*id, false};
+  // Another node made it first; this transaction's account rolled back with it.
+  pqxx::work tx(lease.conn());
+  if (auto id = lookup(tx, find, key)) return withSession(tx, AccountLogin{*id, false});
   return std::nullopt;
 }
 
 }  // namespace
 
-std::optional<AccountLogin> PgBackendStore::loginWithCustomId(std::string_view customId,
-                                                              bool create, std::int64_t now) {
+std::optional<AccountLogin> PgBackendStore::loginWithCustomId(
+    std::string_view customId, bool create, std::int64_t now,
+    const std::optional<NewSession>& session) {
   return loginWithKey(*db_, "SELECT account_id FROM custom_ids WHERE custom_id = $1",
                       "INSERT INTO custom_ids (custom_id, account_id) VALUES ($1, $2) "
                       "ON CONFLICT DO NOTHING RETURNING account_id",
-                      customId, create, now);
+                      customId, create, now, session);
 }
 
-std::optional<AccountLogin> PgBackendStore::loginWithSocial(std::string_view socialUserId,
-                                                            bool create, std::int64_t now) {
+std::optional<AccountLogin> PgBackendStore::loginWithSocial(
+    std::string_view socialUserId, bool create, std::int64_t now,
+    const std::optional<NewSession>& session) {
   return loginWithKey(*db_, "SELECT account_id FROM social_links WHERE social_user_id = $1",
                       "INSERT INTO social_links (social_user_id, account_id) VALUES ($1, $2) "
                       "ON CONFLICT DO NOTHING RETURNING account_id",
-                      socialUserId, create, now);
+                      socialUserId, create, now, session);
 }
 
 std::optional<EmailCredentials> PgBackendStore::findEmailLogin(std::string_view email) {
@@ -100,16 +123,12 @@ void PgBackendStore::createSession(std::string_view ticketHash, std::string_view
                                    std::int64_t now) {
   auto lease = db_->acquire();
   pqxx::work tx(lease.conn());
-  // Expired tickets are swept as new ones are made, so the table does not grow forever.
-  tx.exec_params("DELETE FROM sessions WHERE expires_at <= $1", now);
-  tx.exec_params(
-      "INSERT INTO sessions (ticket_hash, account_id, title_id, expires_at) "
-      "VALUES ($1, $2, $3, $4)",
-      text(ticketHash), text(playFabId), text(titleId), expiresAt);
+  openSession(tx, playFabId, ticketHash, titleId, expiresAt, now);
   tx.commit();
 }
 
 std::optional<Session> PgBackendStore::findSession(std::string_view ticketHash, std::int64_t now) {
+  if (auto known = sessions_.find(ticketHash, now)) return known;
   auto lease = db_->acquire();
   pqxx::nontransaction tx(lease.conn());  // one statement, one state
   auto r = tx.exec_params(
@@ -117,7 +136,10 @@ std::optional<Session> PgBackendStore::findSession(std::string_view ticketHash, 
       "WHERE ticket_hash = $1 AND expires_at > $2",
       text(ticketHash), now);
   if (r.empty()) return std::nullopt;
-  return Session{r[0][0].as<std::string>(), r[0][1].as<std::string>(), r[0][2].as<std::int64_t>()};
+  Session session{r[0][0].as<std::string>(), r[0][1].as<std::string>(),
+                  r[0][2].as<std::int64_t>()};
+  sessions_.keep(ticketHash, session, now);
+  return session;
 }
 
 bool PgBackendStore::queueRecoveryMail(std::string_view email, std::string_view subject,
@@ -223,6 +245,9 @@ WriteResult PgBackendStore::writeUserData(std::string_view playFabId,
                                           std::size_t maxRecords) {
   auto lease = db_->acquire();
   pqxx::work tx(lease.conn());
+  // Profile records are play data: a crash of the database may lose the last fraction of a
+  // second of them, never make them inconsistent. Money never takes this path.
+  if (durability_ == Durability::Normal) tx.exec0("SET LOCAL synchronous_commit TO OFF");
   // Writers of one account queue on its row, so the record count is checked against a
   // state no other writer changes before this commit.
   if (!lockAccount(tx, playFabId)) return {WriteOutcome::NoAccount, 0};

@@ -6,18 +6,26 @@
 #include <memory>
 
 #include "services/backend/BackendStore.h"
+#include "services/backend/SessionCache.h"
 #include "services/common/PostgresDatabase.h"
 
 namespace vn::server::backend {
 
 class PgBackendStore final : public BackendStore {
  public:
-  explicit PgBackendStore(std::shared_ptr<PostgresDatabase> db) : db_(std::move(db)) {}
+  // With Durability::Normal a user-data write is answered once PostgreSQL committed it,
+  // before its log reaches the disk (as SQLite's normal durability answers before the disk
+  // has it); Full waits for the disk.
+  explicit PgBackendStore(std::shared_ptr<PostgresDatabase> db,
+                          Durability durability = Durability::Full)
+      : db_(std::move(db)), durability_(durability) {}
 
   std::optional<AccountLogin> loginWithCustomId(std::string_view customId, bool create,
-                                                std::int64_t now) override;
+                                                std::int64_t now,
+                                                const std::optional<NewSession>& session) override;
   std::optional<AccountLogin> loginWithSocial(std::string_view socialUserId, bool create,
-                                              std::int64_t now) override;
+                                              std::int64_t now,
+                                              const std::optional<NewSession>& session) override;
   std::optional<EmailCredentials> findEmailLogin(std::string_view email) override;
   std::optional<std::string> registerEmail(std::string_view email, std::string_view passwordHash,
                                            std::int64_t now) override;
@@ -48,6 +56,8 @@ class PgBackendStore final : public BackendStore {
 
  private:
   std::shared_ptr<PostgresDatabase> db_;
+  const Durability durability_;
+  SessionCache sessions_;
 };
 
 }  // namespace vn::server::backend

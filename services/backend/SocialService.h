@@ -8,17 +8,17 @@
 #include "services/backend/SocialStore.h"
 #include "services/common/Clock.h"
 #include "services/common/FailureBackoff.h"
-#include "services/common/WorkQueue.h"
 #include "services/common/JsonApi.h"
 #include "services/common/RateLimiter.h"
+#include "services/common/WorkQueue.h"
 
 namespace vn::server::social {
 
 inline constexpr std::int64_t kAccessTokenLifetimeSeconds = 60 * 24 * 3600;
 inline constexpr RateLimit kSignInsPerAddress{120, 60};
 // Ten wrong passwords in a row for one person from one address start a wait for that pair.
-inline constexpr BackoffPolicy kSignInBackoff{.freeFailures = 9, .firstDelaySeconds = 30,
-                                              .maxDelaySeconds = 15 * 60};
+inline constexpr BackoffPolicy kSignInBackoff{
+    .freeFailures = 9, .firstDelaySeconds = 30, .maxDelaySeconds = 15 * 60};
 inline constexpr std::size_t kPasswordMin = 6;
 
 class SocialService final : public SocialDirectory {

@@ -49,9 +49,9 @@ class SocialStore {
   // before (the invitation reward is due for those alone); nullopt when a recipient does not
   // exist.
   virtual std::optional<RecordedAppRequest> recordAppRequest(std::string_view from,
-                                                       const std::vector<std::string>& to,
-                                                       std::string_view message,
-                                                       std::int64_t now) = 0;
+                                                             const std::vector<std::string>& to,
+                                                             std::string_view message,
+                                                             std::int64_t now) = 0;
   virtual std::int64_t recordShare(std::string_view userId, std::string_view link,
                                    std::string_view quote, std::int64_t now) = 0;
 };

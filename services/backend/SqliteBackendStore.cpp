@@ -1,5 +1,7 @@
 #include "services/backend/SqliteBackendStore.h"
 
+#include <memory>
+
 #include "services/common/Secrets.h"
 
 namespace vn::server::backend {
@@ -16,15 +18,16 @@ bool accountExists(SqliteDatabase::Lease& lease, std::string_view id) {
   return q->executeStep();
 }
 
-std::string newAccount(SqliteDatabase::Lease& lease, std::int64_t now) {
-  // 64 random bits: a clash is practically impossible, and the primary key would refuse one.
-  std::string id = randomHexId(kAccountIdBytes);
+// `id` is drawn before the write, so that the single writer does not wait for the random source.
+void newAccount(SqliteDatabase::Lease& lease, const std::string& id, std::int64_t now) {
   auto q = lease.statement("INSERT INTO accounts (id, created_at) VALUES (?, ?)");
   q->bind(1, id);
   q->bind(2, static_cast<std::int64_t>(now));
   q->exec();
-  return id;
 }
+
+// 64 random bits: a clash is practically impossible, and the primary key would refuse one.
+std::string drawAccountId() { return randomHexId(kAccountIdBytes); }
 
 std::optional<std::string> lookup(SqliteDatabase::Lease& lease, const char* sql,
                                   std::string_view key) {
@@ -34,57 +37,117 @@ std::optional<std::string> lookup(SqliteDatabase::Lease& lease, const char* sql,
   return q->getColumn(0).getString();
 }
 
-}  // namespace
-
-std::optional<AccountLogin> SqliteBackendStore::loginWithCustomId(std::string_view customId,
-                                                                  bool create, std::int64_t now) {
-  constexpr const char* kFind = "SELECT account_id FROM custom_ids WHERE custom_id = ?";
-  {
-    auto lease = db_->acquire();
-    if (auto id = lookup(lease, kFind, customId)) return AccountLogin{*id, false};
-  }
-  if (!create) return std::nullopt;
-  std::optional<AccountLogin> login;
-  db_->write([&](SqliteDatabase::Lease& w) {
-    // Another request may have made it between the read and the write.
-    if (auto id = lookup(w, kFind, customId)) {
-      login = AccountLogin{*id, false};
-      return WriteEnd::Keep;
-    }
-    std::string id = newAccount(w, now);
-    auto q = w.statement("INSERT INTO custom_ids (custom_id, account_id) VALUES (?, ?)");
-    q->bind(1, text(customId));
-    q->bind(2, id);
-    q->exec();
-    login = AccountLogin{id, true};
-    return WriteEnd::Keep;
-  });
-  return login;
+void openSession(SqliteDatabase::Lease& w, std::string_view playFabId, std::string_view ticketHash,
+                 std::string_view titleId, std::int64_t expiresAt, std::int64_t now) {
+  // Expired tickets are swept as new ones are made, so the table does not grow forever.
+  auto sweep = w.statement("DELETE FROM sessions WHERE expires_at <= ?");
+  sweep->bind(1, static_cast<std::int64_t>(now));
+  sweep->exec();
+  auto q = w.statement(
+      "INSERT INTO sessions (ticket_hash, account_id, title_id, expires_at) "
+      "VALUES (?, ?, ?, ?)");
+  q->bind(1, text(ticketHash));
+  q->bind(2, text(playFabId));
+  q->bind(3, text(titleId));
+  q->bind(4, static_cast<std::int64_t>(expiresAt));
+  q->exec();
 }
 
-std::optional<AccountLogin> SqliteBackendStore::loginWithSocial(std::string_view socialUserId,
-                                                                bool create, std::int64_t now) {
-  constexpr const char* kFind = "SELECT account_id FROM social_links WHERE social_user_id = ?";
-  {
-    auto lease = db_->acquire();
-    if (auto id = lookup(lease, kFind, socialUserId)) return AccountLogin{*id, false};
-  }
-  if (!create) return std::nullopt;
+// One login's write: the account behind a login key (`find` reads it, `insert` links a new
+// account to it), made when `create` is set, and the login's session, committed together.
+// It owns copies of its inputs, so that it can run after its request's thread moved on.
+struct LoginWrite {
+  const char* find;
+  const char* insert;
+  std::string key;
+  bool create;
+  std::int64_t now;
+  std::optional<NewSession> session;
+  std::string candidate;  // drawn before the write, so the writer never waits for it
   std::optional<AccountLogin> login;
-  db_->write([&](SqliteDatabase::Lease& w) {
-    if (auto id = lookup(w, kFind, socialUserId)) {
+
+  WriteEnd operator()(SqliteDatabase::Lease& w) {
+    login.reset();
+    // Another request may have made it since any read before.
+    if (auto id = lookup(w, find, key)) {
       login = AccountLogin{*id, false};
-      return WriteEnd::Keep;
+    } else if (create) {
+      newAccount(w, candidate, now);
+      auto q = w.statement(insert);
+      q->bind(1, key);
+      q->bind(2, candidate);
+      q->exec();
+      login = AccountLogin{candidate, true};
+    } else {
+      return WriteEnd::Undo;
     }
-    std::string id = newAccount(w, now);
-    auto q = w.statement("INSERT INTO social_links (social_user_id, account_id) VALUES (?, ?)");
-    q->bind(1, text(socialUserId));
-    q->bind(2, id);
-    q->exec();
-    login = AccountLogin{id, true};
+    if (session) {
+      openSession(w, login->playFabId, session->ticketHash, session->titleId, session->expiresAt,
+                  now);
+    }
     return WriteEnd::Keep;
+  }
+};
+
+std::shared_ptr<LoginWrite> loginWrite(const char* find, const char* insert, std::string_view key,
+                                       bool create, std::int64_t now,
+                                       std::optional<NewSession> session) {
+  return std::make_shared<LoginWrite>(LoginWrite{find,
+                                                 insert,
+                                                 text(key),
+                                                 create,
+                                                 now,
+                                                 std::move(session),
+                                                 create ? drawAccountId() : std::string(),
+                                                 {}});
+}
+
+SqliteDatabase::GroupedWrite runs(const std::shared_ptr<LoginWrite>& write) {
+  return [write](SqliteDatabase::Lease& w) { return (*write)(w); };
+}
+
+// A login that opens a session goes to the writer at once: the account, its key and the
+// session commit together, one wait for the writer per login.
+std::optional<AccountLogin> loginWithKey(SqliteDatabase& db, const char* find, const char* insert,
+                                         std::string_view key, bool create, std::int64_t now,
+                                         const std::optional<NewSession>& session) {
+  if (!session) {
+    auto lease = db.acquire();
+    if (auto id = lookup(lease, find, key)) return AccountLogin{*id, false};
+    if (!create) return std::nullopt;
+  }
+  auto write = loginWrite(find, insert, key, create, now, session);
+  db.write(runs(write));
+  return write->login;
+}
+
+constexpr const char* kFindCustomId = "SELECT account_id FROM custom_ids WHERE custom_id = ?";
+constexpr const char* kInsertCustomId =
+    "INSERT INTO custom_ids (custom_id, account_id) VALUES (?, ?)";
+
+}  // namespace
+
+std::optional<AccountLogin> SqliteBackendStore::loginWithCustomId(
+    std::string_view customId, bool create, std::int64_t now,
+    const std::optional<NewSession>& session) {
+  return loginWithKey(*db_, kFindCustomId, kInsertCustomId, customId, create, now, session);
+}
+
+void SqliteBackendStore::loginWithCustomIdThen(std::string customId, bool create, std::int64_t now,
+                                               NewSession session,
+                                               StoreDone<std::optional<AccountLogin>> done) {
+  auto write = loginWrite(kFindCustomId, kInsertCustomId, customId, create, now, session);
+  db_->writeThen(runs(write), [write, done = std::move(done)](std::exception_ptr error) {
+    done(error ? std::nullopt : write->login, error);
   });
-  return login;
+}
+
+std::optional<AccountLogin> SqliteBackendStore::loginWithSocial(
+    std::string_view socialUserId, bool create, std::int64_t now,
+    const std::optional<NewSession>& session) {
+  return loginWithKey(*db_, "SELECT account_id FROM social_links WHERE social_user_id = ?",
+                      "INSERT INTO social_links (social_user_id, account_id) VALUES (?, ?)",
+                      socialUserId, create, now, session);
 }
 
 std::optional<EmailCredentials> SqliteBackendStore::findEmailLogin(std::string_view email) {
@@ -99,19 +162,20 @@ std::optional<std::string> SqliteBackendStore::registerEmail(std::string_view em
                                                              std::string_view passwordHash,
                                                              std::int64_t now) {
   std::optional<std::string> account;
+  const std::string id = drawAccountId();
   db_->write([&](SqliteDatabase::Lease& w) {
     account.reset();
     if (lookup(w, "SELECT account_id FROM email_logins WHERE email = ?", email)) {
       return WriteEnd::Undo;
     }
-    std::string id = newAccount(w, now);
-    auto q = w.statement(
-        "INSERT INTO email_logins (email, account_id, password_hash) VALUES (?, ?, ?)");
+    newAccount(w, id, now);
+    auto q =
+        w.statement("INSERT INTO email_logins (email, account_id, password_hash) VALUES (?, ?, ?)");
     q->bind(1, text(email));
     q->bind(2, id);
     q->bind(3, text(passwordHash));
     q->exec();
-    account = std::move(id);
+    account = id;
     return WriteEnd::Keep;
   });
   return account;
@@ -121,18 +185,7 @@ void SqliteBackendStore::createSession(std::string_view ticketHash, std::string_
                                        std::string_view titleId, std::int64_t expiresAt,
                                        std::int64_t now) {
   db_->write([&](SqliteDatabase::Lease& w) {
-    // Expired tickets are swept as new ones are made, so the table does not grow forever.
-    auto sweep = w.statement("DELETE FROM sessions WHERE expires_at <= ?");
-    sweep->bind(1, static_cast<std::int64_t>(now));
-    sweep->exec();
-    auto q = w.statement(
-        "INSERT INTO sessions (ticket_hash, account_id, title_id, expires_at) "
-        "VALUES (?, ?, ?, ?)");
-    q->bind(1, text(ticketHash));
-    q->bind(2, text(playFabId));
-    q->bind(3, text(titleId));
-    q->bind(4, static_cast<std::int64_t>(expiresAt));
-    q->exec();
+    openSession(w, playFabId, ticketHash, titleId, expiresAt, now);
     return WriteEnd::Keep;
   });
 }
@@ -188,7 +241,7 @@ LinkOutcome SqliteBackendStore::linkSocial(std::string_view playFabId,
     auto holder =
         lookup(w, "SELECT account_id FROM social_links WHERE social_user_id = ?", socialUserId);
     outcome = holder && !force && *holder != playFabId ? LinkOutcome::InUseElsewhere
-                                                        : LinkOutcome::Linked;
+                                                       : LinkOutcome::Linked;
     if (holder && *holder == playFabId) return WriteEnd::Undo;
     if (holder && !force) return WriteEnd::Undo;
     auto drop = w.statement("DELETE FROM social_links WHERE social_user_id = ? OR account_id = ?");

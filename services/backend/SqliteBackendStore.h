@@ -14,9 +14,14 @@ class SqliteBackendStore final : public BackendStore {
   explicit SqliteBackendStore(std::shared_ptr<SqliteDatabase> db) : db_(std::move(db)) {}
 
   std::optional<AccountLogin> loginWithCustomId(std::string_view customId, bool create,
-                                                std::int64_t now) override;
+                                                std::int64_t now,
+                                                const std::optional<NewSession>& session) override;
   std::optional<AccountLogin> loginWithSocial(std::string_view socialUserId, bool create,
-                                              std::int64_t now) override;
+                                              std::int64_t now,
+                                              const std::optional<NewSession>& session) override;
+  void loginWithCustomIdThen(std::string customId, bool create, std::int64_t now,
+                             NewSession session,
+                             StoreDone<std::optional<AccountLogin>> done) override;
   std::optional<EmailCredentials> findEmailLogin(std::string_view email) override;
   std::optional<std::string> registerEmail(std::string_view email, std::string_view passwordHash,
                                            std::int64_t now) override;

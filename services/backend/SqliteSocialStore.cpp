@@ -36,20 +36,20 @@ std::optional<Person> SqliteSocialStore::person(std::string_view id) {
 
 Person SqliteSocialStore::createPerson(std::string_view name, std::string_view passwordHash,
                                        std::int64_t now) {
-  auto lease = db_->acquire();
   Person p{randomDecimalId(kPersonIdDigits), text(name), "", false};
   p.email = personEmail(name, p.id);
-  WriteTransaction tx(lease);
-  auto q = lease.statement(
-      "INSERT INTO social_people (id, name, email, created_at, password_hash) "
-      "VALUES (?, ?, ?, ?, ?)");
-  q->bind(1, p.id);
-  q->bind(2, p.name);
-  q->bind(3, p.email);
-  q->bind(4, static_cast<std::int64_t>(now));
-  q->bind(5, text(passwordHash));
-  q->exec();
-  tx.commit();
+  db_->write([&](SqliteDatabase::Lease& w) {
+    auto q = w.statement(
+        "INSERT INTO social_people (id, name, email, created_at, password_hash) "
+        "VALUES (?, ?, ?, ?, ?)");
+    q->bind(1, p.id);
+    q->bind(2, p.name);
+    q->bind(3, p.email);
+    q->bind(4, static_cast<std::int64_t>(now));
+    q->bind(5, text(passwordHash));
+    q->exec();
+    return WriteEnd::Keep;
+  });
   return p;
 }
 
@@ -62,20 +62,20 @@ std::optional<std::string> SqliteSocialStore::passwordHashOf(std::string_view id
 }
 
 void SqliteSocialStore::grantToken(std::string_view tokenHash, const TokenGrant& grant) {
-  auto lease = db_->acquire();
-  WriteTransaction tx(lease);
-  auto q = lease.statement(
-      "INSERT INTO social_tokens (token_hash, user_id, permissions, expires_at) "
-      "VALUES (?, ?, ?, ?)");
-  q->bind(1, text(tokenHash));
-  q->bind(2, grant.userId);
-  q->bind(3, joinPermissions(grant.permissions));
-  q->bind(4, static_cast<std::int64_t>(grant.expiresAt));
-  q->exec();
-  auto mark = lease.statement("UPDATE social_people SET uses_app = 1 WHERE id = ?");
-  mark->bind(1, grant.userId);
-  mark->exec();
-  tx.commit();
+  db_->write([&](SqliteDatabase::Lease& w) {
+    auto q = w.statement(
+        "INSERT INTO social_tokens (token_hash, user_id, permissions, expires_at) "
+        "VALUES (?, ?, ?, ?)");
+    q->bind(1, text(tokenHash));
+    q->bind(2, grant.userId);
+    q->bind(3, joinPermissions(grant.permissions));
+    q->bind(4, static_cast<std::int64_t>(grant.expiresAt));
+    q->exec();
+    auto mark = w.statement("UPDATE social_people SET uses_app = 1 WHERE id = ?");
+    mark->bind(1, grant.userId);
+    mark->exec();
+    return WriteEnd::Keep;
+  });
 }
 
 std::optional<TokenGrant> SqliteSocialStore::findToken(std::string_view tokenHash,
@@ -104,74 +104,78 @@ std::vector<Person> SqliteSocialStore::friendsOf(std::string_view id) {
 
 FriendOutcome SqliteSocialStore::befriend(std::string_view id, std::string_view friendId) {
   if (id == friendId) return FriendOutcome::Self;
-  auto lease = db_->acquire();
-  WriteTransaction tx(lease);
-  auto exists = lease.statement("SELECT 1 FROM social_people WHERE id = ?");
-  exists->bind(1, text(friendId));
-  if (!exists->executeStep()) return FriendOutcome::NoSuchPerson;
-  auto q = lease.statement(
-      "INSERT INTO social_friends (user_id, friend_id) VALUES (?, ?), (?, ?) "
-      "ON CONFLICT DO NOTHING");
-  q->bind(1, text(id));
-  q->bind(2, text(friendId));
-  q->bind(3, text(friendId));
-  q->bind(4, text(id));
-  if (q->exec() == 0) return FriendOutcome::AlreadyFriends;
-  tx.commit();
-  return FriendOutcome::Added;
+  FriendOutcome outcome = FriendOutcome::NoSuchPerson;
+  db_->write([&](SqliteDatabase::Lease& w) {
+    outcome = FriendOutcome::NoSuchPerson;
+    auto exists = w.statement("SELECT 1 FROM social_people WHERE id = ?");
+    exists->bind(1, text(friendId));
+    if (!exists->executeStep()) return WriteEnd::Undo;
+    auto q = w.statement(
+        "INSERT INTO social_friends (user_id, friend_id) VALUES (?, ?), (?, ?) "
+        "ON CONFLICT DO NOTHING");
+    q->bind(1, text(id));
+    q->bind(2, text(friendId));
+    q->bind(3, text(friendId));
+    q->bind(4, text(id));
+    outcome = q->exec() == 0 ? FriendOutcome::AlreadyFriends : FriendOutcome::Added;
+    return outcome == FriendOutcome::Added ? WriteEnd::Keep : WriteEnd::Undo;
+  });
+  return outcome;
 }
 
 std::optional<RecordedAppRequest> SqliteSocialStore::recordAppRequest(
     std::string_view from, const std::vector<std::string>& to, std::string_view message,
     std::int64_t now) {
-  auto lease = db_->acquire();
-  auto& db = lease.db();
-  WriteTransaction tx(lease);
-  auto exists = lease.statement("SELECT 1 FROM social_people WHERE id = ?");
-  auto invitedBefore =
-      lease.statement("SELECT 1 FROM social_app_requests WHERE from_id = ? AND to_id = ? LIMIT 1");
-  auto q = lease.statement(
-      "INSERT INTO social_app_requests (from_id, to_id, message, created_at) "
-      "VALUES (?, ?, ?, ?)");
-  RecordedAppRequest recorded;
-  for (const auto& recipient : to) {
-    exists->bind(1, recipient);
-    const bool found = exists->executeStep();
-    exists->reset();
-    if (!found) return std::nullopt;
-    invitedBefore->bind(1, text(from));
-    invitedBefore->bind(2, recipient);
-    const bool before = invitedBefore->executeStep();
-    invitedBefore->reset();
-    if (!before && std::find(recorded.firstInvited.begin(), recorded.firstInvited.end(),
-                             recipient) == recorded.firstInvited.end())
-      recorded.firstInvited.push_back(recipient);
-    q->bind(1, text(from));
-    q->bind(2, recipient);
-    q->bind(3, text(message));
-    q->bind(4, static_cast<std::int64_t>(now));
-    q->exec();
-    q->reset();
-    if (recorded.id == 0) recorded.id = db.getLastInsertRowid();
-  }
-  tx.commit();
-  return recorded;
+  std::optional<RecordedAppRequest> result;
+  db_->write([&](SqliteDatabase::Lease& w) {
+    result.reset();
+    auto exists = w.statement("SELECT 1 FROM social_people WHERE id = ?");
+    auto invitedBefore =
+        w.statement("SELECT 1 FROM social_app_requests WHERE from_id = ? AND to_id = ? LIMIT 1");
+    auto q = w.statement(
+        "INSERT INTO social_app_requests (from_id, to_id, message, created_at) "
+        "VALUES (?, ?, ?, ?)");
+    RecordedAppRequest recorded;
+    for (const auto& recipient : to) {
+      exists->bind(1, recipient);
+      const bool found = exists->executeStep();
+      exists->reset();
+      if (!found) return WriteEnd::Undo;  // none of the request's rows stay
+      invitedBefore->bind(1, text(from));
+      invitedBefore->bind(2, recipient);
+      const bool before = invitedBefore->executeStep();
+      invitedBefore->reset();
+      if (!before && std::find(recorded.firstInvited.begin(), recorded.firstInvited.end(),
+                               recipient) == recorded.firstInvited.end())
+        recorded.firstInvited.push_back(recipient);
+      q->bind(1, text(from));
+      q->bind(2, recipient);
+      q->bind(3, text(message));
+      q->bind(4, static_cast<std::int64_t>(now));
+      q->exec();
+      q->reset();
+      if (recorded.id == 0) recorded.id = w.db().getLastInsertRowid();
+    }
+    result = std::move(recorded);
+    return WriteEnd::Keep;
+  });
+  return result;
 }
 
 std::int64_t SqliteSocialStore::recordShare(std::string_view userId, std::string_view link,
                                             std::string_view quote, std::int64_t now) {
-  auto lease = db_->acquire();
-  auto& db = lease.db();
-  WriteTransaction tx(lease);
-  auto q = lease.statement(
-      "INSERT INTO social_shares (user_id, link, quote, created_at) VALUES (?, ?, ?, ?)");
-  q->bind(1, text(userId));
-  q->bind(2, text(link));
-  q->bind(3, text(quote));
-  q->bind(4, static_cast<std::int64_t>(now));
-  q->exec();
-  const std::int64_t id = db.getLastInsertRowid();
-  tx.commit();
+  std::int64_t id = 0;
+  db_->write([&](SqliteDatabase::Lease& w) {
+    auto q = w.statement(
+        "INSERT INTO social_shares (user_id, link, quote, created_at) VALUES (?, ?, ?, ?)");
+    q->bind(1, text(userId));
+    q->bind(2, text(link));
+    q->bind(3, text(quote));
+    q->bind(4, static_cast<std::int64_t>(now));
+    q->exec();
+    id = w.db().getLastInsertRowid();
+    return WriteEnd::Keep;
+  });
   return id;
 }
 

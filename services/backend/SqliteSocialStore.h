@@ -22,8 +22,9 @@ class SqliteSocialStore final : public SocialStore {
   std::vector<Person> friendsOf(std::string_view id) override;
   FriendOutcome befriend(std::string_view id, std::string_view friendId) override;
   std::optional<RecordedAppRequest> recordAppRequest(std::string_view from,
-                                               const std::vector<std::string>& to,
-                                               std::string_view message, std::int64_t now) override;
+                                                     const std::vector<std::string>& to,
+                                                     std::string_view message,
+                                                     std::int64_t now) override;
   std::int64_t recordShare(std::string_view userId, std::string_view link, std::string_view quote,
                            std::int64_t now) override;
 

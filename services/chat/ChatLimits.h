@@ -22,5 +22,7 @@ inline constexpr int kStrikesBeforeClose = 16;
 // Chat application ids served at once, and channels in one of them.
 inline constexpr std::size_t kAppsMax = 16;
 inline constexpr std::size_t kChannelsPerAppMax = 10'000;
+// Channel messages of one application waiting to be announced to the other nodes.
+inline constexpr std::size_t kSharedChannelBacklogMax = 4096;
 
 }  // namespace vn::server::chat

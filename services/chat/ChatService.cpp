@@ -8,6 +8,7 @@
 #include "services/chat/ChatLimits.h"
 #include "services/chat/ChatMember.h"
 #include "services/chat/Presence.h"
+#include "services/chat/SharedChannels.h"
 #include "services/common/GuardedConnection.h"
 #include "services/common/IoOwned.h"
 
@@ -139,6 +140,7 @@ std::shared_ptr<ChatApp> ChatService::appFor(const std::string& appId) {
   return apps_.findOrMake(appId, [&] {
     auto app = std::make_shared<ChatApp>();
     app->presence = std::make_shared<Presence>(io_, cluster_, appId, clock_);
+    if (cluster_) app->sharedChannels = std::make_shared<SharedChannels>(cluster_, appId);
     return app;
   });
 }
@@ -163,8 +165,21 @@ void ChatService::onNodeGone(const std::string& node) {
   apps_.forEachLive([&node](ChatApp& app) { app.presence->nodeGone(node); });
 }
 
+void ChatService::onChannelMessage(std::string_view channel, std::string_view text) {
+  auto notice = parseChannelNotice(channel, text);
+  // This node delivered its own subscribers' messages when they were published.
+  if (!notice || !cluster_ || notice->node == cluster_->nodeId()) return;
+  auto app = apps_.find(notice->app);
+  if (!app) return;
+  // Only a channel somebody here is subscribed to hears it; none is made for it.
+  if (auto c = app->channels.find(notice->channel)) {
+    c->deliver(std::move(notice->sender), std::move(notice->message));
+  }
+}
+
 std::shared_ptr<Channel> ChatService::channel(ChatApp& app, const std::string& name) {
-  return app.channels.findOrMake(name, [&] { return std::make_shared<Channel>(io_, name); });
+  return app.channels.findOrMake(
+      name, [&] { return std::make_shared<Channel>(io_, name, app.sharedChannels); });
 }
 
 void installChatService(Router& router, net::io_context& io, const ServerSecret& secret,
@@ -177,6 +192,10 @@ void installChatService(Router& router, net::io_context& io, const ServerSecret&
     cluster->onMessages(cluster->nodeChannel(), [service](std::string_view, std::string_view text) {
       if (auto s = service.lock()) s->onNodeMessage(text);
     });
+    cluster->onMessages(std::string(SharedChannels::kPrefix),
+                        [service](std::string_view channel, std::string_view text) {
+                          if (auto s = service.lock()) s->onChannelMessage(channel, text);
+                        });
     cluster->onNodeGone([service](const std::string& node) {
       if (auto s = service.lock()) s->onNodeGone(node);
     });

@@ -22,12 +22,15 @@ namespace vn::server::chat {
 
 class Channel;
 class Presence;
+class SharedChannels;
 
 // Everything of one chat application id, kept while a connection uses it.
 struct ChatApp {
   std::shared_ptr<Presence> presence;
   // Channels live while someone is subscribed.
   ExpiringTable<Channel> channels{kChannelsPerAppMax};
+  // Only with Redis: the channels' messages to and from the other nodes.
+  std::shared_ptr<SharedChannels> sharedChannels;
 };
 
 class ChatService : public std::enable_shared_from_this<ChatService> {
@@ -52,6 +55,7 @@ class ChatService : public std::enable_shared_from_this<ChatService> {
   void onPresenceChannel(std::string_view channel, std::string_view text);
   void onNodeMessage(std::string_view text);
   void onNodeGone(const std::string& node);
+  void onChannelMessage(std::string_view channel, std::string_view text);
 
  private:
   boost::asio::io_context& io_;

@@ -219,9 +219,9 @@ redisContext* Cluster::openBus() {
     ++replies;
   }
   // Each channel and pattern is confirmed by a reply of its own.
-  ok = ok && append({"PSUBSCRIBE", "vn:lobby:*", "vn:presence:*"});
+  ok = ok && append({"PSUBSCRIBE", "vn:lobby:*", "vn:presence:*", "vn:channel:*"});
   ok = ok && append({"SUBSCRIBE", nodeChannel(), kGoneChannel});
-  replies += 4;
+  replies += 5;
   for (int i = 0; ok && i < replies; ++i) {
     void* raw = nullptr;
     ok = redisGetReply(c, &raw) == REDIS_OK && raw &&

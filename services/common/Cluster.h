@@ -48,7 +48,8 @@ class Cluster : public std::enable_shared_from_this<Cluster> {
   RedisStrand redisStrand() { return boost::asio::make_strand(pool_); }
 
   // Every message on a channel starting with `prefix` goes to `handler` (set before
-  // start(); the prefixes are "vn:lobby:", "vn:presence:" and this node's channel).
+  // start(); the prefixes are "vn:lobby:", "vn:presence:", "vn:channel:" and this node's
+  // channel).
   void onMessages(std::string prefix, Handler handler);
   // Called on the bus thread with the id of a node that stopped refreshing its entry.
   void onNodeGone(std::function<void(const std::string& node)> handler);

@@ -19,12 +19,13 @@ IoPool::IoPool(int threads) {
   for (int i = 0; i < count; ++i) {
     // Each context is run by exactly one thread, which lets it skip its internal locking
     // for work posted from that thread.
-    contexts_.push_back(std::make_unique<net::io_context>(1));
+    contexts_.push_back(std::make_unique<PoolContext>(1));
   }
 }
 
 IoPool::~IoPool() {
   stop();
+  for (auto it = contexts_.rbegin(); it != contexts_.rend(); ++it) (*it)->shutdown();
   while (!contexts_.empty()) contexts_.pop_back();
 }
 

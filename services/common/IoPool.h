@@ -12,11 +12,20 @@
 
 namespace vn::server {
 
+// A pool thread's context, whose services can be shut down before any context is destroyed:
+// a connection that moved between threads holds parts of both.
+class PoolContext : public boost::asio::io_context {
+ public:
+  explicit PoolContext(int concurrencyHint) : io_context(concurrencyHint) {}
+  using boost::asio::execution_context::shutdown;
+};
+
 class IoPool {
  public:
   explicit IoPool(int threads);
-  // Stops and joins the threads, then destroys the contexts, the first one last: the
-  // services' own state lives there and the others may still hand work to it.
+  // Stops and joins the threads, shuts every context down (what is still queued lets go of
+  // its connections while every context's services are there), then destroys the contexts,
+  // the first one last: the services' own state lives there.
   ~IoPool();
   IoPool(const IoPool&) = delete;
   IoPool& operator=(const IoPool&) = delete;
@@ -35,7 +44,7 @@ class IoPool {
   void stop();
 
  private:
-  std::vector<std::unique_ptr<boost::asio::io_context>> contexts_;
+  std::vector<std::unique_ptr<PoolContext>> contexts_;
   std::vector<std::thread> threads_;
   std::atomic<std::size_t> next_{0};
 };

@@ -62,6 +62,9 @@ inline constexpr int kStorageQueueMax = 512;
 // a write runs again when another write's failure ended its group's transaction.
 inline constexpr std::size_t kGroupCommitMaxWrites = 256;
 inline constexpr int kGroupCommitAttempts = 3;
+// Sessions a node on PostgreSQL remembers after it read them (they never change before
+// their expiry), so that most requests cost one round trip less.
+inline constexpr std::size_t kSessionCacheMax = 65'536;
 
 
 // Keys a rate limiter tracks at once.

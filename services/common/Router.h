@@ -14,6 +14,10 @@
 #include <string_view>
 #include <vector>
 
+namespace boost::asio {
+class io_context;
+}
+
 namespace vn::server {
 
 namespace http = boost::beast::http;
@@ -50,6 +54,10 @@ class WebSocketPeer {
   // Where the connection's handlers run: state that mostly talks to this connection (a
   // room it creates) can live there and reach it without a hand-over between threads.
   virtual boost::asio::any_io_executor executor() const = 0;
+  // Moves the connection's handlers to `context`, a thread of the server's pool where the
+  // code it talks to most (its room) runs, from the next message it reads on. What it was
+  // sent meanwhile keeps its order. Nothing happens for a connection off the pool.
+  virtual void moveTo(boost::asio::io_context& context) { (void)context; }
   // How long the peer may stay silent (pings go out at half of it) before it is counted
   // as gone. Takes effect from the next read; called from a handler callback, at once.
   virtual void setIdleTimeout(std::chrono::seconds timeout) = 0;

@@ -1,14 +1,19 @@
 #include "services/common/Sessions.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
 #include <chrono>
 #include <deque>
 #include <optional>
+#include <typeinfo>
 #include <vector>
 
 #include "services/common/IoPool.h"
@@ -51,14 +56,90 @@ std::string remoteOf(const tcp::socket& socket) {
 
 class WebSocketSession;
 
+// The single-threaded context behind an executor, or nullptr when it is something else (a
+// strand). The type is checked first: this Asio's target() casts without looking.
 net::io_context* contextOf(const net::any_io_executor& executor) {
+  if (!executor || executor.target_type() != typeid(net::io_context::executor_type)) return nullptr;
   const auto* plain = executor.target<net::io_context::executor_type>();
   return plain ? &plain->context() : nullptr;
 }
 
-// Texts for connections on other threads, gathered while this thread runs one round of its
-// handlers and handed over once per receiving thread when the round ends: a room's event
-// to players on three other threads costs three hand-overs per round, not three per event.
+// A TCP socket as a WebSocket stream's lowest layer that can move to another thread's I/O
+// context while no operation is pending on it. The stream's own state (its read buffer,
+// where it is in a frame) stays in the stream and goes on from there.
+class MovableSocket {
+ public:
+  using executor_type = net::any_io_executor;
+
+  explicit MovableSocket(tcp::socket&& socket) : socket_(std::in_place, std::move(socket)) {}
+
+  executor_type get_executor() noexcept { return socket_->get_executor(); }
+  tcp::socket& socket() { return *socket_; }
+
+  template <class Buffers, class Handler>
+  auto async_read_some(const Buffers& buffers, Handler&& handler) {
+    return socket_->async_read_some(buffers, std::forward<Handler>(handler));
+  }
+  template <class Buffers, class Handler>
+  auto async_write_some(const Buffers& buffers, Handler&& handler) {
+    return socket_->async_write_some(buffers, std::forward<Handler>(handler));
+  }
+
+  // The descriptor leaves this context's reactor for the target's. False when the system
+  // refuses; the connection is then unusable.
+  bool moveTo(net::io_context& target) {
+    beast::error_code ec;
+    const auto protocol = socket_->local_endpoint(ec).protocol();
+    if (ec) return false;
+    const auto handle = socket_->release(ec);
+    if (ec) return false;
+    socket_.emplace(target.get_executor());
+    socket_->assign(protocol, handle, ec);
+    if (ec) {
+      ::close(handle);
+      return false;
+    }
+    return true;
+  }
+
+ private:
+  std::optional<tcp::socket> socket_;
+};
+
+void beast_close_socket(MovableSocket& s) {
+  beast::error_code ignored;
+  s.socket().close(ignored);
+}
+[[maybe_unused]] void teardown(beast::role_type role, MovableSocket& s, beast::error_code& ec) {
+  websocket::teardown(role, s.socket(), ec);
+}
+template <class Handler>
+void async_teardown(beast::role_type role, MovableSocket& s, Handler&& handler) {
+  websocket::async_teardown(role, s.socket(), std::forward<Handler>(handler));
+}
+
+// What other code hands a connection, in the order it was handed over. Each carries a
+// ticket from the connection's counter, so that a connection that moved to another thread
+// takes them in that order even when some took the way through its former thread.
+struct Delivery {
+  enum class Kind : std::uint8_t { Text, Close, Abort, Move, IdleTimeout };
+  Kind kind = Kind::Text;
+  std::uint64_t ticket = 0;
+  std::shared_ptr<const std::string> text;
+  net::io_context* target = nullptr;       // Move
+  std::chrono::seconds idle{0};            // IdleTimeout
+
+  static Delivery of(Kind kind) {
+    Delivery d;
+    d.kind = kind;
+    return d;
+  }
+};
+
+// Deliveries for connections on other threads, gathered while this thread runs one round
+// of its handlers and handed over once per receiving thread when the round ends: a room's
+// event to players on three other threads costs three hand-overs per round, not three per
+// event.
 class Outbox {
  public:
   // The outbox of the calling thread; nullptr on a thread that runs no pool context.
@@ -69,13 +150,13 @@ class Outbox {
   }
 
   void add(net::io_context& target, std::shared_ptr<WebSocketSession> session,
-           std::shared_ptr<const std::string> text) {
+           Delivery delivery) {
     Parcel* parcel = nullptr;
     for (Parcel& p : parcels_) {
       if (p.target == &target) parcel = &p;
     }
     if (!parcel) parcel = &parcels_.emplace_back(Parcel{&target, {}});
-    parcel->items.push_back(Item{std::move(session), std::move(text)});
+    parcel->items.push_back(Item{std::move(session), std::move(delivery)});
     if (!flushPosted_) {
       flushPosted_ = true;
       net::post(*home_, [this] { flush(); });
@@ -85,7 +166,7 @@ class Outbox {
  private:
   struct Item {
     std::shared_ptr<WebSocketSession> session;
-    std::shared_ptr<const std::string> text;  // nullptr: close the connection
+    Delivery delivery;
   };
   struct Parcel {
     net::io_context* target;
@@ -99,16 +180,47 @@ class Outbox {
   bool flushPosted_ = false;
 };
 
+// Connections of this pool thread with texts waiting, written once the handlers already
+// queued have run: a round of events for many connections costs one hand-over to the
+// thread's queue, not one per connection.
+class WriteRound {
+ public:
+  // The round of the calling thread; nullptr on a thread that runs no pool context.
+  static WriteRound* forThisThread() {
+    thread_local WriteRound round;
+    if (!round.home_) round.home_ = IoPool::current();
+    return round.home_ ? &round : nullptr;
+  }
+
+  void add(std::shared_ptr<WebSocketSession> session) {
+    waiting_.push_back(std::move(session));
+    if (!posted_) {
+      posted_ = true;
+      net::post(*home_, [this] { run(); });
+    }
+  }
+
+ private:
+  void run();
+
+  net::io_context* home_ = nullptr;
+  // Both keep their capacity from round to round.
+  std::vector<std::shared_ptr<WebSocketSession>> waiting_;
+  std::vector<std::shared_ptr<WebSocketSession>> running_;
+  bool posted_ = false;
+};
+
 class WebSocketSession final : public WebSocketPeer,
                                public std::enable_shared_from_this<WebSocketSession> {
   friend class Outbox;
+  friend class WriteRound;
 
  public:
   WebSocketSession(tcp::socket&& socket, std::string remote, ConnectionSlot slot)
       : slot_(std::move(slot)),
         ws_(std::move(socket)),
-        executor_(ws_.get_executor()),
-        home_(contextOf(executor_)),
+        fixed_(ws_.get_executor()),
+        home_(contextOf(fixed_)),
         remote_(std::move(remote)) {}
 
   // `leftover` holds what the client sent right behind the upgrade request: the first
@@ -119,7 +231,7 @@ class WebSocketSession final : public WebSocketPeer,
     handshake_ = handshakeText(request) + leftover;
     if (handshake_.size() > kHandshakeBufferMax) {
       serverLog().info("websocket from {} sent too much before its handshake; closing", remote_);
-      beast::get_lowest_layer(ws_).close();
+      closeSocket();
       return;
     }
     auto [path, query] = splitTarget(targetOf(request));
@@ -128,13 +240,17 @@ class WebSocketSession final : public WebSocketPeer,
       refuse(std::move(request));
       return;
     }
-    // Game messages are small and wanted at once: no waiting to fill a segment.
+    // Game messages are small and wanted at once: no waiting to fill a segment. Several
+    // waiting for one peer still leave together (doWrite).
     beast::error_code ignored;
-    beast::get_lowest_layer(ws_).socket().set_option(tcp::no_delay(true), ignored);
+    ws_.next_layer().socket().set_option(tcp::no_delay(true), ignored);
+    // The stream's own timer lives on the thread the connection starts on, so it guards the
+    // handshake only; the connection's ticker (armTicker) watches it from then on, wherever
+    // it moves.
     websocket::stream_base::timeout timeout{};
     timeout.handshake_timeout = limits::kWebSocketHandshakeTimeout;
-    timeout.idle_timeout = limits::kWebSocketIdleTimeout;
-    timeout.keep_alive_pings = true;
+    timeout.idle_timeout = websocket::stream_base::none();
+    timeout.keep_alive_pings = false;
     ws_.set_option(timeout);
     ws_.read_message_max(limits::kWebSocketMessageMax);
     ws_.set_option(websocket::stream_base::decorator(
@@ -144,58 +260,49 @@ class WebSocketSession final : public WebSocketPeer,
   }
 
   void send(std::shared_ptr<const std::string> text) override {
-    // From the connection's own thread (a room or answer on the same thread) the text is
-    // queued at once; from another pool thread it travels in that thread's outbox.
-    if (home_) {
-      if (home_->get_executor().running_in_this_thread()) return enqueue(std::move(text));
-      if (Outbox* outbox = Outbox::forThisThread()) {
-        return outbox->add(*home_, shared_from_this(), std::move(text));
-      }
-    }
-    net::dispatch(ws_.get_executor(),
-                  [self = shared_from_this(), text = std::move(text)]() mutable {
-                    self->enqueue(std::move(text));
-                  });
+    Delivery d = Delivery::of(Delivery::Kind::Text);
+    d.text = std::move(text);
+    deliver(std::move(d));
   }
 
-  void close() override {
-    // From another pool thread the close travels in the same outbox as that thread's
-    // texts, so that a last report sent before it (why the connection ends) goes first.
-    if (home_ && !home_->get_executor().running_in_this_thread()) {
-      if (Outbox* outbox = Outbox::forThisThread()) {
-        return outbox->add(*home_, shared_from_this(), nullptr);
-      }
-    }
-    net::post(ws_.get_executor(), [self = shared_from_this()] { self->beginClose(); });
-  }
+  // From another pool thread the close travels in the same outbox as that thread's texts,
+  // so that a last report sent before it (why the connection ends) goes first.
+  void close() override { deliver(Delivery::of(Delivery::Kind::Close)); }
 
-  void abort() override {
-    net::dispatch(ws_.get_executor(), [self = shared_from_this()] {
-      self->open_ = false;
-      self->queue_.clear();
-      self->queuedBytes_ = 0;
-      beast::get_lowest_layer(self->ws_).close();
-    });
+  void abort() override { deliver(Delivery::of(Delivery::Kind::Abort)); }
+
+  void moveTo(net::io_context& context) override {
+    Delivery d = Delivery::of(Delivery::Kind::Move);
+    d.target = &context;
+    deliver(std::move(d));
   }
 
   const std::string& remoteAddress() const override { return remote_; }
 
-  net::any_io_executor executor() const override { return executor_; }
+  net::any_io_executor executor() const override {
+    net::io_context* home = home_.load(std::memory_order_acquire);
+    return home ? net::any_io_executor(home->get_executor()) : fixed_;
+  }
 
+  // Takes effect from the ticker's next round.
   void setIdleTimeout(std::chrono::seconds idle) override {
-    // dispatch: inside a handler callback this runs before the next read arms its timer.
-    net::dispatch(ws_.get_executor(), [self = shared_from_this(), idle] {
-      websocket::stream_base::timeout timeout{};
-      timeout.handshake_timeout = limits::kWebSocketHandshakeTimeout;
-      timeout.idle_timeout = idle;
-      timeout.keep_alive_pings = true;
-      self->ws_.set_option(timeout);
-    });
+    Delivery d = Delivery::of(Delivery::Kind::IdleTimeout);
+    d.idle = idle;
+    deliver(std::move(d));
   }
 
  private:
   // The stream's own read buffer, which the replayed handshake and its leftover must fit.
   static constexpr std::size_t kHandshakeBufferMax = 1536;
+
+  // The connection's watch for a silent peer: one timer that wakes every half idle time,
+  // however many messages pass. A new one is made on every thread the connection moves to;
+  // the one left behind is retired and does nothing when it wakes.
+  struct Ticker {
+    explicit Ticker(const net::any_io_executor& executor) : timer(executor) {}
+    net::steady_timer timer;
+    std::atomic<bool> retired{false};
+  };
 
   static std::string handshakeText(const HttpRequest& request) {
     std::string version(request[http::field::sec_websocket_version]);
@@ -210,17 +317,90 @@ class WebSocketSession final : public WebSocketPeer,
            "\r\n\r\n";
   }
 
+  // The executor the connection's handlers run on now; called on that executor.
+  net::any_io_executor here() const { return executor(); }
+
+  // Hands a delivery to the connection's thread: at once when called there, else through
+  // this thread's outbox (or a post from a thread outside the pool).
+  void deliver(Delivery d) {
+    net::io_context* home = home_.load(std::memory_order_acquire);
+    if (!home) {
+      // Not on a pool thread (a strand): it never moves, so the strand keeps the order.
+      net::dispatch(fixed_, [self = shared_from_this(), d = std::move(d)]() mutable {
+        self->apply(std::move(d));
+      });
+      return;
+    }
+    d.ticket = tickets_.fetch_add(1, std::memory_order_relaxed);
+    forward(home, std::move(d));
+  }
+
+  void forward(net::io_context* home, Delivery d) {
+    if (home == IoPool::current()) return arrive(std::move(d));
+    if (Outbox* outbox = Outbox::forThisThread()) {
+      return outbox->add(*home, shared_from_this(), std::move(d));
+    }
+    net::post(*home, [self = shared_from_this(), d = std::move(d)]() mutable {
+      self->arrive(std::move(d));
+    });
+  }
+
+  // On the thread that was the connection's home when the delivery left: taken in ticket
+  // order, or sent on after the connection when it has moved since.
+  void arrive(Delivery d) {
+    net::io_context* home = home_.load(std::memory_order_acquire);
+    if (home != IoPool::current()) return forward(home, std::move(d));
+    if (d.ticket != nextTicket_) {
+      held_.push_back(std::move(d));
+      return;
+    }
+    apply(std::move(d));
+    ++nextTicket_;
+    while (!held_.empty()) {
+      auto next = std::find_if(held_.begin(), held_.end(),
+                               [this](const Delivery& h) { return h.ticket == nextTicket_; });
+      if (next == held_.end()) break;
+      Delivery ready = std::move(*next);
+      held_.erase(next);
+      apply(std::move(ready));
+      ++nextTicket_;
+    }
+  }
+
+  void apply(Delivery d) {
+    switch (d.kind) {
+      case Delivery::Kind::Text:
+        return enqueue(std::move(d.text));
+      case Delivery::Kind::Close:
+        // After the handlers of this round, as ever; the connection stays where it is now.
+        if (closeAsked_) return;
+        closeAsked_ = true;
+        net::post(here(), [self = shared_from_this()] { self->beginClose(); });
+        return;
+      case Delivery::Kind::Abort:
+        open_ = false;
+        queue_.clear();
+        queuedBytes_ = 0;
+        return closeSocket();
+      case Delivery::Kind::Move:
+        return requestMove(d.target);
+      case Delivery::Kind::IdleTimeout:
+        idle_ = d.idle;
+        return;
+    }
+  }
+
   void refuse(HttpRequest request) {
     auto res = std::make_shared<HttpResponse>(errorResponse(
         request, http::status::forbidden, "forbidden", "This connection was refused."));
     res->keep_alive(false);
-    auto& stream = beast::get_lowest_layer(ws_);
-    stream.expires_after(limits::kHttpIdleTimeout);
-    http::async_write(
-        stream, *res, [self = shared_from_this(), res](beast::error_code, std::size_t) {
-          beast::error_code ignored;
-          beast::get_lowest_layer(self->ws_).socket().shutdown(tcp::socket::shutdown_send, ignored);
-        });
+    // A short answer at the start of a connection: it fits the socket's buffer at once.
+    http::async_write(ws_.next_layer(), *res,
+                      [self = shared_from_this(), res](beast::error_code, std::size_t) {
+                        beast::error_code ignored;
+                        self->ws_.next_layer().socket().shutdown(tcp::socket::shutdown_send,
+                                                                 ignored);
+                      });
   }
 
   void onAccept(beast::error_code ec) {
@@ -228,18 +408,30 @@ class WebSocketSession final : public WebSocketPeer,
       finish();
       return;
     }
+    websocket::stream_base::timeout off{};
+    off.handshake_timeout = websocket::stream_base::none();
+    off.idle_timeout = websocket::stream_base::none();
+    off.keep_alive_pings = false;
+    ws_.set_option(off);
+    // Pongs and pings count as signs of life too.
+    ws_.control_callback(
+        [this](websocket::frame_type, beast::string_view) { heardSinceTick_ = true; });
     open_ = true;
-    handler_->onOpen(weak_from_this());
+    handler_->onOpen(weak_from_this());  // sets the idle time the ticker starts with
+    startTicker();
     doRead();
   }
 
   void doRead() {
+    reading_ = true;
     ws_.async_read(buffer_,
                    beast::bind_front_handler(&WebSocketSession::onRead, shared_from_this()));
   }
 
+  // reading_ stays set while the handler runs: a move it asks for waits for the end.
   void onRead(beast::error_code ec, std::size_t) {
     if (ec) {
+      reading_ = false;
       // Closed by the peer, timed out, or a message over the size limit.
       if (ec != websocket::error::closed && ec != net::error::operation_aborted) {
         serverLog().debug("websocket from {} ended: {}", remote_, ec.message());
@@ -247,7 +439,9 @@ class WebSocketSession final : public WebSocketPeer,
       finish();
       return;
     }
+    heardSinceTick_ = true;
     if (!ws_.got_text()) {
+      reading_ = false;
       buffer_.consume(buffer_.size());
       beginClose();
       return;
@@ -255,8 +449,105 @@ class WebSocketSession final : public WebSocketPeer,
     const auto data = buffer_.cdata();
     handler_->onMessage(std::string_view(static_cast<const char*>(data.data()), data.size()));
     buffer_.consume(buffer_.size());
+    reading_ = false;
+    // Between two messages with no write on its way nothing is pending on the socket: the
+    // moment to move. Otherwise the next message is read here and the move waits for the
+    // one after: reading never waits for a move.
+    if (moveTarget_ && tryMove()) return;
     doRead();
   }
+
+  // --- moving to another thread --------------------------------------------------------
+
+  void requestMove(net::io_context* target) {
+    if (!home_.load(std::memory_order_relaxed)) return;
+    moveTarget_ = target;
+  }
+
+  // Moves the connection to moveTarget_ when nothing is pending on its socket (called
+  // between two reads); true when it moved, and its reading goes on on the new thread.
+  bool tryMove() {
+    net::io_context* current = home_.load(std::memory_order_relaxed);
+    if (moveTarget_ == current || !open_ || closing_ || closeAsked_ || finished_) {
+      moveTarget_ = nullptr;
+      return false;
+    }
+    // A write waiting for this thread's round may stay behind: the round finds the
+    // connection gone from the thread and leaves it alone, and resume() writes it.
+    if (writing_ || pinging_) return false;
+    net::io_context* target = std::exchange(moveTarget_, nullptr);
+    retireTicker();
+    if (!ws_.next_layer().moveTo(*target)) {
+      serverLog().warn("websocket from {} could not move between threads; closing", remote_);
+      open_ = false;
+      finish();
+      return true;
+    }
+    // Nothing on this thread touches the connection after this store.
+    home_.store(target, std::memory_order_release);
+    net::post(*target, [self = shared_from_this()] { self->resume(); });
+    return true;
+  }
+
+  // On the new thread: the ticker and the reading start again there.
+  void resume() {
+    if (finished_) return;
+    startTicker();
+    doRead();
+    flushing_ = false;
+    if (!writing_ && !queue_.empty() && open_) doWrite();
+  }
+
+  // --- the silent peer watch -------------------------------------------------------------
+
+  void startTicker() {
+    retireTicker();
+    ticker_ = std::make_shared<Ticker>(here());
+    armTicker();
+  }
+
+  void retireTicker() {
+    if (!ticker_) return;
+    ticker_->retired.store(true, std::memory_order_release);
+    ticker_->timer.cancel();
+    ticker_.reset();
+  }
+
+  void armTicker() {
+    // A close waits for the peer's answer no longer than a handshake may take.
+    const auto step = closing_ ? std::min<std::chrono::seconds>(
+                                     idle_ / 2, limits::kWebSocketHandshakeTimeout)
+                               : idle_ / 2;
+    ticker_->timer.expires_after(step);
+    ticker_->timer.async_wait(
+        [weak = weak_from_this(), ticker = ticker_](const boost::system::error_code& ec) {
+          if (ec || ticker->retired.load(std::memory_order_acquire)) return;
+          if (auto self = weak.lock()) self->onTick();
+        });
+  }
+
+  // A peer silent for half the idle time is pinged; silent for all of it, it is gone. A
+  // close the peer does not answer ends at the next tick.
+  void onTick() {
+    if (finished_) return;
+    if (heardSinceTick_) {
+      heardSinceTick_ = false;
+      silentTicks_ = 0;
+    } else if (++silentTicks_ >= 2 || closing_) {
+      serverLog().debug("websocket from {} went silent; closing", remote_);
+      open_ = false;
+      closeSocket();
+      return;
+    } else if (!pinging_ && open_) {
+      pinging_ = true;
+      ws_.async_ping({}, [self = shared_from_this()](beast::error_code) {
+        self->pinging_ = false;
+      });
+    }
+    armTicker();
+  }
+
+  // --- writing ---------------------------------------------------------------------------
 
   void enqueue(std::shared_ptr<const std::string> text) {
     if (!open_ || closing_) return;
@@ -271,7 +562,7 @@ class WebSocketSession final : public WebSocketPeer,
         open_ = false;
         queue_.clear();
         queuedBytes_ = 0;
-        beast::get_lowest_layer(ws_).close();
+        closeSocket();
         return;
       }
     }
@@ -282,11 +573,21 @@ class WebSocketSession final : public WebSocketPeer,
       // messages they send to this peer (the rest of a burst, the other rooms' events read
       // in the same round) then leave in the same frame and the same system call.
       flushing_ = true;
-      net::post(executor_, [self = shared_from_this()] {
-        self->flushing_ = false;
-        if (!self->writing_ && !self->queue_.empty() && self->open_) self->doWrite();
-      });
+      WriteRound* round = home_.load(std::memory_order_relaxed) ? WriteRound::forThisThread()
+                                                                  : nullptr;
+      if (round) {
+        round->add(shared_from_this());
+      } else {
+        net::post(here(), [self = shared_from_this()] { self->flush(); });
+      }
     }
+  }
+
+  void flush() {
+    net::io_context* home = home_.load(std::memory_order_acquire);
+    if (home && home != IoPool::current()) return;  // moved on since: resume() writes
+    flushing_ = false;
+    if (!writing_ && !queue_.empty() && open_) doWrite();
   }
 
   // Messages waiting for this connection leave in one frame, one JSON text a line: a busy
@@ -337,26 +638,50 @@ class WebSocketSession final : public WebSocketPeer,
   void beginClose() {
     if (!open_ || closing_) return;
     closing_ = true;
+    moveTarget_ = nullptr;
     if (!writing_ && !flushing_ && queue_.empty()) sendClose();
+    if (ticker_) armTicker();
   }
 
   void sendClose() {
     ws_.async_close(websocket::close_code::normal,
-                    [self = shared_from_this()](beast::error_code) {});
+                    [self = shared_from_this()](beast::error_code) {
+                      if (!self->reading_) self->finish();
+                    });
+  }
+
+  // Closes the socket at once. A pending read then fails and finishes the connection; one
+  // between reads (or on its way to another thread) is finished here, after the handlers of
+  // this round (which may be iterating over the room this connection is in).
+  void closeSocket() {
+    beast::error_code ignored;
+    ws_.next_layer().socket().close(ignored);
+    if (!reading_ && !finished_) {
+      net::post(here(), [self = shared_from_this()] { self->finish(); });
+    }
   }
 
   void finish() {
     if (finished_) return;
     finished_ = true;
     open_ = false;
+    moveTarget_ = nullptr;
+    retireTicker();
     if (handler_) handler_->onClose();
   }
 
   ConnectionSlot slot_;
-  websocket::stream<beast::tcp_stream> ws_;
-  const net::any_io_executor executor_;
-  // The single-threaded context behind the executor, when it is one (not a strand).
-  net::io_context* const home_;
+  websocket::stream<MovableSocket> ws_;
+  // The executor the connection started on: a strand, or a pool thread's context.
+  const net::any_io_executor fixed_;
+  // The pool context that runs the connection now (null on a strand, where it never
+  // moves). Written only by its current thread, just before it hands the connection over.
+  std::atomic<net::io_context*> home_;
+  std::atomic<std::uint64_t> tickets_{0};
+  std::uint64_t nextTicket_ = 0;
+  // Deliveries that arrived before an older one still on its way.
+  std::vector<Delivery> held_;
+  net::io_context* moveTarget_ = nullptr;
   std::string remote_;
   std::string handshake_;  // kept until the asynchronous accept has read it
   beast::flat_buffer buffer_;
@@ -367,25 +692,33 @@ class WebSocketSession final : public WebSocketPeer,
   std::vector<std::shared_ptr<const std::string>> inFlight_;
   std::vector<net::const_buffer> pieces_;
   std::chrono::steady_clock::time_point writeStarted_;
+  std::shared_ptr<Ticker> ticker_;
+  std::chrono::seconds idle_ = limits::kWebSocketIdleTimeout;
+  int silentTicks_ = 0;
+  bool heardSinceTick_ = false;
+  bool reading_ = false;
   bool writing_ = false;
   bool flushing_ = false;  // a write is on its way to start
+  bool pinging_ = false;
   bool open_ = false;
   bool closing_ = false;
+  bool closeAsked_ = false;  // a close is on its way to beginClose
   bool finished_ = false;
 };
+
+void WriteRound::run() {
+  posted_ = false;
+  running_.swap(waiting_);
+  for (auto& session : running_) session->flush();
+  running_.clear();
+}
 
 void Outbox::flush() {
   flushPosted_ = false;
   for (Parcel& parcel : parcels_) {
     if (parcel.items.empty()) continue;
     net::post(*parcel.target, [items = std::move(parcel.items)]() mutable {
-      for (Item& item : items) {
-        if (item.text) {
-          item.session->enqueue(std::move(item.text));
-        } else {
-          item.session->beginClose();
-        }
-      }
+      for (Item& item : items) item.session->arrive(std::move(item.delivery));
     });
     parcel.items = {};
   }

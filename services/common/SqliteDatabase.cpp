@@ -5,11 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <algorithm>
 #include <optional>
-
 #include <string>
 
 #include "services/common/Limits.h"
@@ -126,6 +125,7 @@ Result<std::unique_ptr<SqliteDatabase>> SqliteDatabase::open(const std::filesyst
         std::make_unique<SqliteConnection>(SqliteConnection{std::move(writer), {}});
     pool->checkpointConnection_ = openConnection(file, durability);
     pool->checkpointer_ = std::thread([p = pool.get()] { p->runCheckpoints(); });
+    pool->answerer_ = std::thread([p = pool.get()] { p->runAnswers(); });
     pool->groupWriter_ = std::thread([p = pool.get()] { p->runGroupWrites(); });
   } catch (const std::exception& e) {
     return Error{"cannot open database " + file.string() + ": " + e.what()};
@@ -140,6 +140,13 @@ SqliteDatabase::~SqliteDatabase() {
   }
   groupWanted_.notify_one();
   if (groupWriter_.joinable()) groupWriter_.join();
+  // After the writer: every write it ran is answered before the answerer stops.
+  {
+    std::lock_guard lock(answerMutex_);
+    answersStopping_ = true;
+  }
+  answersWanted_.notify_one();
+  if (answerer_.joinable()) answerer_.join();
   {
     std::lock_guard lock(checkpointMutex_);
     stopping_ = true;
@@ -188,25 +195,93 @@ void SqliteDatabase::release(std::unique_ptr<SqliteConnection> connection) {
 }
 
 void SqliteDatabase::write(GroupedWrite work) {
-  PendingWrite pending{std::move(work), {}, 0};
-  std::future<void> done = pending.done.get_future();
-  {
-    std::lock_guard lock(groupMutex_);
-    groupQueue_.push_back(&pending);
-  }
-  groupWanted_.notify_one();
+  std::promise<void> ended;
+  std::future<void> done = ended.get_future();
+  enqueue(std::make_unique<PendingWrite>(PendingWrite{std::move(work),
+                                                      [&ended](std::exception_ptr error) {
+                                                        if (error) {
+                                                          ended.set_exception(error);
+                                                        } else {
+                                                          ended.set_value();
+                                                        }
+                                                      },
+                                                      Answer::kByWriter, 0, nullptr}));
   done.get();
 }
 
+void SqliteDatabase::writeThen(GroupedWrite work, WriteDone done) {
+  enqueue(std::make_unique<PendingWrite>(
+      PendingWrite{std::move(work), std::move(done), Answer::kByAnswerer, 0, nullptr}));
+}
+
+void SqliteDatabase::enqueue(Pending w) {
+  {
+    std::lock_guard lock(unfinishedMutex_);
+    ++unfinished_;
+  }
+  {
+    std::lock_guard lock(groupMutex_);
+    groupQueue_.push_back(std::move(w));
+  }
+  groupWanted_.notify_one();
+}
+
+void SqliteDatabase::tell(Pending w) {
+  try {
+    w->done(w->error);
+  } catch (...) {
+    // A caller's report must not stop the thread that tells it; the write has ended.
+  }
+  // Let go of what the report holds (a reply holds its connection) before the write
+  // counts as finished: waitForWrites() promises that nothing of it is left.
+  w.reset();
+  std::lock_guard lock(unfinishedMutex_);
+  if (--unfinished_ == 0) allFinished_.notify_all();
+}
+
+void SqliteDatabase::waitForWrites() {
+  std::unique_lock lock(unfinishedMutex_);
+  allFinished_.wait(lock, [this] { return unfinished_ == 0; });
+}
+
+void SqliteDatabase::finish(Pending& w, std::exception_ptr error) {
+  Pending ended = std::move(w);
+  ended->error = std::move(error);
+  if (ended->answer == Answer::kByWriter) {
+    tell(std::move(ended));
+    return;
+  }
+  {
+    std::lock_guard lock(answerMutex_);
+    answerQueue_.push_back(std::move(ended));
+  }
+  answersWanted_.notify_one();
+}
+
+void SqliteDatabase::runAnswers() {
+  std::vector<Pending> batch;
+  std::unique_lock lock(answerMutex_);
+  for (;;) {
+    answersWanted_.wait(lock, [this] { return !answerQueue_.empty() || answersStopping_; });
+    if (answerQueue_.empty()) return;
+    batch.swap(answerQueue_);
+    lock.unlock();
+    for (Pending& w : batch) tell(std::move(w));
+    batch.clear();
+    lock.lock();
+  }
+}
+
 void SqliteDatabase::runGroupWrites() {
-  std::vector<PendingWrite*> group;
+  std::vector<Pending> group;
   std::unique_lock lock(groupMutex_);
   for (;;) {
     groupWanted_.wait(lock, [this] { return !groupQueue_.empty() || groupStopping_; });
     // Writes still queued at the end are run before the writer stops: their callers wait.
     if (groupQueue_.empty()) return;
     const std::size_t n = std::min(groupQueue_.size(), limits::kGroupCommitMaxWrites);
-    group.assign(groupQueue_.begin(), groupQueue_.begin() + static_cast<std::ptrdiff_t>(n));
+    group.assign(std::make_move_iterator(groupQueue_.begin()),
+                 std::make_move_iterator(groupQueue_.begin() + static_cast<std::ptrdiff_t>(n)));
     groupQueue_.erase(groupQueue_.begin(), groupQueue_.begin() + static_cast<std::ptrdiff_t>(n));
     lock.unlock();
     while (!group.empty()) commitGroup(group);
@@ -214,20 +289,21 @@ void SqliteDatabase::runGroupWrites() {
   }
 }
 
-void SqliteDatabase::commitGroup(std::vector<PendingWrite*>& group) {
+void SqliteDatabase::commitGroup(std::vector<Pending>& group) {
   // The group's own statements are prepared once and kept, like every other statement.
   Lease lease(*this, *writerConnection_);
   SQLite::Database& db = lease.db();
   sqlite3* handle = db.getHandle();
-  auto failAll = [&group](std::exception_ptr error) {
-    for (PendingWrite* w : group) w->done.set_exception(error);
+  auto failAll = [this, &group](std::exception_ptr error) {
+    for (Pending& w : group) finish(w, error);
     group.clear();
   };
   // Our other writers (single transactions) queue on the same lock.
-  std::lock_guard writeLock(writeMutex_);
+  std::unique_lock writeLock(writeMutex_);
   try {
     lease.statement("BEGIN IMMEDIATE")->exec();
   } catch (...) {
+    writeLock.unlock();
     failAll(std::current_exception());
     return;
   }
@@ -246,17 +322,18 @@ void SqliteDatabase::commitGroup(std::vector<PendingWrite*>& group) {
       // The failure ended the whole transaction (a full disk, an I/O error): the writes
       // before this one were rolled back with it. This one is answered; the others run
       // again in a fresh transaction, a bounded number of times.
+      writeLock.unlock();
       if (!errors[i]) {
         errors[i] = std::make_exception_ptr(SQLite::Exception("the group transaction ended"));
       }
-      group[i]->done.set_exception(errors[i]);
-      std::vector<PendingWrite*> again;
+      std::vector<Pending> again;
       for (std::size_t j = 0; j < group.size(); ++j) {
-        if (j == i) continue;
-        if (group[j]->attempts >= limits::kGroupCommitAttempts) {
-          group[j]->done.set_exception(errors[i]);
+        if (j == i) {
+          finish(group[j], errors[i]);
+        } else if (group[j]->attempts >= limits::kGroupCommitAttempts) {
+          finish(group[j], errors[i]);
         } else {
-          again.push_back(group[j]);
+          again.push_back(std::move(group[j]));
         }
       }
       group = std::move(again);
@@ -271,6 +348,7 @@ void SqliteDatabase::commitGroup(std::vector<PendingWrite*>& group) {
       } catch (...) {
         // Already gone.
       }
+      writeLock.unlock();
       failAll(std::current_exception());
       return;
     }
@@ -286,17 +364,13 @@ void SqliteDatabase::commitGroup(std::vector<PendingWrite*>& group) {
         // Already gone.
       }
     }
+    writeLock.unlock();
     failAll(error);
     return;
   }
+  writeLock.unlock();
   // Durable now (as durable as the connection's synchronous setting makes a commit).
-  for (std::size_t i = 0; i < group.size(); ++i) {
-    if (errors[i]) {
-      group[i]->done.set_exception(errors[i]);
-    } else {
-      group[i]->done.set_value();
-    }
-  }
+  for (std::size_t i = 0; i < group.size(); ++i) finish(group[i], errors[i]);
   group.clear();
 }
 

@@ -89,6 +89,9 @@ class SqliteDatabase {
   };
 
   using GroupedWrite = std::function<WriteEnd(Lease&)>;
+  // Told how a grouped write ended: null once its group committed, else what it threw or
+  // why its group could not commit.
+  using WriteDone = std::function<void(std::exception_ptr)>;
 
   // Opens (creating if needed) and migrates. A database whose version is newer than the
   // last migration is refused: this build would not know its tables.
@@ -110,6 +113,16 @@ class SqliteDatabase {
   // not open a transaction of its own, and the caller holds no lease while it waits.
   void write(GroupedWrite work);
 
+  // As write(), but returns at once: `done` runs on the writer's thread when the write has
+  // ended, so that no request thread waits for the group (more writes then gather in one
+  // commit). `done` must be short, must not throw and must never wait for another write;
+  // it may hand work to other threads.
+  void writeThen(GroupedWrite work, WriteDone done);
+
+  // Returns once every write handed over so far has ended and its caller has been told:
+  // at shutdown, before the threads its callers answer on go away.
+  void waitForWrites();
+
   // Held by every writing transaction of this process, so that our own writers queue here
   // instead of meeting SQLite's lock, whose busy handler backs off by sleeping.
   std::mutex& writeMutex() { return writeMutex_; }
@@ -123,19 +136,31 @@ class SqliteDatabase {
   void walGrew(int pages);
 
  private:
+  // Who tells a write how it ended: a caller waiting in write() is woken by the writer
+  // itself; the others are told by the answering thread, so that the writer can start the
+  // next group while a group's answers go out.
+  enum class Answer { kByWriter, kByAnswerer };
   struct PendingWrite {
     GroupedWrite work;
-    std::promise<void> done;
+    WriteDone done;
+    Answer answer = Answer::kByAnswerer;
     // A write whose group lost its transaction to another write's failure runs again.
     int attempts = 0;
+    std::exception_ptr error;
   };
+  using Pending = std::unique_ptr<PendingWrite>;
+  // Answers the write (or hands it to the answering thread) and lets it go.
+  void finish(Pending& w, std::exception_ptr error);
+  void tell(Pending w);
+  void enqueue(Pending w);
+  void runAnswers();
 
   SqliteDatabase() = default;
   void runCheckpoints();
   void runGroupWrites();
   // One transaction over `group`; the writes that broke it are answered and taken out,
   // and those it rolled back with them are left in `group` to run again.
-  void commitGroup(std::vector<PendingWrite*>& group);
+  void commitGroup(std::vector<Pending>& group);
   void release(std::unique_ptr<SqliteConnection> connection);
 
   std::mutex mutex_;
@@ -157,9 +182,21 @@ class SqliteDatabase {
   std::unique_ptr<SqliteConnection> writerConnection_;
   std::mutex groupMutex_;
   std::condition_variable groupWanted_;
-  std::vector<PendingWrite*> groupQueue_;
+  std::vector<Pending> groupQueue_;
   bool groupStopping_ = false;
   std::thread groupWriter_;
+
+  // Writes that ended, waiting for the answering thread to tell their callers.
+  std::mutex answerMutex_;
+  std::condition_variable answersWanted_;
+  std::vector<Pending> answerQueue_;
+  bool answersStopping_ = false;
+  std::thread answerer_;
+
+  // Writes handed over and not yet told how they ended.
+  std::mutex unfinishedMutex_;
+  std::condition_variable allFinished_;
+  int unfinished_ = 0;
 };
 
 // BEGIN IMMEDIATE: a writing transaction takes the write lock up front, so that two

@@ -37,18 +37,59 @@ void WorkQueue::submit(const IncomingRequest& req, HttpReply done,
   });
 }
 
+void WorkQueue::submitThen(const IncomingRequest& req, HttpReply done,
+                           std::function<void(const IncomingRequest&, HttpReply)> work) {
+  if (++queued_ > maxQueued_) {
+    --queued_;
+    serverLog().warn("work queue full; answering {} busy", req.path);
+    done(answer(req.http, busy_));
+    return;
+  }
+  boost::asio::post(pool_, [this, req, done = std::move(done), work = std::move(work)] {
+    // Answered once, whichever comes first: the work's own reply or its failure here.
+    auto answered = std::make_shared<std::atomic<bool>>(false);
+    HttpReply reply = [this, answered, done](HttpResponse response) {
+      if (answered->exchange(true)) return;
+      --queued_;
+      done(std::move(response));
+    };
+    try {
+      work(req, reply);
+    } catch (const std::exception& e) {
+      serverLog().error("handler for {} failed: {}", req.path, e.what());
+      reply(answer(req.http, Failure{http::status::internal_server_error, "internal",
+                                     "The server could not complete the request."}));
+    }
+  });
+}
+
 void registerExactOn(Router& router, const std::shared_ptr<WorkQueue>& queue, http::verb method,
                      std::string path, std::function<Outcome(const IncomingRequest&)> handler) {
   if (!queue) {
     registerExact(router, method, std::move(path), std::move(handler));
     return;
   }
+  registerExactAsync(
+      router, method, std::move(path),
+      [queue, handler = std::move(handler)](const IncomingRequest& req, HttpReply done) {
+        queue->submit(req, std::move(done),
+                      [&handler](const IncomingRequest& r) { return answer(r.http, handler(r)); });
+      });
+}
+
+void registerExactOnThen(Router& router, const std::shared_ptr<WorkQueue>& queue, http::verb method,
+                         std::string path, OutcomeThen handler) {
+  auto run = [handler = std::move(handler)](const IncomingRequest& req, HttpReply done) {
+    const HttpRequest& http = req.http;
+    handler(req, [&http, done = std::move(done)](Outcome outcome) { done(answer(http, outcome)); });
+  };
+  if (!queue) {
+    registerExactAsync(router, method, std::move(path), std::move(run));
+    return;
+  }
   registerExactAsync(router, method, std::move(path),
-                     [queue, handler = std::move(handler)](const IncomingRequest& req,
-                                                           HttpReply done) {
-                       queue->submit(req, std::move(done), [&handler](const IncomingRequest& r) {
-                         return answer(r.http, handler(r));
-                       });
+                     [queue, run = std::move(run)](const IncomingRequest& req, HttpReply done) {
+                       queue->submitThen(req, std::move(done), run);
                      });
 }
 

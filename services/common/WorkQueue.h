@@ -27,6 +27,11 @@ class WorkQueue {
   void submit(const IncomingRequest& req, HttpReply done,
               std::function<HttpResponse(const IncomingRequest&)> work);
 
+  // As submit(), for work that answers later through the reply it is given (exactly once,
+  // from any thread): the request counts against the bound until it is answered.
+  void submitThen(const IncomingRequest& req, HttpReply done,
+                  std::function<void(const IncomingRequest&, HttpReply)> work);
+
  private:
   boost::asio::thread_pool& pool_;
   const int maxQueued_;
@@ -44,5 +49,11 @@ struct OffThreadWork {
 // Registers a handler for exactly `path` that runs on `queue`; inline when `queue` is null.
 void registerExactOn(Router& router, const std::shared_ptr<WorkQueue>& queue, http::verb method,
                      std::string path, std::function<Outcome(const IncomingRequest&)> handler);
+
+// A handler that answers its outcome later, through the function it is given (exactly once,
+// from any thread), so that its thread need not wait for a commit.
+using OutcomeThen = std::function<void(const IncomingRequest&, std::function<void(Outcome)>)>;
+void registerExactOnThen(Router& router, const std::shared_ptr<WorkQueue>& queue, http::verb method,
+                         std::string path, OutcomeThen handler);
 
 }  // namespace vn::server

@@ -467,17 +467,40 @@ void Lobby::rejoinRoom(std::shared_ptr<Member> member, rt::RejoinRoom request) {
             });
 }
 
-void Lobby::watchRoom(std::shared_ptr<Member> member, std::string name) {
+void Lobby::watchRoom(std::shared_ptr<Member> member, std::string name, bool ticketed) {
   net::post(strand_, [self = shared_from_this(), member = std::move(member),
-                      name = std::move(name)] {
+                      name = std::move(name), ticketed] {
     auto it = self->rooms_.find(name);
-    if (it == self->rooms_.end()) {
-      member->backToMaster();
-      return self->fail(*member, rt::OperationKind::WatchRoom, rt::errors::kRoomNotFound,
-                        "No room has this name.");
+    if (it != self->rooms_.end()) {
+      self->stopListing(*member);
+      it->second.room->watch(member);
+      return;
     }
-    self->stopListing(*member);
-    it->second.room->watch(member);
+    auto notFound = [](Lobby& lobby, Member& member) {
+      member.backToMaster();
+      lobby.fail(member, rt::OperationKind::WatchRoom, rt::errors::kRoomNotFound,
+                 "No room has this name.");
+    };
+    if (!self->directory_ || ticketed) return notFound(*self, *member);
+    // Another node's table, maybe: the spectator goes there with a ticket to watch it.
+    self->onRedis([member, name, notFound](const std::shared_ptr<Lobby>& self) {
+      std::optional<rt::MoveTo> move;
+      auto found = self->directory_->find(name);
+      if (found && found->node != self->shared_->cluster->nodeId()) {
+        if (auto url = self->shared_->cluster->urlOf(found->node)) {
+          move = rt::MoveTo{*url, name,
+                            self->shared_->tickets->issue(member->userId(), self->shared_->app,
+                                                          self->shared_->version, name,
+                                                          TicketKind::Watch,
+                                                          self->shared_->clock->nowSeconds()),
+                            rt::OperationKind::WatchRoom};
+        }
+      }
+      net::post(self->strand_, [self, member, move = std::move(move), notFound] {
+        if (move) return self->sendTo(member, *move);
+        notFound(*self, *member);
+      });
+    });
   });
 }
 

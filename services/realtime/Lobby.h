@@ -58,7 +58,8 @@ class Lobby : public std::enable_shared_from_this<Lobby> {
 
   // Back into a kept seat, or in as a spectator: the room checks the rest.
   void rejoinRoom(std::shared_ptr<Member> member, protocol::realtime::RejoinRoom request);
-  void watchRoom(std::shared_ptr<Member> member, std::string name);
+  // `ticketed`: another node sent the member here to watch; it is not sent on again.
+  void watchRoom(std::shared_ptr<Member> member, std::string name, bool ticketed = false);
 
   // From rooms: `room` tells a room from a later one of the same name.
   void updateListing(const std::string& name, const Room* room, RoomListing listing);

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "services/common/Clock.h"
+#include "services/common/IoPool.h"
 #include "services/common/Router.h"
 
 namespace vn::server::realtime {
@@ -27,8 +28,19 @@ class Member {
 
   std::uint64_t id() const { return id_; }
   const std::string& userId() const { return userId_; }
-  // The connection's executor: a room made by this member runs there.
-  const boost::asio::any_io_executor& home() const { return home_; }
+  // The connection's executor now: a room made by this member runs there.
+  boost::asio::any_io_executor home() const {
+    if (auto p = peer_.lock()) return p->executor();
+    return home_;
+  }
+  // The connection moves to the calling thread when it is one of the server's pool: a room
+  // and its members' sockets then share one thread, and an event reaches the others
+  // without a hand-over between threads.
+  void moveHere() const {
+    if (auto* context = IoPool::current()) {
+      if (auto p = peer_.lock()) p->moveTo(*context);
+    }
+  }
 
   void send(std::shared_ptr<const std::string> text) const {
     if (auto p = peer_.lock()) p->send(std::move(text));

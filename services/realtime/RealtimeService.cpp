@@ -137,7 +137,7 @@ class Connection final : public GuardedConnection<Connection, RealtimeWire> {
     if (!r.ticket.empty()) {
       ticket = service_->tickets()->check(r.ticket, member_->userId(), appId_, appVersion_, r.name,
                                           service_->clock().nowSeconds());
-      if (!ticket || *ticket == TicketKind::Create) {
+      if (!ticket || *ticket == TicketKind::Create || *ticket == TicketKind::Watch) {
         serverLog().info("realtime client {} refused: bad room ticket", remote());
         return send(rt::OperationFailed{rt::OperationKind::JoinRoom,
                                         {std::string(rt::errors::kBadToken),
@@ -178,8 +178,19 @@ class Connection final : public GuardedConnection<Connection, RealtimeWire> {
     lobby_->rejoinRoom(member_, std::move(r));
   }
   void handle(rt::WatchRoom& r) {
+    bool sent = false;
+    if (!r.ticket.empty()) {
+      sent = service_->tickets()->check(r.ticket, member_->userId(), appId_, appVersion_, r.name,
+                                        service_->clock().nowSeconds()) == TicketKind::Watch;
+      if (!sent) {
+        serverLog().info("realtime client {} refused: bad room ticket", remote());
+        return send(rt::OperationFailed{rt::OperationKind::WatchRoom,
+                                        {std::string(rt::errors::kBadToken),
+                                         "The room ticket is not valid."}});
+      }
+    }
     if (!startJoining()) return;
-    lobby_->watchRoom(member_, std::move(r.name));
+    lobby_->watchRoom(member_, std::move(r.name), sent);
   }
   void handle(const rt::RevealDice&) {
     if (auto room = currentRoom()) room->revealDice(member_);

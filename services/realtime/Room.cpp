@@ -130,6 +130,7 @@ void Room::doJoin(const std::shared_ptr<Member>& member, JoinKind kind) {
     }
     return;
   }
+  member->moveHere();
   ++nextActor_;
   players_.push_back(Player{actor, member, {}});
   if (masterActor_ == 0) masterActor_ = actor;
@@ -562,6 +563,7 @@ void Room::doRejoin(const std::shared_ptr<Member>& member, int actor, std::int64
     return refuse(rt::errors::kLogTrimmed, "The room no longer keeps what this device missed.");
   }
   if (!member->enterRoom(shared_from_this(), actor)) return;  // closed meanwhile: seat stays
+  member->moveHere();
   const bool wasAway = it->awayUntil.has_value();
   std::shared_ptr<Member> previous = std::exchange(it->member, member);
   it->awayUntil.reset();
@@ -594,6 +596,7 @@ void Room::doWatch(const std::shared_ptr<Member>& member) {
     return refuse(rt::errors::kLogTrimmed, "The room no longer keeps its match from the start.");
   }
   if (!member->enterRoom(shared_from_this(), 0)) return;
+  member->moveHere();
   spectators_.push_back(member);
   rt::JoinedRoom joined;
   joined.room = rt::RoomInfo{name_, maxPlayers_, isOpen_, isVisible_, masterActor_, properties_};

@@ -14,8 +14,8 @@
 namespace vn::server::realtime {
 
 // How the seat was found: by the room's name, or reserved by a random join; or the room is
-// to be made on the node the ticket sends the client to.
-enum class TicketKind { ByName, Random, Create };
+// to be made on the node the ticket sends the client to; or the client only watches it.
+enum class TicketKind { ByName, Random, Create, Watch };
 
 // A ticket is valid this long after it was made.
 inline constexpr std::int64_t kRoomTicketSeconds = 30;

@@ -322,16 +322,20 @@ SqliteWalletStore::SqliteWalletStore(std::shared_ptr<SqliteDatabase> db) : db_(s
 std::optional<Error> SqliteWalletStore::run(Access access, std::int64_t now,
                                             const std::string& requestId, const Work& work) {
   try {
-    auto lease = db_->acquire();
-    SqliteWalletTransaction tx(lease, now, requestId);
     if (access == Access::kRead) {
+      auto lease = db_->acquire();
+      SqliteWalletTransaction tx(lease, now, requestId);
       // One read snapshot for every statement of the request.
       SQLite::Transaction read(lease.db(), SQLite::TransactionBehavior::DEFERRED);
       work(tx);
       return std::nullopt;  // the destructor rolls back: nothing was written
     }
-    WriteTransaction write(lease);
-    if (work(tx) == Commit::kYes) write.commit();
+    // Committed with the other writes waiting beside it; a request that answers kNo or
+    // fails is undone alone.
+    db_->write([&](SqliteDatabase::Lease& w) {
+      SqliteWalletTransaction tx(w, now, requestId);
+      return work(tx) == Commit::kYes ? WriteEnd::Keep : WriteEnd::Undo;
+    });
     return std::nullopt;
   } catch (const std::exception& e) {
     return Error{e.what()};

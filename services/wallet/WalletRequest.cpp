@@ -2,18 +2,16 @@
 
 #include <curl/curl.h>
 
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <utility>
 #include <vector>
 
+#include "services/common/JsonApi.h"
 #include "services/wallet/WalletLimits.h"
 
 namespace vn::server::wallet {
 
 namespace {
-
-using Json = nlohmann::json;
 
 // Percent-decoding of one form component ('+' is a space there), by libcurl.
 std::optional<std::string> formDecode(std::string_view component) {
@@ -68,8 +66,13 @@ bool isPlayerIdChar(char c) {
          c == '-' || c == '.' || c == '@';
 }
 
-Result<std::string> playerIdOf(const Json& object, std::string_view key) {
-  std::string id = object.at(std::string(key)).get<std::string>();
+// A member whose kind parseWalletRequest has checked already.
+const std::string& textOf(const FlatObject& object, std::string_view key) {
+  return object.find(key)->text;
+}
+
+Result<std::string> playerIdOf(const FlatObject& object, std::string_view key) {
+  std::string id = textOf(object, key);
   if (id.empty() || id.size() > limits::kMaxPlayerIdBytes) {
     return Error{std::string(key) + " must have 1 to 64 characters"};
   }
@@ -79,14 +82,14 @@ Result<std::string> playerIdOf(const Json& object, std::string_view key) {
   return id;
 }
 
-Result<std::int64_t> amountOf(const Json& object, std::string_view key) {
-  auto amount = parseAmount(object.at(std::string(key)).get<std::string>());
+Result<std::int64_t> amountOf(const FlatObject& object, std::string_view key) {
+  auto amount = parseAmount(textOf(object, key));
   if (!amount) return Error{std::string(key) + " must be a whole number of coins"};
   return *amount;
 }
 
-Result<std::string> boundedText(const Json& object, std::string_view key, std::size_t max) {
-  std::string text = object.at(std::string(key)).get<std::string>();
+Result<std::string> boundedText(const FlatObject& object, std::string_view key, std::size_t max) {
+  std::string text = textOf(object, key);
   if (text.size() > max) return Error{std::string(key) + " is too long"};
   for (unsigned char c : text) {
     if (c < 0x20 || c == 0x7f) return Error{std::string(key) + " has a control character"};
@@ -94,20 +97,21 @@ Result<std::string> boundedText(const Json& object, std::string_view key, std::s
   return text;
 }
 
-Result<std::int64_t> tournamentIdOf(const Json& value) {
-  if (value.is_number_unsigned()) {
-    auto id = value.get<std::uint64_t>();
+Result<std::int64_t> tournamentIdOf(const FlatObject& object) {
+  const FlatValue& value = *object.find("T_ID");
+  if (value.kind == FlatValue::Kind::Unsigned) {
+    auto id = value.unsignedInteger;
     if (id >= 1 && id <= static_cast<std::uint64_t>(limits::kMaxAmount)) {
       return static_cast<std::int64_t>(id);
     }
-  } else if (value.is_string()) {
-    auto id = parseAmount(value.get<std::string>());
+  } else if (value.kind == FlatValue::Kind::String) {
+    auto id = parseAmount(value.text);
     if (id && *id >= 1) return *id;
   }
   return Error{"T_ID must name a tournament by its number"};
 }
 
-Result<WalletRequest> decode(std::string_view method, const Json& o) {
+Result<WalletRequest> decode(std::string_view method, const FlatObject& o) {
 #define VN_TRY(var, expr)                       \
   auto var##Result = (expr);                    \
   if (!var##Result) return var##Result.error(); \
@@ -117,7 +121,7 @@ Result<WalletRequest> decode(std::string_view method, const Json& o) {
     VN_TRY(id, playerIdOf(o, "PlayerID"));
     VN_TRY(name, boundedText(o, "Name", limits::kMaxNameBytes));
     VN_TRY(cash, amountOf(o, "Cash"));
-    std::string social = o.at("Is_Social").get<std::string>();
+    const std::string& social = textOf(o, "Is_Social");
     if (social != "true" && social != "false") return Error{"Is_Social must be true or false"};
     VN_TRY(socialId, boundedText(o, "SocialID", limits::kMaxSocialIdBytes));
     return WalletRequest{CreateNewUser{id, name, cash, social == "true", socialId}};
@@ -129,7 +133,7 @@ Result<WalletRequest> decode(std::string_view method, const Json& o) {
   if (method == "UpdateBalance") {
     VN_TRY(id, playerIdOf(o, "PlayerID"));
     VN_TRY(value, amountOf(o, "coinvalue"));
-    std::string ispg = o.at("ispg").get<std::string>();
+    const std::string& ispg = textOf(o, "ispg");
     if (ispg != "0" && ispg != "1") return Error{"ispg must be 0 or 1"};
     if (ispg == "1" && value == 0) return Error{"a top-up needs an amount above 0"};
     if (ispg == "1") return WalletRequest{UpdateBalanceTopUp{id, value}};
@@ -149,17 +153,17 @@ Result<WalletRequest> decode(std::string_view method, const Json& o) {
     return WalletRequest{TournamentDetails{id}};
   }
   if (method == "TournamentRoundDetails") {
-    VN_TRY(tid, tournamentIdOf(o.at("T_ID")));
+    VN_TRY(tid, tournamentIdOf(o));
     return WalletRequest{TournamentRoundDetails{tid}};
   }
   if (method == "Tournamentjoinplayer") {
-    VN_TRY(tid, tournamentIdOf(o.at("T_ID")));
+    VN_TRY(tid, tournamentIdOf(o));
     VN_TRY(id, playerIdOf(o, "T_joinstr"));
     return WalletRequest{Tournamentjoinplayer{tid, id}};
   }
-  VN_TRY(tid, tournamentIdOf(o.at("T_ID")));
+  VN_TRY(tid, tournamentIdOf(o));
   VN_TRY(id, playerIdOf(o, "PlayerID"));
-  auto round = parseAmount(o.at("RoundNo").get<std::string>());
+  auto round = parseAmount(textOf(o, "RoundNo"));
   if (!round || *round < 1) return Error{"RoundNo must be a round number"};
   return WalletRequest{TouramentRoomCreate{tid, id, *round}};
 #undef VN_TRY
@@ -198,21 +202,27 @@ Result<std::string> requestFieldOf(std::string_view formBody) {
 }
 
 Result<WalletRequest> parseWalletRequest(std::string_view requestText) {
-  Json object = Json::parse(requestText, nullptr, /*allow_exceptions=*/false);
-  if (!object.is_object()) return Error{"Request is not a JSON object"};
-  auto method = object.find("methodName");
-  if (method == object.end() || !method->is_string()) return Error{"methodName is missing"};
-  const std::string name = method->get<std::string>();
+  // Read from the parser's events: a request is one flat object, and no tree is built.
+  // Nesting is not bounded here: a nested member is refused by its kind or as unexpected.
+  auto read = readFlatObject(requestText, std::nullopt);
+  const FlatObject* object = std::get_if<FlatObject>(&read);
+  if (!object || !object->isObject) return Error{"Request is not a JSON object"};
+  const FlatValue* method = object->find("methodName");
+  if (!method || method->kind != FlatValue::Kind::String) return Error{"methodName is missing"};
+  const std::string& name = method->text;
   const std::vector<Member>* members = membersOf(name);
   if (!members) return Error{"unknown methodName"};
-  if (object.size() != members->size() + 1) return Error{"unexpected members in " + name};
+  if (object->members.size() != members->size() + 1) {
+    return Error{"unexpected members in " + name};
+  }
   for (const Member& m : *members) {
-    auto it = object.find(m.name);
-    if (it == object.end()) return Error{std::string(m.name) + " is missing"};
-    bool kindOk = m.kind == Kind::Text ? it->is_string() : it->is_number_unsigned();
+    const FlatValue* v = object->find(m.name);
+    if (!v) return Error{std::string(m.name) + " is missing"};
+    bool kindOk = m.kind == Kind::Text ? v->kind == FlatValue::Kind::String
+                                       : v->kind == FlatValue::Kind::Unsigned;
     if (!kindOk) return Error{std::string(m.name) + " has the wrong kind of value"};
   }
-  return decode(name, object);
+  return decode(name, *object);
 }
 
 }  // namespace vn::server::wallet

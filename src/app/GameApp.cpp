@@ -22,6 +22,7 @@
 #include "platform/services/Reachability.h"
 #include "platform/services/SystemBrowser.h"
 #include "platform/services/http/HttpBackendClient.h"
+#include "platform/services/http/HttpMatchRecords.h"
 #include "platform/services/http/SocialClient.h"
 #include "platform/services/notifications/LocalNotifications.h"
 #include "platform/automation/AutomationDriver.h"
@@ -37,6 +38,7 @@
 #include "services/app/EmbeddedServer.h"
 #include "table/MatchServices.h"
 #include "table/Rejoin.h"
+#include "table/ReplayTable.h"
 #include "wallet/WalletClient.h"
 #ifdef VN_HAS_WINDOW
 #include "platform/render/Pictures.h"
@@ -233,8 +235,17 @@ int RunGame(const AppOptions& options) {
   // The backend and the social network answer through this world's frames. Their clients
   // are made only now that the server address is known (made earlier, every request went to
   // an address without a host), and go before the world and the embedded server do.
+  std::unique_ptr<HttpMatchRecords> matchRecords;
   {
     auto backend = std::make_shared<HttpBackendClient>(Endpoints::backend(), world);
+    // "My matches" asks for the signed-in player's matches with the same ticket.
+    matchRecords = std::make_unique<HttpMatchRecords>(
+        Endpoints::http(),
+        [weak = std::weak_ptr<HttpBackendClient>(backend)]() -> std::string {
+          auto client = weak.lock();
+          return client ? client->sessionTicket() : std::string();
+        },
+        world);
     // Wallet requests carry the session ticket of the backend login they speak for.
     walletClient.SetSessionTicketSource(
         [weak = std::weak_ptr<HttpBackendClient>(backend)]() -> std::string {
@@ -259,11 +270,13 @@ int RunGame(const AppOptions& options) {
   world.AddPreFrameHook([&walletHttp] { walletHttp.Poll(); });
   scenes::SetMatchWallet(&matchWallet);
   menus::SetMenuWallet(&walletClient);
+  menus::SetMenuMatchRecords(matchRecords.get());
   SetAccountsWallet(&walletClient);
   struct MatchWalletScope {
     ~MatchWalletScope() {
       scenes::SetMatchWallet(nullptr);
       menus::SetMenuWallet(nullptr);
+      menus::SetMenuMatchRecords(nullptr);
       SetAccountsWallet(nullptr);
     }
   } matchWalletScope;
@@ -421,6 +434,10 @@ int RunGame(const AppOptions& options) {
   });
   driver.AddCommand("table", [](const std::string&) -> nlohmann::json {
     return {{"ok", true}, {"table", nlohmann::json::parse(DescribeTable())}};
+  });
+  // The replay on the table: speed, paused, events played and in all, results shown.
+  driver.AddCommand("replay", [](const std::string&) -> nlohmann::json {
+    return {{"ok", true}, {"replay", nlohmann::json::parse(DescribeReplay())}};
   });
   driver.AddCommand("watch", [](const std::string& room) -> nlohmann::json {
     if (!WatchRoom(room)) return {{"ok", false}, {"error", "cannot watch now"}};

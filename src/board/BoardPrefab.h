@@ -14,7 +14,8 @@
 
 namespace vn {
 
-enum class TableKind : std::uint8_t { Online, Offline };
+// Replay: a recorded match played back on the online board, with no input and no timers.
+enum class TableKind : std::uint8_t { Online, Offline, Replay };
 
 // The device preference that puts each colour's shape on its pawns, home column and base
 // (1, the default: shown; 0: colours alone).

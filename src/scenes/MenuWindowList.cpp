@@ -3,6 +3,8 @@
 
 #include "scenes/MenuWindowList.h"
 
+#include "accounts/PlayFabManager.h"
+
 #include "menus/ChatShopWindow.h"
 #include "menus/EditProfile.h"
 #include "menus/FortuneWheelPrefab.h"
@@ -10,11 +12,13 @@
 #include "menus/GameConfiguration.h"
 #include "menus/MenuServices.h"
 #include "menus/MenuWindows.h"
+#include "menus/MyMatchesWindow.h"
 #include "menus/SettingsWindowController.h"
 #include "menus/TopUpWindow.h"
 #include "menus/TournamentScreens.h"
 #include "menus/WithdrawalWindow.h"
 #include "table/Rejoin.h"
+#include "table/ReplayTable.h"
 
 namespace vn::scenes {
 
@@ -54,6 +58,13 @@ void AddMenuWindows() {
   AddMenuWindow(window::kShop, BuildShopWindow);
 
   // My matches.
+  AddMenuWindow(window::kMyMatches, [](GameObject* canvas) {
+    return BuildMyMatchesWindow(canvas, [](const std::string& record) {
+      GameManager& gm = GameManager::Instance();
+      const PlayFabManager* m = gm.playfabManager.get();
+      return StartReplay(record, m ? m->PlayFabId : std::string(), gm);
+    });
+  });
 }
 
 }  // namespace vn::scenes

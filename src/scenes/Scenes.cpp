@@ -44,6 +44,7 @@ void RegisterAll() {
   RegisterGallery();
   RegisterOfflineGameScene();
   RegisterGameScene();
+  RegisterReplayScene();
 }
 
 }  // namespace vn::scenes

@@ -40,6 +40,8 @@ void RegisterMenuScene();
 void RegisterOfflineGameScene();
 // The online table; for development its other seats are bots in an in-process room.
 void RegisterGameScene();
+// A stored match played back on the table ("My matches").
+void RegisterReplayScene();
 // The wallet the online table sends its stake, balance and prize list messages through; none
 // (the default) sends nothing. The program keeps it alive while scenes can load.
 void SetMatchWallet(MatchWallet* wallet);

@@ -403,20 +403,18 @@ void GameGUIController::SetTurn() {
   if (GameDiceController* d = diceOf(current)) d->DisableDiceShadow();
   PlayerObject& seat = seatAt(current);
   Match().currentPlayer = &seat;
-  const bool twoSeats = seatCount() == 2;
-  auto showDice = [&](int shown, int hidden) {
-    if (!twoSeats) return;
-    if (GameDiceController* d = PlayersDices[shown].get()) d->gameObject()->SetActive(true);
-    if (GameDiceController* d = PlayersDices[hidden].get()) d->gameObject()->SetActive(false);
-  };
+  // Two seats share one dice on screen: the one beside the seat in turn shows.
+  if (seatCount() == 2) {
+    for (int s = 0; s < 2; ++s) {
+      if (GameDiceController* d = PlayersDices[seatPositions[s]].get())
+        d->gameObject()->SetActive(s == current);
+    }
+  }
   if (seat.id == myId) {
-    showDice(0, 2);
     SetMyTurn();
   } else if (seat.isBot) {
-    showDice(2, 0);
     BotTurn();
   } else {
-    showDice(2, 0);
     SetOpponentTurn();
   }
   // What the room sent for the new turn while this device still played the last one.
@@ -618,11 +616,13 @@ void GameGUIController::ShowGameFinishWindow() {
   FinishWindowActive = true;
   auto rowOf = [&](int s) { return FinishRow{seatAt(s).id, seatAt(s).name, seatAt(s).avatar}; };
   std::vector<FinishRow> finished;
-  for (int s : playersFinished()) finished.push_back(rowOf(s));
+  const std::vector<int> order = resultOrder();
+  for (int s : order) finished.push_back(rowOf(s));
   std::vector<FinishRow> others;
   const rules::Match* m = match();
   for (int s = 0; s < seatCount(); ++s) {
-    if (m && m->isPlaying(s)) others.push_back(rowOf(s));
+    const bool listed = std::find(order.begin(), order.end(), s) != order.end();
+    if (m && m->isPlaying(s) && !listed) others.push_back(rowOf(s));
   }
   if (GameFinishWindowController* w = GameFinishWindow.get()) {
     w->localPlayerId = LocalPlayerName();

@@ -44,6 +44,8 @@ struct TablePolicy {
 };
 inline constexpr TablePolicy kOnlineTable{true};
 inline constexpr TablePolicy kPassAndPlayTable{false};
+// A replay sends, charges and times nothing either; its people's turns come from the record.
+inline constexpr TablePolicy kReplayTable{false};
 
 // The table's scene objects and layout values, as the scene layout sets them.
 struct TableSceneData {
@@ -159,11 +161,13 @@ class GameGUIController : public BoardTable, public TableSceneData {
   // the local seat's place once, and opens the finish window when the match is over.
   void ShowPlaces();
   void ShowGameFinishWindow();
+  // The seats in the order the results window lists them: the board's places.
+  virtual std::vector<int> resultOrder() const { return playersFinished(); }
   // The room's dice as this device checked them at the match end, for the finish window.
   void OnDiceChecked(const RealtimeEvents::DiceCheck& check);
   void setPlayerDisconnected(int i);
   void OnPlayerLeftRoom(const std::string& playerName);
-  void LeaveGame(bool finishWindow);
+  virtual void LeaveGame(bool finishWindow);
 
   // --- match events ---
   void OnEvent(std::uint8_t code, const EventContent& content, int sender);

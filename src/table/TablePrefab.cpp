@@ -8,6 +8,7 @@
 #include "table/LeaveQuestion.h"
 #include "table/MissedTurns.h"
 #include "table/Rejoin.h"
+#include "table/ReplayTable.h"
 
 namespace vn {
 namespace {
@@ -149,7 +150,8 @@ GameGUIController* BuildTable(GameObject* canvas, TableKind kind) {
     }
     dice->LudoController = ludo;
     dice->player = q + 1;
-    dice->isMyDice = kind == TableKind::Offline || q == 0;
+    // A replay's dice take no taps: every roll comes from the record or a bot.
+    dice->isMyDice = kind == TableKind::Offline || (kind == TableKind::Online && q == 0);
     ludo->dice[q] = dice;
     // The spotlight follows the dice's turn shadow: lit while it is this seat's turn.
     auto* cue = parts.panel->gameObject()->AddComponent<TurnCue>();
@@ -179,12 +181,13 @@ GameGUIController* BuildTable(GameObject* canvas, TableKind kind) {
   table.firstPrizeObject = first;
   table.SecondPrizeObject = second;
 
-  // Leaving a match that still runs asks first; after the player finished it leaves at once.
+  // Leaving a match that still runs asks first; after the player finished, and from a replay,
+  // it leaves at once.
   Button* leave = ui::MakeButton(canvas, "LeaveButton", {{0, -436}, {64, 64}}, "close_button");
   auto askToLeave = [g = Handle<GameObject>(gui), kind] {
     GameGUIController* t = TableOf(g);
     if (!t) return;
-    if (t->FinishWindowActive) {
+    if (t->FinishWindowActive || kind == TableKind::Replay) {
       t->LeaveGame(true);
     } else if (t->iFinished()) {
       t->LeaveGame(false);
@@ -239,15 +242,16 @@ GameGUIController* BuildTable(GameObject* canvas, TableKind kind) {
     if (GameGUIController* t = TableOf(g)) t->LeaveGame(false);
   });
 
-  GameGUIController* controller = kind == TableKind::Offline
-                                      ? gui->AddComponent<OfflineGameGUIController>()
-                                      : gui->AddComponent<GameGUIController>();
+  GameGUIController* controller =
+      kind == TableKind::Offline  ? gui->AddComponent<OfflineGameGUIController>()
+      : kind == TableKind::Replay ? gui->AddComponent<ReplayGameGUIController>()
+                                  : gui->AddComponent<GameGUIController>();
   static_cast<TableSceneData&>(*controller) = table;
   controller->ludo = ludo;
   ludo->GameGui = controller;
   if (chat) chat->table = controller;
   for (UpdatePlayerTimer* t : timers) t->GUIController = controller;
-  if (kind != TableKind::Offline) gui->AddComponent<RejoinSeats>()->table = controller;
+  if (kind == TableKind::Online) gui->AddComponent<RejoinSeats>()->table = controller;
   return controller;
 }
 

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "protocol/chat/ChatMessages.h"
+#include "protocol/chat/ChatWireLimits.h"
 #include "services/chat/ChatLimits.h"
+#include "services/chat/SharedChannels.h"
 #include "tests/support/NodesFixture.h"
 #include "tests/support/ServerFixture.h"
 #include "tests/support/WsTestClient.h"
@@ -100,6 +102,83 @@ TEST_F(NodesChatTest, StatusesAndPrivateMessagesCrossNodes) {
     ASSERT_TRUE(carol->until("carol", wire::kStatusOnline));
   }
   ASSERT_TRUE(bob->until("alice", wire::kStatusOffline));
+}
+
+// A public channel is one channel on every node: each subscriber hears every message once,
+// stamped with its publisher's user id, and nobody outside it hears any.
+TEST_F(NodesChatTest, ChannelMessagesCrossNodesOnce) {
+  auto alice = online(0, "alice");
+  auto bob = online(1, "bob");
+  auto carol = online(1, "carol");
+  alice->send(wire::Subscribe{{"table-7"}});
+  alice->expect<wire::Subscribed>();
+  bob->send(wire::Subscribe{{"table-7", "invitationsChannel"}});
+  bob->expect<wire::Subscribed>();
+  carol->send(wire::Subscribe{{"invitationsChannel"}});
+  carol->expect<wire::Subscribed>();
+
+  alice->send(wire::Publish{"table-7", "hello"});
+  const auto own = alice->expect<wire::ChannelMessage>();
+  EXPECT_EQ(own.sender, "alice");
+  EXPECT_EQ(own.message, "hello");
+  const auto heard = bob->expect<wire::ChannelMessage>();
+  EXPECT_EQ(heard.channel, "table-7");
+  EXPECT_EQ(heard.sender, "alice");
+  EXPECT_EQ(heard.message, "hello");
+
+  // Alice's next message is bob's answer, not her own "hello" a second time.
+  bob->send(wire::Publish{"table-7", "hi"});
+  EXPECT_EQ(bob->expect<wire::ChannelMessage>().message, "hi");
+  const auto answer = alice->expect<wire::ChannelMessage>();
+  EXPECT_EQ(answer.sender, "bob");
+  EXPECT_EQ(answer.message, "hi");
+
+  // Carol, on bob's node but not in the channel, heard neither: her first message is the
+  // one of her own channel.
+  carol->send(wire::Publish{"invitationsChannel", "here"});
+  const auto first = carol->expect<wire::ChannelMessage>();
+  EXPECT_EQ(first.channel, "invitationsChannel");
+  EXPECT_EQ(first.message, "here");
+  EXPECT_EQ(bob->expect<wire::ChannelMessage>().sender, "carol");
+}
+
+// What another node announces is read as any outside text is: only a well-formed message
+// of bounded sizes for a named application and channel reaches a channel.
+TEST(ChannelNoticeTest, ReadsOnlyWellFormedBoundedAnnouncements) {
+  using server::chat::parseChannelNotice;
+  const std::string good = R"({"n":"0123456789abcdef","u":"alice","m":"hello"})";
+  auto notice = parseChannelNotice("vn:channel:vornelle-chat table-7", good);
+  ASSERT_TRUE(notice);
+  EXPECT_EQ(notice->app, "vornelle-chat");
+  EXPECT_EQ(notice->channel, "table-7");
+  EXPECT_EQ(notice->sender, "alice");
+  EXPECT_EQ(notice->message, "hello");
+
+  struct Case {
+    std::string channel;
+    std::string text;
+  };
+  const std::string longText(protocol::chat::kTextMax + 1, 'x');
+  const std::string longUser(protocol::chat::kUserIdMax + 1, 'u');
+  const Case refused[] = {
+      {"vn:presence:vornelle-chat table", good},
+      {"vn:channel:vornelle-chat", good},
+      {"vn:channel:vornelle-chat ", good},
+      {"vn:channel:vornelle-chat table 7", good},
+      {"vn:channel:vornelle-chat " + std::string(protocol::chat::kChannelNameMax + 1, 'c'), good},
+      {"vn:channel:vornelle-chat table", "not json"},
+      {"vn:channel:vornelle-chat table", R"({"n":"0123456789abcdef","u":"alice"})"},
+      {"vn:channel:vornelle-chat table", R"({"n":"","u":"alice","m":"hi"})"},
+      {"vn:channel:vornelle-chat table", R"({"n":"0123456789abcdef","u":"","m":"hi"})"},
+      {"vn:channel:vornelle-chat table", R"({"n":"0123456789abcdef","u":7,"m":"hi"})"},
+      {"vn:channel:vornelle-chat table",
+       R"({"n":"0123456789abcdef","u":")" + longUser + R"(","m":"hi"})"},
+      {"vn:channel:vornelle-chat table",
+       R"({"n":"0123456789abcdef","u":"alice","m":")" + longText + R"("})"},
+  };
+  for (const Case& c : refused) {
+    EXPECT_FALSE(parseChannelNotice(c.channel, c.text)) << c.channel << " " << c.text;
+  }
 }
 
 // The newest connection of a user wins wherever it is: the older one, on the other node,

@@ -175,6 +175,52 @@ TEST_F(NodesLobbyTest, ABusyNodeSendsTheMakerOfAPublicRoomToTheLeastLoadedNode) 
   EXPECT_EQ(finder->expect<rt::MoveTo>().url, wsUrl(1));
 }
 
+// A spectator asks its own node for a table of the other node: it is sent there with a
+// ticket that lets it watch that room and nothing else, and watches there from the start.
+TEST_F(NodesLobbyTest, ASpectatorOfAnotherNodesTableWatchesItThereWithAWatchTicket) {
+  auto alice = connect(0, "alice");
+  const auto room = create(*alice, stakeRoom(100, "table-of-alice", false));
+  alice->send(rt::RaiseEvent{7, std::int32_t{1}, rt::Receivers::Others, true});
+
+  auto dave = connect(1, "dave");
+  dave->send(rt::WatchRoom{"no-such-table"});
+  auto missing = dave->expect<rt::OperationFailed>();
+  EXPECT_EQ(missing.operation, rt::OperationKind::WatchRoom);
+  EXPECT_EQ(missing.error.code, rt::errors::kRoomNotFound);
+  dave->send(rt::WatchRoom{room.room.name});
+  const auto move = dave->expect<rt::MoveTo>();
+  EXPECT_EQ(move.url, wsUrl(0));
+  EXPECT_EQ(move.name, room.room.name);
+  EXPECT_EQ(move.operation, rt::OperationKind::WatchRoom);
+
+  // A watch ticket takes no seat, is dave's alone and is for this room only.
+  {
+    auto p = connectTo(portOf(move.url), "dave");
+    p->send(rt::JoinRoom{move.name, move.ticket});
+    EXPECT_EQ(p->expect<rt::OperationFailed>().error.code, rt::errors::kBadToken);
+    auto mallory = connectTo(portOf(move.url), "mallory");
+    mallory->send(rt::WatchRoom{move.name, move.ticket});
+    EXPECT_EQ(mallory->expect<rt::OperationFailed>().error.code, rt::errors::kBadToken);
+    // Nor does a seat's ticket let anyone watch.
+    auto carol = connect(1, "carol");
+    carol->send(rt::JoinRoom{move.name});
+    const auto seat = carol->expect<rt::MoveTo>();
+    auto moved = connectTo(portOf(seat.url), "carol");
+    moved->send(rt::WatchRoom{seat.name, seat.ticket});
+    EXPECT_EQ(moved->expect<rt::OperationFailed>().error.code, rt::errors::kBadToken);
+  }
+
+  auto watcher = connectTo(portOf(move.url), "dave");
+  watcher->send(rt::WatchRoom{move.name, move.ticket});
+  const auto joined = watcher->expect<rt::JoinedRoom>();
+  EXPECT_TRUE(joined.spectator);
+  EXPECT_EQ(joined.actor, 0);
+  EXPECT_EQ(joined.players.size(), 1u);
+  EXPECT_EQ(watcher->expect<rt::EventReport>().code, 7);
+  alice->send(rt::RaiseEvent{8, std::int32_t{2}, rt::Receivers::Others, true});
+  EXPECT_EQ(watcher->expect<rt::EventReport>().code, 8);
+}
+
 // What the game's own client reports while it follows the service to another node: only
 // the outcome of the join it asked for, as on one node.
 struct Seen : services::RealtimeCallbacks {
@@ -186,6 +232,9 @@ struct Seen : services::RealtimeCallbacks {
   }
   void OnJoinRoomFailed(const std::string& code, const std::string&) override {
     reports.push_back("joinFailed:" + code);
+  }
+  void OnWatchRoomFailed(const std::string& code, const std::string&) override {
+    reports.push_back("watchFailed:" + code);
   }
   void OnDisconnected(const std::string&) override { reports.push_back("disconnected"); }
 };
@@ -224,6 +273,41 @@ TEST_F(NodesLobbyTest, TheGameClientFollowsTheServiceToTheRoomsNodeUnseenButForT
   EXPECT_TRUE(echoed);
   EXPECT_EQ(alice->expect<rt::EventReport>().code, 9);
   bob.RemoveCallbackTarget(&seen);
+}
+
+TEST_F(NodesLobbyTest, TheGameClientFollowsTheServiceToWatchAnotherNodesTable) {
+  auto alice = connect(0, "alice");
+  const auto room = create(*alice, stakeRoom(100));
+  services::RealtimeClient dave;
+  Seen seen;
+  dave.AddCallbackTarget(&seen);
+  auto serviceUntil = [&](std::size_t reports) {
+    const auto deadline = std::chrono::steady_clock::now() + kSocketDeadline;
+    while (seen.reports.size() < reports && std::chrono::steady_clock::now() < deadline) {
+      dave.Service();
+    }
+    return seen.reports.size() >= reports;
+  };
+  ASSERT_TRUE(
+      dave.ConnectUsingSettings(wsUrl(1), kAppId, kAppVersion, {"dave", token("dave", kAppId)}));
+  ASSERT_TRUE(serviceUntil(1));
+  ASSERT_TRUE(dave.WatchRoom("nowhere"));
+  ASSERT_TRUE(serviceUntil(2));
+  ASSERT_TRUE(dave.WatchRoom(room.room.name));
+  ASSERT_TRUE(serviceUntil(3));
+  EXPECT_EQ(seen.reports,
+            (std::vector<std::string>{"master", "watchFailed:room_not_found", "joined"}));
+  ASSERT_TRUE(dave.IsSpectator());
+  EXPECT_EQ(dave.CurrentRoom()->name, room.room.name);
+  EXPECT_EQ(dave.CurrentRoom()->playerCount(), 1);
+  // The table's events reach the spectator on the room's node.
+  int heard = 0;
+  dave.AddEventCallback([&](int code, const services::EventContent&, int) { heard = code; });
+  alice->send(rt::RaiseEvent{11, std::int32_t{4}, rt::Receivers::Others, true});
+  const auto deadline = std::chrono::steady_clock::now() + kSocketDeadline;
+  while (heard == 0 && std::chrono::steady_clock::now() < deadline) dave.Service();
+  EXPECT_EQ(heard, 11);
+  dave.RemoveCallbackTarget(&seen);
 }
 
 }  // namespace

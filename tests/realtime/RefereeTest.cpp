@@ -505,7 +505,7 @@ TEST_F(StoredMatchTest, AFinishedMatchIsStoredOnceAsRelayedAndListedForEachOfIts
   rt::CreateRoom options;
   options.name = "rec00001";
   options.maxPlayers = 2;
-  options.properties = {{"m", std::string("MasterTwoPlayer0")}, {"fp", std::int64_t{1}}};
+  options.properties = {{"m", std::string("QuickTwoPlayer0")}, {"fp", std::int64_t{1}}};
   const auto joined = create(*a, options);
   joinByName(*b, "rec00001", {a.get()});
   players = {a.get(), b.get()};
@@ -517,7 +517,9 @@ TEST_F(StoredMatchTest, AFinishedMatchIsStoredOnceAsRelayedAndListedForEachOfIts
   }
   a->send(rt::RaiseEvent{kStartGame, std::monostate{}, rt::Receivers::Others, true});
   othersSee(a.get(), kStartGame);
-  rules::Match m(rules::GameMode::Master, 2, 1);
+  // A quick match: short enough that two players answering at once stay under the
+  // connection's message rate.
+  rules::Match m(rules::GameMode::Quick, 2, 1);
   const auto rolls = playToTheEnd(m, {});
   const auto revealed = expectRevealVerifies(joined, rolls);
   std::vector<std::string> places;
@@ -532,7 +534,7 @@ TEST_F(StoredMatchTest, AFinishedMatchIsStoredOnceAsRelayedAndListedForEachOfIts
     ASSERT_EQ(mine.size(), 1u) << mine;
     EXPECT_EQ(mine[0]["match"], revealed.match);
     EXPECT_EQ(mine[0]["room"], "rec00001");
-    EXPECT_EQ(mine[0]["mode"], "Master");
+    EXPECT_EQ(mine[0]["mode"], "Quick");
     EXPECT_EQ(mine[0]["stake"], 0);
     EXPECT_EQ(mine[0]["currency"], "coins");
     EXPECT_EQ(mine[0]["place"], m.placeOf(seat));
@@ -554,7 +556,7 @@ TEST_F(StoredMatchTest, AFinishedMatchIsStoredOnceAsRelayedAndListedForEachOfIts
   const auto& record = std::get<dice::MatchRecord>(parsed);
   EXPECT_TRUE(sim::verifyMatch(record).ok());
   EXPECT_EQ(record.rolls, rolls);
-  EXPECT_EQ(record.mode, "Master");
+  EXPECT_EQ(record.mode, "Quick");
   EXPECT_EQ(record.firstSeat, 1);
   EXPECT_LE(record.startedAt, record.endedAt);
   EXPECT_EQ(record.places, places);

@@ -5,6 +5,7 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/read.hpp>
 #include <boost/asio/write.hpp>
+#include <thread>
 #include <vector>
 
 #include "BackendFixture.h"
@@ -375,9 +376,10 @@ TEST_F(BackendTest, ALockedDatabaseHoldsNoNetworkThread) {
   boost::asio::io_context io;
   std::vector<boost::asio::ip::tcp::socket> waiting;
   const std::string body = R"({"titleId":"A1B2C","customId":"locked","createAccount":true})";
-  const std::string login = "POST /backend/LoginWithCustomId HTTP/1.1\r\nHost: a\r\n"
-                            "Connection: close\r\nContent-Length: " +
-                            std::to_string(body.size()) + "\r\n\r\n" + body;
+  const std::string login =
+      "POST /backend/LoginWithCustomId HTTP/1.1\r\nHost: a\r\n"
+      "Connection: close\r\nContent-Length: " +
+      std::to_string(body.size()) + "\r\n\r\n" + body;
   for (int i = 0; i < 6; ++i) {
     auto& s = waiting.emplace_back(io);
     s.connect({boost::asio::ip::make_address("127.0.0.1"), server->port()});
@@ -395,6 +397,60 @@ TEST_F(BackendTest, ALockedDatabaseHoldsNoNetworkThread) {
     boost::asio::read(s, boost::asio::dynamic_buffer(answer), ec);
     EXPECT_EQ(statusOf(answer), 200) << answer;
   }
+}
+
+// Logins whose commit waits (here on a lock taken from outside) when the server stops: the
+// stop waits for them to end, so that no answer outlives the network threads it goes to.
+TEST_F(BackendTest, StoppingWaitsForLoginsStillAtTheWriter) {
+  startServer(0);
+  SQLite::Database outside((dir.path() / backend::kDatabaseFileName).string(),
+                           SQLite::OPEN_READWRITE);
+  outside.exec("BEGIN EXCLUSIVE");
+  const std::uint16_t port = server->port();
+  boost::asio::io_context io;
+  std::vector<boost::asio::ip::tcp::socket> waiting;
+  for (int i = 0; i < 8; ++i) {
+    const std::string body = R"({"titleId":"A1B2C","customId":"stopping-)" + std::to_string(i) +
+                             R"(","createAccount":true})";
+    const std::string login =
+        "POST /backend/LoginWithCustomId HTTP/1.1\r\nHost: a\r\n"
+        "Connection: close\r\nContent-Length: " +
+        std::to_string(body.size()) + "\r\n\r\n" + body;
+    auto& s = waiting.emplace_back(io);
+    s.connect({boost::asio::ip::make_address("127.0.0.1"), port});
+    boost::asio::write(s, boost::asio::buffer(login));
+  }
+  auto health = request(port, http::verb::get, "/health");
+  ASSERT_TRUE(health);
+  for (auto& s : waiting) EXPECT_EQ(s.available(), 0u) << "answered while the lock was held";
+
+  // The stop begins while they wait, and they commit while it runs: some may be answered
+  // before the network threads stop, the others are not; no answer may outlive them.
+  std::thread stopping([&] { server->stop(); });
+  outside.exec("ROLLBACK");
+  stopping.join();
+  std::vector<std::string> answered;
+  for (int i = 0; i < 8; ++i) {
+    std::string answer;
+    boost::system::error_code ec;
+    boost::asio::read(waiting[static_cast<std::size_t>(i)], boost::asio::dynamic_buffer(answer),
+                      ec);
+    if (statusOf(answer) == 200) answered.push_back("stopping-" + std::to_string(i));
+  }
+
+  // Every answered login is there after a restart.
+  startServer(0);
+  for (const std::string& device : answered) {
+    EXPECT_EQ(post("/backend/LoginWithCustomId",
+                   {{"titleId", "A1B2C"}, {"customId", device}, {"createAccount", false}})
+                  .status,
+              200)
+        << device;
+  }
+  EXPECT_EQ(post("/backend/LoginWithCustomId",
+                 {{"titleId", "A1B2C"}, {"customId", "after-stop"}, {"createAccount", true}})
+                .status,
+            200);
 }
 
 }  // namespace

@@ -77,14 +77,19 @@ std::string storageName(const ::testing::TestParamInfo<Storage>& info) {
   return info.param == Storage::kSqliteFile ? "SqliteFile" : "Postgres";
 }
 
-// Writes keep going while the server is killed; after a restart on the same data, every
-// write that was answered is there (a later, unanswered one may be there too).
+// Writes and new guests' logins keep going while the server is killed; after a restart on
+// the same data, every write that was answered is there (a later, unanswered one may be
+// there too), and every answered login still has its account and its session.
 TEST_P(ServerStorage, KillDuringWritesLosesNoAcknowledgedWrite) {
   test::TempDir dir;
   const json login = {{"titleId", "A1B2C"}, {"customId", "kill-device"}, {"createAccount", true}};
   constexpr int kKeys = 40;
   std::vector<int> lastAcked(kKeys, -1);
   std::string playFabId;
+  struct AnsweredLogin {
+    std::string customId, playFabId, ticket;
+  };
+  std::vector<AnsweredLogin> logins;
   {
     test::ServerProcess server(dir.path(), flags());
     ASSERT_NE(server.port(), 0);
@@ -113,13 +118,28 @@ TEST_P(ServerStorage, KillDuringWritesLosesNoAcknowledgedWrite) {
         progressed.notify_all();
       }
     });
+    std::thread guests([&] {
+      test::Connection g(server.port());
+      for (int i = 0;; ++i) {
+        const std::string customId = "kill-guest-" + std::to_string(i);
+        auto r = postJson(g, "/backend/LoginWithCustomId",
+                          {{"titleId", "A1B2C"}, {"customId", customId}, {"createAccount", true}});
+        if (!r) break;  // the server is gone
+        std::lock_guard lock(mutex);
+        logins.push_back({customId, (*r)["playFabId"], (*r)["sessionTicket"]});
+      }
+    });
+    bool wroteEnough = false;
     {
       std::unique_lock lock(mutex);
-      ASSERT_TRUE(
-          progressed.wait_for(lock, std::chrono::seconds(60), [&] { return acked >= 200; }));
+      wroteEnough =
+          progressed.wait_for(lock, std::chrono::seconds(60), [&] { return acked >= 200; });
     }
+    // Killed whatever happened, so that both clients end and the test can report.
     server.signal(SIGKILL);
     writer.join();
+    guests.join();
+    ASSERT_TRUE(wroteEnough);
     EXPECT_EQ(server.waitForExit(), 128 + SIGKILL);
   }
 
@@ -135,6 +155,17 @@ TEST_P(ServerStorage, KillDuringWritesLosesNoAcknowledgedWrite) {
     const auto& record = (*data)["data"]["K" + std::to_string(key)];
     ASSERT_TRUE(record.is_object()) << key;
     EXPECT_GE(std::stoi(record["value"].get<std::string>()), lastAcked[key]) << key;
+  }
+  ASSERT_FALSE(logins.empty());
+  for (const AnsweredLogin& l : logins) {
+    auto again =
+        postJson(c, "/backend/LoginWithCustomId",
+                 {{"titleId", "A1B2C"}, {"customId", l.customId}, {"createAccount", false}});
+    ASSERT_TRUE(again) << l.customId;
+    EXPECT_EQ((*again)["playFabId"], l.playFabId) << l.customId;
+    auto own = postJson(c, "/backend/GetUserData", json::object(), l.ticket);
+    ASSERT_TRUE(own) << l.customId << ": its session did not survive";
+    EXPECT_EQ((*own)["playFabId"], l.playFabId);
   }
 }
 
@@ -217,16 +248,19 @@ TEST_P(ServerOnPostgres, KillOfANodeDuringWalletWritesLosesNothingAndCreditsNoth
   const std::string player = (*session)["playFabId"];
   const std::string ticket = (*session)["sessionTicket"];
   auto created = walletRequest(toA,
-                               {{"methodName", "CreateNewUser"}, {"PlayerID", player},
-                                {"Name", "Kim"}, {"Cash", "0"}, {"Is_Social", "false"},
+                               {{"methodName", "CreateNewUser"},
+                                {"PlayerID", player},
+                                {"Name", "Kim"},
+                                {"Cash", "0"},
+                                {"Is_Social", "false"},
                                 {"SocialID", ""}},
                                ticket);
   ASSERT_TRUE(created);
   ASSERT_EQ((*created)["status"], 0) << created->dump();
-  auto topUp = walletRequest(toA,
-                             {{"methodName", "UpdateBalance"}, {"PlayerID", player},
-                              {"coinvalue", "50"}, {"ispg", "1"}},
-                             ticket);
+  auto topUp = walletRequest(
+      toA,
+      {{"methodName", "UpdateBalance"}, {"PlayerID", player}, {"coinvalue", "50"}, {"ispg", "1"}},
+      ticket);
   ASSERT_TRUE(topUp);
   const std::string payUrl = (*topUp)["PaymentUrl"];
   const std::string payPath = payUrl.substr(payUrl.find("/wallet/pay/"));

@@ -10,7 +10,9 @@
 #include <thread>
 
 #include "TestClient.h"
+#include "tests/support/WsTestClient.h"
 #include "services/common/GuardedConnection.h"
+#include "services/common/IoPool.h"
 #include "services/common/Limits.h"
 #include "services/common/Listener.h"
 
@@ -252,6 +254,92 @@ TEST_F(WebSocketTest, UpgradeWithABadKeyIsAnswered400) {
     const auto result = test::rawExchange(
         port, upgradeRequest(c.key) + std::string{char(0x88), char(0x80), 0, 0, 0, 0});
     EXPECT_EQ(test::statusOf(result.received), c.status) << "key '" << c.key << "'";
+  }
+}
+
+// A connection on a pool of two threads that moves to the other thread when asked: the
+// code that talks to it most (a room) then reaches it without a hand-over. "where" answers
+// the thread it runs on; "spray N" asks for the move and, from the other thread, sends N
+// numbered messages in small rounds that straddle the move: some travel through the thread
+// the connection leaves, some reach it where it arrives.
+class MovingHandler final : public WebSocketHandler {
+ public:
+  explicit MovingHandler(IoPool& pool) : pool_(pool) {}
+  void onOpen(std::weak_ptr<WebSocketPeer> peer) override { peer_ = std::move(peer); }
+  void onMessage(std::string_view text) override {
+    auto p = peer_.lock();
+    if (!p) return;
+    if (text == "where") {
+      const bool onMain = IoPool::current() == &pool_.main();
+      p->send(std::make_shared<const std::string>(onMain ? "main" : "other"));
+      return;
+    }
+    if (text.starts_with("spray ")) {
+      net::io_context* other = &pool_.next();
+      while (other == IoPool::current()) other = &pool_.next();
+      p->moveTo(*other);
+      spray(*other, peer_, 0, std::stoi(std::string(text.substr(6))));
+    }
+  }
+  void onClose() override {}
+
+ private:
+  static void spray(net::io_context& io, std::weak_ptr<WebSocketPeer> peer, int from, int to) {
+    net::post(io, [&io, peer, from, to] {
+      auto p = peer.lock();
+      if (!p) return;
+      const int end = std::min(to, from + 25);
+      for (int i = from; i < end; ++i) p->send(std::make_shared<const std::string>(std::to_string(i)));
+      if (end < to) spray(io, peer, end, to);
+    });
+  }
+
+  IoPool& pool_;
+  std::weak_ptr<WebSocketPeer> peer_;
+};
+
+class PoolWebSocketTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto router = std::make_shared<Router>();
+    router->registerWebSocket("/move", [this](const IncomingRequest&) {
+      return std::make_unique<MovingHandler>(pool);
+    });
+    IoPool* p = &pool;
+    auto listener = Listener::create(
+        pool.main(), {net::ip::make_address("127.0.0.1"), 0}, router,
+        {.executors = [p]() -> net::any_io_executor { return p->next().get_executor(); }});
+    ASSERT_TRUE(listener);
+    port = listener.value()->port();
+    listener.value()->run();
+    pool.run();
+  }
+  void TearDown() override { pool.stop(); }
+
+  IoPool pool{2};
+  std::uint16_t port = 0;
+};
+
+TEST_F(PoolWebSocketTest, AConnectionMovesToAnotherThreadAndKeepsTheOrderOfWhatItIsSent) {
+  constexpr int kMessages = 3000;
+  for (int round = 0; round < 3; ++round) {
+    vn::test::WsTestClient client(port, "/move");
+    ASSERT_TRUE(client.open());
+    ASSERT_TRUE(client.send("where"));
+    const auto before = client.receive();
+    ASSERT_TRUE(before);
+    ASSERT_TRUE(client.send("spray " + std::to_string(kMessages)));
+    int next = 0;
+    while (next < kMessages) {
+      const auto text = client.receive();
+      ASSERT_TRUE(text) << "message " << next << " did not come";
+      ASSERT_EQ(*text, std::to_string(next)) << "out of order";
+      ++next;
+    }
+    ASSERT_TRUE(client.send("where"));
+    const auto after = client.receive();
+    ASSERT_TRUE(after);
+    EXPECT_NE(*after, *before) << "the connection did not move";
   }
 }
 

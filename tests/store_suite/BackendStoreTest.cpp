@@ -44,6 +44,36 @@ TEST_P(BackendStoreTest, ADeviceLoginMakesOneAccountAndFindsItAgain) {
   EXPECT_EQ(accounts().socialUserIdOf(social->playFabId), "100001");
 }
 
+// A login and its session are one transaction: a session that cannot be opened leaves no
+// new account behind, and a login that finds no account opens no session.
+TEST_P(BackendStoreTest, ALoginOpensItsSessionWithItsAccountOrNotAtAll) {
+  auto session = [](const char* ticket) { return backend::NewSession{ticket, kTitle, kNow + 100}; };
+  EXPECT_EQ(accounts().loginWithCustomId("device-1", false, kNow, session("t0")), std::nullopt);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM sessions"), 0);
+
+  auto made = accounts().loginWithCustomId("device-1", true, kNow, session("t1"));
+  ASSERT_TRUE(made && made->newlyCreated);
+  auto again = accounts().loginWithCustomId("device-1", false, kNow, session("t2"));
+  ASSERT_TRUE(again && !again->newlyCreated);
+  auto social = accounts().loginWithSocial("100001", true, kNow, session("t3"));
+  ASSERT_TRUE(social && social->newlyCreated);
+  for (const auto& [ticket, id] :
+       {std::pair{"t1", made->playFabId}, {"t2", made->playFabId}, {"t3", social->playFabId}}) {
+    auto found = accounts().findSession(ticket, kNow);
+    ASSERT_TRUE(found) << ticket;
+    EXPECT_EQ(found->playFabId, id) << ticket;
+    EXPECT_EQ(found->titleId, kTitle) << ticket;
+  }
+
+  // A ticket hash already held: the store refuses the session, and with it the account.
+  EXPECT_ANY_THROW(accounts().loginWithCustomId("device-2", true, kNow, session("t1")));
+  EXPECT_ANY_THROW(accounts().loginWithSocial("100002", true, kNow, session("t1")));
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM accounts"), 2);
+  EXPECT_EQ(accounts().loginWithCustomId("device-2", false, kNow), std::nullopt);
+  EXPECT_EQ(accounts().loginWithSocial("100002", false, kNow), std::nullopt);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM sessions"), 3);
+}
+
 // Nodes and request threads log in the same new device at once: one account comes of it.
 TEST_P(BackendStoreTest, ConcurrentFirstLoginsOfOneDeviceShareOneAccount) {
   constexpr int kDevices = 10;
@@ -97,6 +127,9 @@ TEST_P(BackendStoreTest, ASessionEndsAtItsExpiryAndOldOnesAreSwept) {
   EXPECT_EQ(accounts().findSession("ticket-b", kNow), std::nullopt);
   accounts().createSession("ticket-b", id, kTitle, kNow + 300, kNow + 200);
   EXPECT_EQ(Count("SELECT COUNT(*) FROM sessions"), 1);
+  // Asked for before it was made, it is found once it is.
+  ASSERT_TRUE(accounts().findSession("ticket-b", kNow + 200));
+  EXPECT_EQ(accounts().findSession("ticket-b", kNow + 300), std::nullopt);
 }
 
 TEST_P(BackendStoreTest, ASocialLinkMovesOnlyWhenForced) {

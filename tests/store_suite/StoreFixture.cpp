@@ -64,7 +64,7 @@ std::optional<Error> StoreTest::Reopen() {
     auto db = PostgresDatabase::open(postgresUrl_, serverPostgresMigrations(), kPoolConnections);
     if (!db) return db.error();
     open->postgres = std::move(db.value());
-    accounts_ = std::make_shared<backend::PgBackendStore>(open->postgres);
+    accounts_ = std::make_shared<backend::PgBackendStore>(open->postgres, Durability::Normal);
     social_ = std::make_shared<social::PgSocialStore>(open->postgres);
     wallet_ = std::make_shared<wallet::PgWalletStore>(open->postgres);
   }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -121,6 +122,41 @@ TEST_P(WalletStoreTest, ConcurrentWritesLoseNoChange) {
   EXPECT_EQ(Count("SELECT COUNT(*) FROM wallet_ledger"), kThreads * kWritesEach + 1);
   EXPECT_EQ(Count("SELECT COUNT(DISTINCT old_value) FROM wallet_ledger WHERE what = 'credit'"),
             kThreads * kWritesEach);
+}
+
+// Writes that fail or decline while others run beside them (in one commit, where the
+// store groups them) take only themselves back: every other credit lands with its row.
+TEST_P(WalletStoreTest, AFailingWriteAmongConcurrentOnesUndoesOnlyItself) {
+  Open("p1", 0);
+  constexpr int kThreads = 6;
+  constexpr int kWritesEach = 30;
+  std::atomic<int> credited{0};
+  std::atomic<int> failed{0};
+  {
+    std::vector<std::jthread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+      threads.emplace_back([&, t] {
+        for (int i = 0; i < kWritesEach; ++i) {
+          const int kind = (t + i) % 3;  // 0 credits, 1 declines, 2 throws
+          auto error = Write([&](WalletTransaction& tx) {
+            const std::int64_t old = *tx.balanceOf("p1");
+            tx.setBalance("p1", old, old + 1, kind == 0 ? "credit" : "undone");
+            tx.addWithdrawal("p1", 1);
+            if (kind == 2) throw std::runtime_error("this request alone breaks");
+            return kind == 0 ? Commit::kYes : Commit::kNo;
+          });
+          EXPECT_EQ(error.has_value(), kind == 2);
+          if (kind == 0) ++credited;
+          if (error) ++failed;
+        }
+      });
+    }
+  }
+  EXPECT_EQ(failed.load(), kThreads * kWritesEach / 3);
+  EXPECT_EQ(Balance("p1"), credited.load());
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM wallet_ledger WHERE what = 'credit'"), credited.load());
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM wallet_ledger WHERE what = 'undone'"), 0);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM wallet_withdrawals"), credited.load());
 }
 
 TEST_P(WalletStoreTest, PaymentsConfirmOnceAndWithdrawalsStayPending) {

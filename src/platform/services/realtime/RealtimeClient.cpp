@@ -109,6 +109,7 @@ void RealtimeClient::ReportMoveFailed(const std::string& code, const std::string
   ForEachTarget([&](RealtimeCallbacks& t) {
     if (operation == rt::OperationKind::CreateRoom) return t.OnCreateRoomFailed(code, message);
     if (operation == rt::OperationKind::JoinRandomRoom) return t.OnJoinRandomFailed(code, message);
+    if (operation == rt::OperationKind::WatchRoom) return t.OnWatchRoomFailed(code, message);
     t.OnJoinRoomFailed(code, message);
   });
 }
@@ -402,6 +403,8 @@ void RealtimeClient::OnReport(std::string_view text) {
               rt::CreateRoom again = lastCreate_;
               again.ticket = moving_->ticket;
               Send(again);
+            } else if (moving_->operation == rt::OperationKind::WatchRoom) {
+              Send(rt::WatchRoom{moving_->name, moving_->ticket});
             } else {
               Send(rt::JoinRoom{moving_->name, moving_->ticket});
             }
