@@ -58,7 +58,12 @@ Request requestFromJson(const Json& j, std::string_view type) {
     if (it == j.end() || !it->is_number_integer()) fail(errors::kBadRequest, "missing status");
     const auto s = it->get<std::int64_t>();
     if (s < kStatusMin || s > kStatusMax) fail(errors::kBadRequest, "status is out of range");
-    return SetStatus{static_cast<int>(s)};
+    SetStatus r{static_cast<int>(s), {}};
+    if (j.contains("room")) {
+      r.room = text(j, "room", kRoomMax);
+      if (!r.room.empty() && !isValidName(r.room, kRoomMax)) fail(errors::kBadRequest, "bad room");
+    }
+    return r;
   }
   if (type == "addFriends") return AddFriends{names(j, "userIds", kFriendsMax, kUserIdMax)};
   if (type == "removeFriends") return RemoveFriends{names(j, "userIds", kFriendsMax, kUserIdMax)};
@@ -86,7 +91,9 @@ struct RequestToJson {
     return {{"type", "publish"}, {"channel", r.channel}, {"message", r.message}};
   }
   Json operator()(const SetStatus& r) const {
-    return {{"type", "setStatus"}, {"status", r.status}};
+    Json j = {{"type", "setStatus"}, {"status", r.status}};
+    if (!r.room.empty()) j["room"] = r.room;
+    return j;
   }
   Json operator()(const AddFriends& r) const {
     return {{"type", "addFriends"}, {"userIds", r.userIds}};
@@ -117,7 +124,11 @@ struct ReportToJson {
   }
   Json operator()(const StatusUpdate& r) const {
     Json users = Json::array();
-    for (const auto& u : r.users) users.push_back({{"userId", u.userId}, {"status", u.status}});
+    for (const auto& u : r.users) {
+      Json user = {{"userId", u.userId}, {"status", u.status}};
+      if (!u.room.empty()) user["room"] = u.room;
+      users.push_back(std::move(user));
+    }
     return {{"type", "status"}, {"users", std::move(users)}};
   }
   Json operator()(const PrivateMessage& r) const {
@@ -145,7 +156,12 @@ Report reportFromJson(const Json& j) {
   if (type == "status") {
     StatusUpdate r;
     for (const auto& u : j.at("users")) {
-      r.users.push_back(UserStatus{u.at("userId").get<std::string>(), readInt(u.at("status"))});
+      UserStatus user{u.at("userId").get<std::string>(), readInt(u.at("status")), {}};
+      if (auto room = u.find("room"); room != u.end()) {
+        user.room = room->get<std::string>();
+        if (!isValidName(user.room, kRoomMax)) user.room.clear();
+      }
+      r.users.push_back(std::move(user));
     }
     return r;
   }

@@ -40,8 +40,11 @@ struct Publish {
   std::string channel;
   std::string message;
 };
+// `room`: the realtime room whose match the user plays, empty when none; only the users he
+// follows back see it.
 struct SetStatus {
   int status = kStatusOnline;
+  std::string room;
 };
 // Follows users: their current status comes at once, then every change.
 struct AddFriends {
@@ -77,6 +80,7 @@ struct ChannelMessage {
 struct UserStatus {
   std::string userId;
   int status = kStatusOffline;
+  std::string room;  // empty unless the user plays in a room and follows the receiver back
 };
 // Followed users' statuses: all of them at once after a follow, then each change.
 struct StatusUpdate {

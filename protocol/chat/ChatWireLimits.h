@@ -24,5 +24,7 @@ inline constexpr std::size_t kTextMax = 1024;
 // Presence statuses a client may set (0 offline, 2 online; the rest are passed on).
 inline constexpr int kStatusMin = 0;
 inline constexpr int kStatusMax = 9;
+// The room a user plays in, as his presence shows it to friends: a realtime room's name.
+inline constexpr std::size_t kRoomMax = 64;
 
 }  // namespace vn::protocol::chat

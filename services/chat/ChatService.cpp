@@ -100,7 +100,9 @@ class Connection final : public GuardedConnection<Connection, ChatWire> {
     if (it == channels_.end()) return answer(wire::errors::kNotSubscribed, "Subscribe first.");
     it->second->publish(member_, std::move(r.message));
   }
-  void handle(const wire::SetStatus& r) { app_->presence->setStatus(member_, r.status); }
+  void handle(wire::SetStatus& r) {
+    app_->presence->setStatus(member_, r.status, std::move(r.room));
+  }
   void handle(wire::AddFriends& r) { app_->presence->follow(member_, std::move(r.userIds)); }
   void handle(wire::RemoveFriends& r) { app_->presence->unfollow(member_, std::move(r.userIds)); }
   void handle(wire::SendPrivateMessage& r) {

@@ -46,9 +46,11 @@ void Presence::connect(std::shared_ptr<ChatMember> member) {
     if (user.connection) self->replace(user);
     // Back within the grace: the friends saw nothing, and the status goes on.
     const int status = user.awayUntil ? user.status : 0;
+    std::string room = user.awayUntil ? std::move(user.room) : std::string();
     user = User{};
     user.connection = member;
     user.status = status;
+    user.room = std::move(room);
     self->following_[member->id()].member = member;
     member->send(encoded(wire::Connected{member->userId()}));
     if (!self->shared_) return;
@@ -133,11 +135,15 @@ void Presence::goOffline(const std::string& userId, std::uint64_t connection, in
   });
 }
 
-void Presence::setStatus(std::shared_ptr<ChatMember> member, int status) {
-  net::post(strand_, [self = shared_from_this(), member = std::move(member), status] {
+void Presence::setStatus(std::shared_ptr<ChatMember> member, int status, std::string room) {
+  net::post(strand_, [self = shared_from_this(), member = std::move(member), status,
+                      room = std::move(room)]() mutable {
     self->expireAway();
     if (!self->isCurrent(*member)) return;
-    self->users_[member->userId()].status = status;
+    User& user = self->users_[member->userId()];
+    user.status = status;
+    // Offline plays in no room.
+    user.room = status == wire::kStatusOffline ? std::string() : std::move(room);
     self->publish(member->userId(), status);
     if (self->shared_) {
       self->onRedis([member, status](const std::shared_ptr<Presence>& self) {
@@ -172,8 +178,12 @@ void Presence::follow(std::shared_ptr<ChatMember> member, std::vector<std::strin
                   continue;
                 }
                 current.users.push_back(
-                    {id, u == self->users_.end() ? wire::kStatusOffline : u->second.status});
+                    u == self->users_.end()
+                        ? wire::UserStatus{id, wire::kStatusOffline, {}}
+                        : self->seenBy(id, u->second.status, member->userId()));
               }
+              // Following back: those who follow this user now see his room.
+              self->republishTo(member->userId(), userIds);
               if (elsewhere.empty()) return member->send(encoded(current));
               // Users not on this node: as their nodes last wrote them.
               self->onRedis([member, current = std::move(current),
@@ -183,7 +193,8 @@ void Presence::follow(std::shared_ptr<ChatMember> member, std::vector<std::strin
                                           seen = std::move(seen)]() mutable {
                   for (const auto& s : seen) {
                     if (auto local = self->users_.find(s.userId); local != self->users_.end()) {
-                      current.users.push_back({s.userId, local->second.status});
+                      current.users.push_back(
+                          self->seenBy(s.userId, local->second.status, member->userId()));
                       continue;
                     }
                     if (s.node.empty()) {
@@ -191,8 +202,9 @@ void Presence::follow(std::shared_ptr<ChatMember> member, std::vector<std::strin
                     } else {
                       self->remote_[s.userId] = RemoteUser{s.node, s.status};
                     }
-                    current.users.push_back({s.userId, s.node.empty() ? wire::kStatusOffline
-                                                                      : s.status});
+                    current.users.push_back({s.userId,
+                                             s.node.empty() ? wire::kStatusOffline : s.status,
+                                             {}});
                   }
                   member->send(encoded(current));
                 });
@@ -212,6 +224,8 @@ void Presence::unfollow(std::shared_ptr<ChatMember> member, std::vector<std::str
                 f->second.erase(member->id());
                 if (f->second.empty()) self->followers_.erase(f);
               }
+              // No longer followed back: those who follow this user stop seeing his room.
+              self->republishTo(member->userId(), userIds);
             });
 }
 
@@ -295,12 +309,53 @@ void Presence::nodeGone(std::string node) {
   });
 }
 
+bool Presence::followsBack(const std::string& userId, const std::string& followerId) const {
+  auto u = users_.find(userId);
+  if (u == users_.end() || !u->second.connection) return false;
+  auto f = following_.find(u->second.connection->id());
+  return f != following_.end() && f->second.userIds.contains(followerId);
+}
+
+wire::UserStatus Presence::seenBy(const std::string& userId, int status,
+                                  const std::string& to) const {
+  wire::UserStatus seen{userId, status, {}};
+  auto u = users_.find(userId);
+  if (u != users_.end() && !u->second.room.empty() && followsBack(userId, to)) {
+    seen.room = u->second.room;
+  }
+  return seen;
+}
+
 void Presence::publish(const std::string& userId, int status) {
   auto f = followers_.find(userId);
   if (f == followers_.end()) return;
-  auto text = encoded(wire::StatusUpdate{{wire::UserStatus{userId, status}}});
+  // Two texts at most: with the room for the followers he follows back, without for the rest.
+  auto plain = encoded(wire::StatusUpdate{{wire::UserStatus{userId, status, {}}}});
+  std::shared_ptr<const std::string> withRoom;
   for (std::uint64_t id : f->second) {
-    if (auto it = following_.find(id); it != following_.end()) it->second.member->send(text);
+    auto it = following_.find(id);
+    if (it == following_.end()) continue;
+    const wire::UserStatus seen = seenBy(userId, status, it->second.member->userId());
+    if (seen.room.empty()) {
+      it->second.member->send(plain);
+      continue;
+    }
+    if (!withRoom) withRoom = encoded(wire::StatusUpdate{{seen}});
+    it->second.member->send(withRoom);
+  }
+}
+
+void Presence::republishTo(const std::string& userId, const std::vector<std::string>& changed) {
+  auto u = users_.find(userId);
+  if (u == users_.end() || u->second.room.empty()) return;  // nothing they see changes
+  auto f = followers_.find(userId);
+  if (f == followers_.end()) return;
+  const std::set<std::string> names(changed.begin(), changed.end());
+  for (std::uint64_t id : f->second) {
+    auto it = following_.find(id);
+    if (it == following_.end() || !names.contains(it->second.member->userId())) continue;
+    it->second.member->send(encoded(
+        wire::StatusUpdate{{seenBy(userId, u->second.status, it->second.member->userId())}}));
   }
 }
 

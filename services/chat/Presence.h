@@ -14,12 +14,15 @@
 #include <unordered_map>
 #include <vector>
 
+#include "protocol/chat/ChatMessages.h"
 #include "services/chat/ChatMember.h"
 #include "services/chat/SharedPresence.h"
 #include "services/common/Clock.h"
 #include "services/common/Cluster.h"
 
 namespace vn::server::chat {
+
+namespace wire = protocol::chat;
 
 class Presence : public std::enable_shared_from_this<Presence> {
  public:
@@ -34,7 +37,9 @@ class Presence : public std::enable_shared_from_this<Presence> {
   // offline.
   void connect(std::shared_ptr<ChatMember> member);
   void disconnect(std::shared_ptr<ChatMember> member);
-  void setStatus(std::shared_ptr<ChatMember> member, int status);
+  // `room`: the realtime room the user plays in (empty: none). Only followers the user
+  // follows back see it.
+  void setStatus(std::shared_ptr<ChatMember> member, int status, std::string room = {});
   void follow(std::shared_ptr<ChatMember> member, std::vector<std::string> userIds);
   void unfollow(std::shared_ptr<ChatMember> member, std::vector<std::string> userIds);
   void sendPrivate(std::shared_ptr<ChatMember> member, std::string to, std::string message);
@@ -48,6 +53,7 @@ class Presence : public std::enable_shared_from_this<Presence> {
   struct User {
     std::shared_ptr<ChatMember> connection;
     int status = 0;
+    std::string room;
     // Across nodes: this connection's generation once Redis answered, and the newest one
     // another node announced meanwhile.
     std::uint64_t generation = 0;
@@ -68,6 +74,14 @@ class Presence : public std::enable_shared_from_this<Presence> {
   };
 
   void publish(const std::string& userId, int status);
+  // Whether `userId`'s current connection follows `followerId`: then `followerId` sees the
+  // room `userId` plays in.
+  bool followsBack(const std::string& userId, const std::string& followerId) const;
+  // `userId`'s status and room as `to` may see them.
+  wire::UserStatus seenBy(const std::string& userId, int status, const std::string& to) const;
+  // Tells `userId`'s followers among `changed` his status again: whether he follows them
+  // changed what they see.
+  void republishTo(const std::string& userId, const std::vector<std::string>& changed);
   bool isCurrent(const ChatMember& member) const;
   void replace(User& user);
   // Users whose grace ran out read offline; the timer wakes for the next one.

@@ -17,6 +17,8 @@ class FriendsView {
   virtual void updateName(int i, const std::string& text, const std::string& id) = 0;
   // 0: "Offline" in red; 2: "Online" in green; other statuses change nothing.
   virtual void updateFriendStatus(int status, const std::string& id) = 0;
+  // The room friend `id` plays in (empty: none): his item offers to watch it.
+  virtual void updateFriendRoom(const std::string& /*room*/, const std::string& /*id*/) {}
   virtual void showFriends() = 0;
   // One social-network friend to invite; nothing for an empty name.
   virtual void AddFacebookFriend(const std::string& friendsNames, const std::string& friendsIDs,

@@ -729,6 +729,7 @@ bool PlayFabManager::InviteToPrivateRoom(const std::string& id, int32_t stake) {
 void PlayFabManager::OnDisconnected(const std::string& cause) {
   Debug::LogError("Realtime disconnected: " + cause);
   isInMaster = isInLobby = false;
+  SetPlayingRoom({});
   if (leaving_) return;
   ++Gm().failedStarts;
   switchUser();
@@ -766,7 +767,7 @@ void PlayFabManager::OnConnected() {
 }
 
 void PlayFabManager::OnSubscribed(const std::vector<std::string>&) {
-  if (chatClient) chatClient->SetOnlineStatus(kStatusOnline);
+  if (chatClient) chatClient->SetOnlineStatus(kStatusOnline, playingRoom_);
   Debug::Log("Chat subscribed");
   ShowProgress(4, kSplashChat);
 }
@@ -804,6 +805,16 @@ FriendsView* OpenFriendsView() {
 void PlayFabManager::OnStatusUpdate(const std::string& user, int status) {
   Debug::Log("Status change for: " + user + " to: " + std::to_string(status));
   if (FriendsView* view = OpenFriendsView()) view->updateFriendStatus(status, user);
+}
+
+void PlayFabManager::OnFriendRoom(const std::string& user, const std::string& room) {
+  if (FriendsView* view = OpenFriendsView()) view->updateFriendRoom(room, user);
+}
+
+void PlayFabManager::SetPlayingRoom(const std::string& room) {
+  if (room == playingRoom_) return;
+  playingRoom_ = room;
+  if (chatClient && chatClient->CanChat()) chatClient->SetOnlineStatus(kStatusOnline, room);
 }
 
 void PlayFabManager::challengeFriend(const std::string& id, const std::string& message) {

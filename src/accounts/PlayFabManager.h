@@ -127,6 +127,9 @@ class PlayFabManager : public Component,
   void CreatePrivateRoom(const std::string& roomName);
   void JoinRoomByName(const std::string& roomName);
   void StartGame();
+  // The room whose match this player plays (empty: none), shown to his friends' presence.
+  void SetPlayingRoom(const std::string& room);
+  const std::string& PlayingRoom() const { return playingRoom_; }
 
   // RealtimeCallbacks
   void OnConnectedToMaster() override;
@@ -142,6 +145,7 @@ class PlayFabManager : public Component,
   void OnDisconnected(const std::string& cause, double retryInSeconds) override;
   void OnSubscribed(const std::vector<std::string>& channels) override;
   void OnStatusUpdate(const std::string& user, int status) override;
+  void OnFriendRoom(const std::string& user, const std::string& room) override;
   void OnPrivateMessage(const std::string& sender, const std::string& message,
                         const std::string& channelName) override;
   void OnServerError(const std::string& code, const std::string& message) override;
@@ -186,6 +190,7 @@ class PlayFabManager : public Component,
   int pendingLoginSteps_ = 0;
   bool profileWanted_ = false;
   bool leaving_ = false;
+  std::string playingRoom_;
 };
 
 }  // namespace vn

@@ -134,10 +134,13 @@ void FacebookFriendsMenu::addPlayFabFriends(const std::vector<std::string>& play
       });
     }
     if (Button* watch = ButtonOf(item, "WatchFriendButton")) {
-      watch->gameObject()->SetActive(static_cast<bool>(watchFriend));
+      // Shown once the friend's presence names the room he plays in.
+      watch->gameObject()->SetActive(false);
       watch->onClick.RemoveAllListeners();
-      watch->onClick.AddListener([self, id] {
-        if (self && self->watchFriend) self->watchFriend(id);
+      watch->onClick.AddListener([self, script = Handle<PlayFabFriendScript>(
+                                              item->GetComponent<PlayFabFriendScript>())] {
+        if (self && self->watchFriend && script && !script->room.empty())
+          self->watchFriend(script->room);
       });
     }
     GameObject* avatar = item->Child("Avatar");
@@ -175,6 +178,17 @@ void FacebookFriendsMenu::updateFriendStatus(int status, const std::string& id) 
     }
     if (Text* t = TextOf(script->statusIndicatorText.get())) t->text = text;
     if (Image* image = script->statusIndicator.get()) image->color = tint;
+  }
+}
+
+void FacebookFriendsMenu::updateFriendRoom(const std::string& room, const std::string& id) {
+  for (const Handle<GameObject>& h : friendsObjects) {
+    GameObject* item = h.get();
+    auto* script = item ? item->GetComponent<PlayFabFriendScript>() : nullptr;
+    if (!script || script->playfabID != id) continue;
+    script->room = room;
+    if (Button* watch = ButtonOf(item, "WatchFriendButton"))
+      watch->gameObject()->SetActive(!room.empty() && static_cast<bool>(watchFriend));
   }
 }
 
@@ -372,7 +386,7 @@ GameObject* BuildFriendItem(GameObject* list, const std::string& name, bool back
     script->statusIndicatorText = status->gameObject();
     ui::MakeButton(item, "InviteFriendButton", {{95, 0}, {110, 50}}, "button_green", "INVITE", 18);
     ui::MakeButton(item, "DeleteFriend", {{185, 0}, {56, 50}}, "button_red", "X", 20);
-    // Watching a friend's table comes with its own work; the slot waits hidden.
+    // Shown while the friend plays in a room this player may watch.
     ui::MakeButton(item, "WatchFriendButton", {{30, -22}, {80, 36}}, "button_blue", "WATCH", 14)
         ->gameObject()
         ->SetActive(false);

@@ -24,6 +24,8 @@ class PlayFabFriendScript : public Component {
   std::string playfabID;
   Handle<Image> statusIndicator;
   Handle<GameObject> statusIndicatorText;
+  // The room whose match the friend plays, as his presence shows it; empty when none.
+  std::string room;
 };
 
 class FacebookFriendsMenu : public Component, public FriendsView {
@@ -42,9 +44,9 @@ class FacebookFriendsMenu : public Component, public FriendsView {
   // A challenge made from the list opens a private room of the player's own at this stake
   // (a friendly match) and sends its invitation once the room exists.
   static constexpr int32_t kChallengeStake = 0;
-  // Watching a friend's table: when set, each backend-friend item gets a "WatchFriendButton"
-  // that calls it with the friend's backend id.
-  std::function<void(const std::string& id)> watchFriend;
+  // Watching a friend's table: when set, a backend-friend item whose friend plays in a room
+  // shows its "WatchFriendButton", which calls it with that room's name.
+  std::function<void(const std::string& room)> watchFriend;
 
   void Start() override;
   void OnDestroy() override;
@@ -54,6 +56,7 @@ class FacebookFriendsMenu : public Component, public FriendsView {
                          const std::vector<std::string>& playfabFBName) override;
   void updateName(int i, const std::string& text, const std::string& id) override;
   void updateFriendStatus(int status, const std::string& id) override;
+  void updateFriendRoom(const std::string& room, const std::string& id) override;
   void showFriends() override;
   void AddFacebookFriend(const std::string& friendsNames, const std::string& friendsIDs,
                          const std::string& friendsAvatars) override;

@@ -17,6 +17,7 @@
 #include "menus/TopUpWindow.h"
 #include "menus/TournamentScreens.h"
 #include "menus/WithdrawalWindow.h"
+#include "table/Rejoin.h"
 #include "table/ReplayTable.h"
 
 namespace vn::scenes {
@@ -37,7 +38,12 @@ void AddMenuWindows() {
   AddMenuWindow(window::kWithdrawal, BuildWithdrawalWindow);
 
   // Friends.
-  AddMenuWindow(window::kFriends, BuildFriendsWindow);
+  AddMenuWindow(window::kFriends, [](GameObject* canvas) {
+    GameObject* friends = BuildFriendsWindow(canvas);
+    if (auto* menu = friends->GetComponent<FacebookFriendsMenu>())
+      menu->watchFriend = [](const std::string& room) { WatchRoom(room); };
+    return friends;
+  });
   AddMenuWindow(EditProfileController::kWindowName, BuildEditProfileWindow);
 
   // Tournaments.

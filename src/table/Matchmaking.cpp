@@ -354,7 +354,8 @@ void Matchmaking::OnJoinedRoom() {
   GameManager& gm = Gm();
   services::RealtimeClient* c = client();
   const services::Room* room = c ? c->CurrentRoom() : nullptr;
-  if (!room) return;
+  // A spectator takes no seat: nothing of the search applies to him.
+  if (!room || c->IsSpectator()) return;
   gm.botDiceValues.clear();
   gm.botDelays.clear();
   if (const std::string* bt = TextProperty(room->customProperties, "bt")) {
@@ -560,6 +561,10 @@ void Matchmaking::LoadGameScene() {
   CancelInvoke("StartGameWithBots");
   ads::AdProvider::Instance().HideBanner();
   gm.gameSceneStarted = true;
+  // The match began: friends see the room in this player's presence, and may watch it.
+  services::RealtimeClient* c = client();
+  const services::Room* room = c ? c->CurrentRoom() : nullptr;
+  if (PlayFabManager* m = manager(); m && room && !c->IsSpectator()) m->SetPlayingRoom(room->name);
   SceneManager::LoadScene("GameScene");
 }
 
@@ -593,7 +598,10 @@ void Matchmaking::OnPlayerLeftRoom(const services::Player& otherPlayer) {
 void Matchmaking::OnLeftRoom() {
   Debug::Log("OnLeftRoom called");
   GameManager& gm = Gm();
-  if (PlayFabManager* m = manager()) m->roomOwner = false;
+  if (PlayFabManager* m = manager()) {
+    m->roomOwner = false;
+    m->SetPlayingRoom({});
+  }
   gm.roomOwner = false;
   for (const char* name : {"StartGameWithBots", "AddBots", "AddBot", "startGameScene"})
     CancelInvoke(name);

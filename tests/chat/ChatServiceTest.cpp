@@ -2,6 +2,8 @@
 // followers, private messages and their echo, and refused input.
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "protocol/chat/ChatMessages.h"
 #include "protocol/chat/ChatWireLimits.h"
 #include "services/chat/ChatLimits.h"
@@ -52,7 +54,7 @@ class ChatTest : public ServerFixture {
     p->send(wire::Subscribe{{"invitationsChannel"}});
     EXPECT_EQ(p->expect<wire::Subscribed>().channels,
               std::vector<std::string>{"invitationsChannel"});
-    p->send(wire::SetStatus{wire::kStatusOnline});
+    p->send(wire::SetStatus{wire::kStatusOnline, {}});
     settle(*p, userId);
     return p;
   }
@@ -144,11 +146,52 @@ TEST_F(ChatTest, FollowersSeeTheCurrentStatusThenEveryChange) {
   // After unfollowing, carol's changes no longer reach bob: his next report is alice's.
   bob->send(wire::RemoveFriends{{"carol"}});
   settle(*bob, "bob");
-  carol->send(wire::SetStatus{3});
+  carol->send(wire::SetStatus{3, {}});
   settle(*carol, "carol");
   auto aliceAgain = online("alice");
   EXPECT_EQ(statuses(bob->expect<wire::StatusUpdate>()),
             (std::vector<std::pair<std::string, int>>{{"alice", 2}}));
+}
+
+TEST_F(ChatTest, OnlyFollowersTheUserFollowsBackSeeHisRoom) {
+  using Seen = std::tuple<std::string, int, std::string>;
+  const auto seen = [](const wire::StatusUpdate& update) {
+    std::vector<Seen> out;
+    for (const auto& u : update.users) out.emplace_back(u.userId, u.status, u.room);
+    return out;
+  };
+  auto alice = online("alice");
+  auto bob = online("bob");
+  auto carol = online("carol");
+  // Alice and bob follow each other; carol follows alice, who does not follow her.
+  alice->send(wire::AddFriends{{"bob"}});
+  EXPECT_EQ(seen(alice->expect<wire::StatusUpdate>()), (std::vector<Seen>{{"bob", 2, ""}}));
+  bob->send(wire::AddFriends{{"alice"}});
+  EXPECT_EQ(seen(bob->expect<wire::StatusUpdate>()), (std::vector<Seen>{{"alice", 2, ""}}));
+  carol->send(wire::AddFriends{{"alice"}});
+  EXPECT_EQ(seen(carol->expect<wire::StatusUpdate>()), (std::vector<Seen>{{"alice", 2, ""}}));
+
+  alice->send(wire::SetStatus{2, "room-1"});
+  EXPECT_EQ(seen(alice->expect<wire::StatusUpdate>()), (std::vector<Seen>{{"alice", 2, "room-1"}}));
+  EXPECT_EQ(seen(bob->expect<wire::StatusUpdate>()), (std::vector<Seen>{{"alice", 2, "room-1"}}));
+  EXPECT_EQ(seen(carol->expect<wire::StatusUpdate>()), (std::vector<Seen>{{"alice", 2, ""}}));
+  // A new follower whom she follows back sees the room in his first answer.
+  auto dave = online("dave");
+  alice->send(wire::AddFriends{{"dave"}});
+  settle(*alice, "alice");
+  dave->send(wire::AddFriends{{"alice"}});
+  EXPECT_EQ(seen(dave->expect<wire::StatusUpdate>()), (std::vector<Seen>{{"alice", 2, "room-1"}}));
+
+  // Following carol back shows her the room; unfollowing her hides it again.
+  alice->send(wire::AddFriends{{"carol"}});
+  EXPECT_EQ(seen(carol->expect<wire::StatusUpdate>()), (std::vector<Seen>{{"alice", 2, "room-1"}}));
+  alice->send(wire::RemoveFriends{{"carol"}});
+  EXPECT_EQ(seen(carol->expect<wire::StatusUpdate>()), (std::vector<Seen>{{"alice", 2, ""}}));
+
+  // Out of the room: the friends see none.
+  alice->send(wire::SetStatus{2, {}});
+  EXPECT_EQ(seen(bob->expect<wire::StatusUpdate>()), (std::vector<Seen>{{"alice", 2, ""}}));
+  EXPECT_EQ(seen(carol->expect<wire::StatusUpdate>()), (std::vector<Seen>{{"alice", 2, ""}}));
 }
 
 TEST_F(ChatTest, PrivateMessagesReachTheReceiverAndComeBackToTheSender) {
@@ -191,6 +234,13 @@ TEST_F(ChatTest, BadMessagesAreRefused) {
       {"not JSON", "hello", wire::errors::kMalformed},
       {"unknown type", R"({"type":"becomeAdmin"})", wire::errors::kUnknownType},
       {"status out of range", R"({"type":"setStatus","status":99})", wire::errors::kBadRequest},
+      {"room with a space", R"({"type":"setStatus","status":2,"room":"a b"})",
+       wire::errors::kBadRequest},
+      {"room not a string", R"({"type":"setStatus","status":2,"room":7})",
+       wire::errors::kBadRequest},
+      {"room too long",
+       R"({"type":"setStatus","status":2,"room":")" + std::string(wire::kRoomMax + 1, 'r') + "\"}",
+       wire::errors::kTooLarge},
       {"message too long",
        R"({"type":"privateMessage","to":"bob","message":")" + std::string(wire::kTextMax + 1, 'x') +
            "\"}",

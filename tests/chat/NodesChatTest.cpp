@@ -65,7 +65,7 @@ class NodesChatTest : public NodesFixture {
     auto p = std::make_unique<Player>(port(node));
     p->send(wire::Authenticate{userId, token(userId, kAppId), kChatApp, kAppVersion});
     EXPECT_EQ(p->expect<wire::Connected>().userId, userId);
-    p->send(wire::SetStatus{wire::kStatusOnline});
+    p->send(wire::SetStatus{wire::kStatusOnline, {}});
     return p;
   }
 };
@@ -76,7 +76,7 @@ TEST_F(NodesChatTest, StatusesAndPrivateMessagesCrossNodes) {
   bob->send(wire::AddFriends{{"alice", "carol"}});
   ASSERT_TRUE(bob->until("alice", wire::kStatusOnline));
 
-  alice->send(wire::SetStatus{3});
+  alice->send(wire::SetStatus{3, {}});
   ASSERT_TRUE(bob->until("alice", 3));
 
   // A message to a user of the other node reaches him; the sender gets his copy.
@@ -201,7 +201,7 @@ TEST_F(NodesChatTest, ASecondLoginOnAnotherNodeReplacesTheFirst) {
   EXPECT_EQ(carol->expect<wire::PrivateMessage>().message, "hello");
   EXPECT_EQ(second->expect<wire::PrivateMessage>().message, "hello");
   // The replaced connection's end did not take alice offline.
-  second->send(wire::SetStatus{4});
+  second->send(wire::SetStatus{4, {}});
   ASSERT_TRUE(bob->until("alice", 4));
 }
 

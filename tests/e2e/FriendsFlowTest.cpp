@@ -90,6 +90,22 @@ class FriendsFlowTest : public ::testing::Test {
     }
     return game.Until("scene MenuScene", 30);
   }
+  // A asks B from a private table; B accepts; both go back to the menu.
+  static void BecomeFriends(test::GameProgram& a, test::GameProgram& b) {
+    MeetAtPrivateTable(a, b);
+    const std::string panel = OpponentPanel(a);
+    ASSERT_EQ(Text(a, panel + "/Name"), Name(b));
+    ASSERT_TRUE(a.Send("click " + panel + "/MainObject")["ok"]);
+    ASSERT_TRUE(a.Send("click //PlayerInfoWindow/Window/AddFriendButton")["ok"]);
+    ASSERT_TRUE(a.WaitFor("log Added friend successfully")) << a.Send("log 30").dump();
+    EXPECT_TRUE(a.Until("active //invitiationDialog/addedFriendWindow", 1));
+    ASSERT_TRUE(b.WaitFor("active //invitiationDialog/window")) << b.Send("log 30").dump();
+    EXPECT_EQ(Text(b, "//invitiationDialog/window/text"), Name(a) + " want to add you to Friends");
+    ASSERT_TRUE(b.Send("click //invitiationDialog/window/acceptButton")["ok"]);
+    ASSERT_TRUE(b.WaitFor("log Added friend successfully"));
+    ASSERT_TRUE(BackToMenu(a));
+    ASSERT_TRUE(BackToMenu(b));
+  }
   // Opens the friends window and waits until its first friend shows `name`.
   static bool FriendListed(test::GameProgram& game, const std::string& name) {
     if (!Active(game, "//fbFriendsMenu")) game.Send("click //FriendsButton");
@@ -130,20 +146,7 @@ TEST_F(FriendsFlowTest, FriendsFromTheTableFollowPresenceMeetByChallengeAndPart)
   ASSERT_FALSE(nameA.empty());
   ASSERT_NE(nameA, nameB);
 
-  // A asks B from the table; B accepts.
-  MeetAtPrivateTable(*a, *b);
-  const std::string panel = OpponentPanel(*a);
-  ASSERT_EQ(Text(*a, panel + "/Name"), nameB);
-  ASSERT_TRUE(a->Send("click " + panel + "/MainObject")["ok"]);
-  ASSERT_TRUE(a->Send("click //PlayerInfoWindow/Window/AddFriendButton")["ok"]);
-  ASSERT_TRUE(a->WaitFor("log Added friend successfully")) << a->Send("log 30").dump();
-  EXPECT_TRUE(a->Until("active //invitiationDialog/addedFriendWindow", 1));
-  ASSERT_TRUE(b->WaitFor("active //invitiationDialog/window")) << b->Send("log 30").dump();
-  EXPECT_EQ(Text(*b, "//invitiationDialog/window/text"), nameA + " want to add you to Friends");
-  ASSERT_TRUE(b->Send("click //invitiationDialog/window/acceptButton")["ok"]);
-  ASSERT_TRUE(b->WaitFor("log Added friend successfully"));
-  ASSERT_TRUE(BackToMenu(*a));
-  ASSERT_TRUE(BackToMenu(*b));
+  ASSERT_NO_FATAL_FAILURE(BecomeFriends(*a, *b));
 
   // Both list each other, online.
   ASSERT_TRUE(FriendListed(*a, nameB)) << a->Send("log 30").dump();

@@ -63,7 +63,7 @@ void ChatClient::Open() {
 void ChatClient::Disconnect() {
   const bool open = state_ == State::Connected || state_ == State::Connecting;
   // Leaving on purpose: friends see it at once, not after the grace a dropped connection gets.
-  if (state_ == State::Connected) Send(wire::SetStatus{wire::kStatusOffline});
+  if (state_ == State::Connected) Send(wire::SetStatus{wire::kStatusOffline, {}});
   state_ = State::Disconnected;
   if (open && socket_) socket_->Close();
 }
@@ -102,9 +102,10 @@ bool ChatClient::PublishMessage(const std::string& channel, const std::string& m
   return Send(wire::Publish{channel, message});
 }
 
-bool ChatClient::SetOnlineStatus(int status) {
+bool ChatClient::SetOnlineStatus(int status, const std::string& room) {
   if (!CanChat() || status < wire::kStatusMin || status > wire::kStatusMax) return false;
-  return Send(wire::SetStatus{status});
+  if (!room.empty() && !wire::isValidName(room, wire::kRoomMax)) return false;
+  return Send(wire::SetStatus{status, room});
 }
 
 bool ChatClient::AddFriends(const std::vector<std::string>& userIds) {
@@ -156,7 +157,10 @@ void ChatClient::OnReport(std::string_view text) {
         } else if constexpr (std::is_same_v<T, wire::PrivateMessage>) {
           listener_.OnPrivateMessage(r.sender, r.message, r.channel);
         } else if constexpr (std::is_same_v<T, wire::StatusUpdate>) {
-          for (const auto& u : r.users) listener_.OnStatusUpdate(u.userId, u.status);
+          for (const auto& u : r.users) {
+            listener_.OnStatusUpdate(u.userId, u.status);
+            listener_.OnFriendRoom(u.userId, u.room);
+          }
         } else if constexpr (std::is_same_v<T, wire::ErrorReport>) {
           lastError_ = r.error.code;
           Debug::LogError("Chat: the service refused a request: " + r.error.code);

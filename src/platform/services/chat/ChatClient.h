@@ -37,6 +37,9 @@ class ChatListener {
   virtual void OnPrivateMessage(const std::string& /*sender*/, const std::string& /*message*/,
                                 const std::string& /*channelName*/) {}
   virtual void OnStatusUpdate(const std::string& /*user*/, int /*status*/) {}
+  // With every status: the room the user plays in, empty when none (or when he does not
+  // follow this user back).
+  virtual void OnFriendRoom(const std::string& /*user*/, const std::string& /*room*/) {}
   virtual void OnServerError(const std::string& /*code*/, const std::string& /*message*/) {}
 };
 
@@ -61,7 +64,8 @@ class ChatClient {
   bool Subscribe(const std::vector<std::string>& channels);
   bool Unsubscribe(const std::vector<std::string>& channels);
   bool PublishMessage(const std::string& channel, const std::string& message);
-  bool SetOnlineStatus(int status);
+  // `room`: the realtime room whose match this user plays, shown to the friends he follows.
+  bool SetOnlineStatus(int status, const std::string& room = {});
   bool AddFriends(const std::vector<std::string>& userIds);
   bool RemoveFriends(const std::vector<std::string>& userIds);
   bool SendPrivateMessage(const std::string& target, const std::string& message);
