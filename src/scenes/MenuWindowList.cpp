@@ -17,7 +17,6 @@
 #include "menus/TopUpWindow.h"
 #include "menus/TournamentScreens.h"
 #include "menus/WithdrawalWindow.h"
-#include "table/Rejoin.h"
 #include "table/ReplayTable.h"
 
 namespace vn::scenes {
@@ -38,12 +37,7 @@ void AddMenuWindows() {
   AddMenuWindow(window::kWithdrawal, BuildWithdrawalWindow);
 
   // Friends.
-  AddMenuWindow(window::kFriends, [](GameObject* canvas) {
-    GameObject* friends = BuildFriendsWindow(canvas);
-    if (auto* menu = friends->GetComponent<FacebookFriendsMenu>())
-      menu->watchFriend = [](const std::string& room) { WatchRoom(room); };
-    return friends;
-  });
+  AddMenuWindow(window::kFriends, BuildFriendsWindow);
   AddMenuWindow(EditProfileController::kWindowName, BuildEditProfileWindow);
 
   // Tournaments.
