@@ -124,6 +124,17 @@ DirectoryRoom Lobby::directoryRoom(const std::string& name, const RoomListing& l
   return room;
 }
 
+std::optional<rt::MoveTo> Lobby::moveTo(const Member& member, const std::string& node,
+                                        const std::string& room, TicketKind kind,
+                                        rt::OperationKind operation) {
+  auto url = shared_->cluster->urlOf(node);
+  if (!url) return std::nullopt;
+  return rt::MoveTo{*url, room,
+                    shared_->tickets->issue(member.userId(), shared_->app, shared_->version, room,
+                                            kind, shared_->clock->nowSeconds()),
+                    operation};
+}
+
 void Lobby::sendTo(const std::shared_ptr<Member>& member, rt::MoveTo move) {
   // The member stays on this node's master connection until its client moves.
   member->backToMaster();
@@ -215,14 +226,8 @@ void Lobby::createRoom(std::shared_ptr<Member> member, rt::CreateRoom request, b
     std::optional<rt::MoveTo> move;
     auto least = cluster.leastLoadedOther();
     if (least && cluster.load() > least->second + kPlacementLoadSlack) {
-      if (auto url = cluster.urlOf(least->first)) {
-        move = rt::MoveTo{*url, request.name,
-                          self->shared_->tickets->issue(member->userId(), self->shared_->app,
-                                                        self->shared_->version, request.name,
-                                                        TicketKind::Create,
-                                                        self->shared_->clock->nowSeconds()),
-                          rt::OperationKind::CreateRoom};
-      }
+      move = self->moveTo(*member, least->first, request.name, TicketKind::Create,
+                          rt::OperationKind::CreateRoom);
     }
     if (move) {
       return net::post(self->strand_, [self, member, move = std::move(*move)] {
@@ -310,14 +315,8 @@ void Lobby::joinRoom(std::shared_ptr<Member> member, std::string name,
       std::optional<rt::MoveTo> move;
       auto found = self->directory_->find(name);
       if (found && found->node != self->shared_->cluster->nodeId()) {
-        if (auto url = self->shared_->cluster->urlOf(found->node)) {
-          move = rt::MoveTo{*url, name,
-                            self->shared_->tickets->issue(member->userId(), self->shared_->app,
-                                                          self->shared_->version, name,
-                                                          TicketKind::ByName,
-                                                          self->shared_->clock->nowSeconds()),
-                            rt::OperationKind::JoinRoom};
-        }
+        move = self->moveTo(*member, found->node, name, TicketKind::ByName,
+                            rt::OperationKind::JoinRoom);
       }
       net::post(self->strand_, [self, member, move = std::move(move)] {
         if (move) return self->sendTo(member, *move);
@@ -352,16 +351,9 @@ void Lobby::joinRandomRoom(std::shared_ptr<Member> member, rt::JoinRandomRoom re
       }
       std::optional<rt::MoveTo> move;
       if (found && found->node != self->shared_->cluster->nodeId()) {
-        if (auto url = self->shared_->cluster->urlOf(found->node)) {
-          move = rt::MoveTo{*url, found->name,
-                            self->shared_->tickets->issue(member->userId(), self->shared_->app,
-                                                          self->shared_->version, found->name,
-                                                          TicketKind::Random,
-                                                          self->shared_->clock->nowSeconds()),
-                            rt::OperationKind::JoinRandomRoom};
-        } else {
-          found.reset();
-        }
+        move = self->moveTo(*member, found->node, found->name, TicketKind::Random,
+                            rt::OperationKind::JoinRandomRoom);
+        if (!move) found.reset();
       }
       net::post(self->strand_, [self, member, found = std::move(found), move = std::move(move)] {
         if (move) return self->sendTo(member, *move);
@@ -487,14 +479,8 @@ void Lobby::watchRoom(std::shared_ptr<Member> member, std::string name, bool tic
       std::optional<rt::MoveTo> move;
       auto found = self->directory_->find(name);
       if (found && found->node != self->shared_->cluster->nodeId()) {
-        if (auto url = self->shared_->cluster->urlOf(found->node)) {
-          move = rt::MoveTo{*url, name,
-                            self->shared_->tickets->issue(member->userId(), self->shared_->app,
-                                                          self->shared_->version, name,
-                                                          TicketKind::Watch,
-                                                          self->shared_->clock->nowSeconds()),
-                            rt::OperationKind::WatchRoom};
-        }
+        move = self->moveTo(*member, found->node, name, TicketKind::Watch,
+                            rt::OperationKind::WatchRoom);
       }
       net::post(self->strand_, [self, member, move = std::move(move), notFound] {
         if (move) return self->sendTo(member, *move);

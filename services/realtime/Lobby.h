@@ -84,6 +84,11 @@ class Lobby : public std::enable_shared_from_this<Lobby> {
   void makeRoom(std::shared_ptr<Member> member, std::shared_ptr<Room> room);
   void createHere(std::shared_ptr<Member> member, protocol::realtime::CreateRoom request);
   void sendTo(const std::shared_ptr<Member>& member, protocol::realtime::MoveTo move);
+  // The move to `node` for `room` with a ticket of `kind` for the member; nothing when the
+  // node's address is unknown. On the Redis strand.
+  std::optional<protocol::realtime::MoveTo> moveTo(const Member& member, const std::string& node,
+                                                   const std::string& room, TicketKind kind,
+                                                   protocol::realtime::OperationKind operation);
   // What the directory keeps of a room; `wasListed` says whether its change is news to the
   // lobby's listeners.
   DirectoryRoom directoryRoom(const std::string& name, const RoomListing& listing,
