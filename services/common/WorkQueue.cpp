@@ -15,14 +15,17 @@ int storageThreadCount() { return std::max(limits::kStorageThreads, defaultServe
 WorkQueue::WorkQueue(boost::asio::thread_pool& pool, int maxQueued, Failure busy)
     : pool_(pool), maxQueued_(maxQueued), busy_(std::move(busy)) {}
 
+bool WorkQueue::admit(const IncomingRequest& req, HttpReply& done) {
+  if (++queued_ <= maxQueued_) return true;
+  --queued_;
+  serverLog().warn("work queue full; answering {} busy", req.path);
+  done(answer(req.http, busy_));
+  return false;
+}
+
 void WorkQueue::submit(const IncomingRequest& req, HttpReply done,
                        std::function<HttpResponse(const IncomingRequest&)> work) {
-  if (++queued_ > maxQueued_) {
-    --queued_;
-    serverLog().warn("work queue full; answering {} busy", req.path);
-    done(answer(req.http, busy_));
-    return;
-  }
+  if (!admit(req, done)) return;
   boost::asio::post(pool_, [this, req, done = std::move(done), work = std::move(work)] {
     std::optional<HttpResponse> response;
     try {
@@ -39,12 +42,7 @@ void WorkQueue::submit(const IncomingRequest& req, HttpReply done,
 
 void WorkQueue::submitThen(const IncomingRequest& req, HttpReply done,
                            std::function<void(const IncomingRequest&, HttpReply)> work) {
-  if (++queued_ > maxQueued_) {
-    --queued_;
-    serverLog().warn("work queue full; answering {} busy", req.path);
-    done(answer(req.http, busy_));
-    return;
-  }
+  if (!admit(req, done)) return;
   boost::asio::post(pool_, [this, req, done = std::move(done), work = std::move(work)] {
     // Answered once, whichever comes first: the work's own reply or its failure here.
     auto answered = std::make_shared<std::atomic<bool>>(false);

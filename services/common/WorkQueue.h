@@ -33,6 +33,8 @@ class WorkQueue {
                   std::function<void(const IncomingRequest&, HttpReply)> work);
 
  private:
+  // Counts the request in, or answers it busy when the queue is full.
+  bool admit(const IncomingRequest& req, HttpReply& done);
   boost::asio::thread_pool& pool_;
   const int maxQueued_;
   const Failure busy_;
